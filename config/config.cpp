@@ -1,0 +1,37 @@
+// The plugin's configuration: config.json, its typed settings and the player-facing texts.
+#include "config/config.h"
+
+#include <arkapi/api.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace mendwell {
+
+nlohmann::json& PluginConfig() {
+  static nlohmann::json config;
+  return config;
+}
+
+void ReadConfig() {
+  const std::string path = ArkApi::Tools::GetCurrentDir() + "/ArkApi/Plugins/Mendwell/config.json";
+  std::ifstream file(path);
+  if (!file.is_open()) throw std::runtime_error("Can't open config.json");
+  // Parsed aside, so that a broken file leaves the working configuration whole.
+  nlohmann::json parsed;
+  file >> parsed;
+  PluginConfig() = std::move(parsed);
+}
+
+bool IsEnabled() { return PluginConfig()["Mendwell"]["Enabled"].get<bool>(); }
+
+std::string ChatCommandName() {
+  return PluginConfig()["Mendwell"]["ChatCommand"].get<std::string>();
+}
+
+host::String GetMessage(const std::string& key) {
+  const std::string text = PluginConfig()["Messages"].value(key, "No message");
+  return host::String::FromWide(ArkApi::Tools::Utf8Decode(text));
+}
+
+}  // namespace mendwell

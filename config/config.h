@@ -1,0 +1,27 @@
+// The plugin's configuration: config.json, its typed settings and the player-facing texts.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "host/string.h"
+
+namespace mendwell {
+
+// The parsed config.json; null until a read first succeeds.
+nlohmann::json& PluginConfig();
+
+// Reads config.json below the host's current directory. Throws std::runtime_error
+// ("Can't open config.json") or the JSON library's error, and then leaves PluginConfig as it was.
+void ReadConfig();
+
+// "Mendwell" -> "Enabled"; throws the JSON library's type error when it is not a boolean.
+bool IsEnabled();
+// "Mendwell" -> "ChatCommand"; throws the JSON library's type error when it is not a string.
+std::string ChatCommandName();
+
+// The text at "Messages" -> `key`, or "No message" when the key is absent.
+host::String GetMessage(const std::string& key);
+
+}  // namespace mendwell

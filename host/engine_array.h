@@ -1,0 +1,106 @@
+// An engine array owned by the plugin, its storage on the game's allocator.
+#pragma once
+
+#include <arkapi/api.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "host/game.h"
+
+namespace mendwell::host {
+
+template <typename T>
+class Array {
+  static_assert(std::is_trivially_copyable_v<T>, "engine arrays hold plain values");
+
+ public:
+  Array() = default;
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+  Array(Array&& other) noexcept : raw_(std::exchange(other.raw_, {})) {}
+  Array& operator=(Array&& other) noexcept {
+    if (this != &other) {
+      Release();
+      raw_ = std::exchange(other.raw_, {});
+    }
+    return *this;
+  }
+  ~Array() { Release(); }
+
+  static Array CopyOf(const TArray<T>& source) {
+    Array copy;
+    if (source.ArrayNum > 0) {
+      copy.Reserve(source.ArrayNum);
+      std::memcpy(copy.raw_.Data, source.Data, sizeof(T) * source.ArrayNum);
+      copy.raw_.ArrayNum = source.ArrayNum;
+    }
+    return copy;
+  }
+
+  int32_t Num() const { return raw_.ArrayNum; }
+  int32_t Max() const { return raw_.ArrayMax; }
+  bool IsEmpty() const { return raw_.ArrayNum == 0; }
+  T& operator[](int32_t index) { return raw_.Data[index]; }
+  const T& operator[](int32_t index) const { return raw_.Data[index]; }
+  T* begin() { return raw_.Data; }
+  T* end() { return raw_.Data + raw_.ArrayNum; }
+  const T* begin() const { return raw_.Data; }
+  const T* end() const { return raw_.Data + raw_.ArrayNum; }
+  // For the game functions that fill an array in place.
+  TArray<T>* Raw() { return &raw_; }
+
+  void Add(const T& value) {
+    if (raw_.ArrayNum == raw_.ArrayMax) Reserve(GrowFrom(raw_.ArrayNum));
+    raw_.Data[raw_.ArrayNum++] = value;
+  }
+
+  bool Contains(const T& value) const { return std::find(begin(), end(), value) != end(); }
+
+  // Removes every entry that matches, keeping the order of the rest; the capacity stays.
+  // `cursor`, a position in a walk over the array, moves to the first kept entry at or after it.
+  template <typename Pred>
+  int32_t RemoveIf(Pred matches, int32_t* cursor = nullptr) {
+    int32_t kept = 0;
+    int32_t kept_before_cursor = 0;
+    for (int32_t i = 0; i < raw_.ArrayNum; ++i) {
+      if (matches(raw_.Data[i])) continue;
+      if (cursor != nullptr && i < *cursor) ++kept_before_cursor;
+      if (kept != i) raw_.Data[kept] = raw_.Data[i];
+      ++kept;
+    }
+    const int32_t removed = raw_.ArrayNum - kept;
+    raw_.ArrayNum = kept;
+    if (cursor != nullptr) *cursor = kept_before_cursor;
+    return removed;
+  }
+
+  int32_t RemoveAll(const T& value) {
+    return RemoveIf([&](const T& entry) { return entry == value; });
+  }
+
+ private:
+  // The engine's slack rule: grow by about 3/8 plus a few, capped at the largest count.
+  static int32_t GrowFrom(int32_t count) {
+    const long long grown = static_cast<long long>(count) + 3LL * count / 8 + 16;
+    return static_cast<int32_t>(std::min<long long>(grown, INT32_MAX));
+  }
+
+  void Reserve(int32_t capacity) {
+    if (capacity <= raw_.ArrayMax) return;
+    raw_.Data = static_cast<T*>(Realloc(raw_.Data, sizeof(T) * static_cast<size_t>(capacity)));
+    raw_.ArrayMax = capacity;
+  }
+
+  void Release() {
+    Free(raw_.Data);
+    raw_ = {};
+  }
+
+  TArray<T> raw_{};
+};
+
+}  // namespace mendwell::host

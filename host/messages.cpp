@@ -1,0 +1,63 @@
+// How a text reaches one player: a chat message or a coloured server message.
+#include "host/messages.h"
+
+#include <array>
+#include <cmath>
+
+#include <fmt/xchar.h>
+
+#include "host/game.h"
+
+namespace mendwell::host {
+namespace {
+
+FCharString FormatWithoutArguments(FCharView text) {
+  try {
+    return fmt::vformat(fmt::basic_string_view<FChar>(text.data(), text.size()),
+                        fmt::basic_format_args<fmt::buffer_context<FChar>>{});
+  } catch (const fmt::format_error&) {
+    return FCharString(text);
+  }
+}
+
+const std::array<float, 256>& SrgbToLinearTable() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> values{};
+    for (size_t i = 0; i < values.size(); ++i) {
+      const double c = static_cast<double>(i) / 255.0;
+      values[i] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return values;
+  }();
+  return table;
+}
+
+}  // namespace
+
+FLinearColor ToLinear(FColor color) {
+  const auto& table = SrgbToLinearTable();
+  return {table[color.R], table[color.G], table[color.B], static_cast<float>(color.A) / 255.0f};
+}
+
+void SendChatMessage(AShooterPlayerController* controller, const String& sender,
+                     const String& text) {
+  if (controller == nullptr) return;
+  String message = String::FromWide(FormatWithoutArguments(text.View()));
+  // The record holds plain FStrings that stay ours; the game copies what it keeps.
+  FChatMessage record{};
+  record.SenderName = sender.Get();
+  record.Message = message.Get();
+  record.ReceivedTime = -1.0;
+  ResolveFunction<void(AShooterPlayerController*, FChatMessage)>(
+      "AShooterPlayerController.ClientChatMessage")(controller, record);
+}
+
+void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text) {
+  if (controller == nullptr) return;
+  String message = String::FromNarrow(text);
+  ResolveFunction<void(AShooterPlayerController*, const FString*, FLinearColor, bool)>(
+      "AShooterPlayerController.ClientServerChatDirectMessage")(controller, &message.Get(),
+                                                                ToLinear(color), false);
+}
+
+}  // namespace mendwell::host

@@ -1,0 +1,23 @@
+// How a text reaches one player: a chat message or a coloured server message.
+#pragma once
+
+#include <arkapi/api.h>
+
+#include <string_view>
+
+#include "host/string.h"
+
+namespace mendwell::host {
+
+// `text` is a brace format without arguments ("{{" gives "{"); a text that is not a valid
+// format is sent as it stands. Nothing is sent to a null controller.
+void SendChatMessage(AShooterPlayerController* controller, const String& sender,
+                     const String& text);
+
+// `text` is sent as it stands, converted byte by byte. Nothing is sent to a null controller.
+void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text);
+
+// The sRGB decoding curve for R, G and B, and A / 255.
+FLinearColor ToLinear(FColor color);
+
+}  // namespace mendwell::host

@@ -1,0 +1,52 @@
+// The engine's FString as the plugin owns it: storage on the game's allocator, edits on copies.
+#pragma once
+
+#include <arkapi/api.h>
+
+#include <string_view>
+
+namespace mendwell::host {
+
+class String {
+ public:
+  String() = default;
+  String(const String&) = delete;
+  String& operator=(const String&) = delete;
+  String(String&& other) noexcept;
+  String& operator=(String&& other) noexcept;
+  ~String();
+
+  // Byte by byte: a byte of 0x80 or above becomes '?'; the text ends at its first NUL.
+  static String FromNarrow(std::string_view text);
+  // Copied up to the first NUL character.
+  static String FromWide(FCharView text);
+  static String CopyOf(const FString& text);
+
+  FCharView View() const;
+  const FString& Get() const { return raw_; }
+  FString* Ptr() { return &raw_; }
+
+  int32_t Find(FCharView needle, bool ignore_case) const;
+  String Appended(FCharView suffix) const;
+  // A brace format with this text as its one argument.
+  String FormattedInto(FCharView format) const;
+  // Every exact-case occurrence taken out, left to right, without overlaps.
+  String Without(FCharView needle) const;
+
+  // Frees what the field held and hands it this text's storage.
+  void MoveInto(FString& field) &&;
+
+ private:
+  FString raw_{};
+};
+
+// A game string's characters, without the terminating NUL; reads nothing of an empty one.
+FCharView View(const FString& text);
+
+// Position of the first match, or -1; letter case of ASCII letters ignored when asked.
+int32_t Find(FCharView haystack, FCharView needle, bool ignore_case);
+
+// Narrow literals as the engine's characters, for the plugin's fixed ASCII texts.
+FCharString Widen(std::string_view ascii);
+
+}  // namespace mendwell::host

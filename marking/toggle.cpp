@@ -1,0 +1,73 @@
+// The chat command that switches automatic repair on or off for the container a player aims at.
+#include "marking/toggle.h"
+
+#include "config/config.h"
+#include "host/game.h"
+#include "host/messages.h"
+#include "host/string.h"
+#include "marking/marks.h"
+#include "marking/tracked_containers.h"
+
+namespace mendwell {
+namespace {
+
+using host::Widen;
+
+void Reply(AShooterPlayerController* controller, const std::string& key) {
+  const host::String text = GetMessage(key);
+  const host::String sender = GetMessage("Sender");
+  host::SendChatMessage(controller, sender, text);
+}
+
+void SwitchOn(APrimalStructureItemContainer* container, const host::String& description,
+              const FWeakObjectPtr& self) {
+  description.Appended(Widen(kDescriptionSuffix)).MoveInto(host::DescriptiveName(container));
+  const host::String box =
+      host::String::CopyOf(host::BoxName(container)).FormattedInto(Widen(kBoxNameFormat));
+  host::NetUpdateBoxName(container, box.Get());
+  TrackedContainers().Add(self);
+}
+
+void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
+               const FWeakObjectPtr& self) {
+  description.Without(Widen(kDescriptionSuffix)).MoveInto(host::DescriptiveName(container));
+  const host::String box =
+      host::String::CopyOf(host::BoxName(container)).Without(Widen(kBoxNameSuffix));
+  host::NetUpdateBoxName(container, box.Get());
+  if (TrackedContainers().Contains(self)) TrackedContainers().RemoveAll(self);
+}
+
+}  // namespace
+
+void ToggleRepairCommand(AShooterPlayerController* controller, FString* /*message*/,
+                         bool /*mode*/) {
+  if (!IsEnabled() || controller == nullptr) return;
+
+  APrimalCharacter* character = host::GetPlayerCharacter(controller);
+  AActor* actor = character != nullptr ? host::GetAimedActor(character) : nullptr;
+  auto* object = reinterpret_cast<UObject*>(actor);
+  if (actor == nullptr || !host::IsA(object, host::ContainerClass())) {
+    Reply(controller, "AimToStructure");
+    return;
+  }
+  auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
+
+  UPrimalInventoryComponent* inventory = host::Inventory(container);
+  if (inventory == nullptr || !host::AllowsRemoteRepairing(inventory)) {
+    Reply(controller, "StructureCantRepairItems");
+    return;
+  }
+
+  // Taken now, so that the list is changed through the weak reference alone.
+  const FWeakObjectPtr self = host::MakeWeak(object);
+  const host::String description = host::String::CopyOf(host::DescriptiveName(container));
+  if (description.Find(Widen(kDescriptionSuffix), /*ignore_case=*/true) >= 0) {
+    SwitchOff(container, description, self);
+    Reply(controller, "MendwellOFF");
+  } else {
+    SwitchOn(container, description, self);
+    Reply(controller, "MendwellON");
+  }
+}
+
+}  // namespace mendwell

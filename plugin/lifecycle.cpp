@@ -1,0 +1,167 @@
+// Load and unload: the logger, the configuration, and the plugin's registrations with the host.
+#include "plugin/lifecycle.h"
+
+#include <arkapi/api.h>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "config/config.h"
+#include "config/reload.h"
+#include "host/string.h"
+#include "marking/restore.h"
+#include "marking/toggle.h"
+#include "plugin/logger.h"
+#include "repair/sweep.h"
+
+namespace mendwell {
+namespace {
+
+constexpr const char* kReloadCommand = "Mendwell.Reload";
+constexpr const char* kTimerId = "mendwell";
+
+// What this load has registered, so that unload and a failed load withdraw exactly that.
+struct Registrations {
+  bool console_command = false;
+  std::optional<std::string> chat_command;  // the name it was registered under
+  bool timer = false;
+  uint64_t load_count = 0;  // a delayed restore runs only for the load that asked for it
+  std::string last_sweep_error;
+  bool load_error_logged = false;
+};
+
+Registrations& State() {
+  static Registrations state;
+  return state;
+}
+
+std::string Describe(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// The host catches nothing a callback throws; a broken configuration must not end the server.
+template <typename F>
+std::optional<std::string> Contained(F&& callback) {
+  try {
+    callback();
+    return std::nullopt;
+  } catch (...) {
+    return Describe(std::current_exception());
+  }
+}
+
+void LogError(const char* what, const std::string& error) {
+  Logger()->error("{}: {}", what, error);
+}
+
+void OnChatCommand(AShooterPlayerController* controller, FString* message,
+                   EChatSendMode::Type mode) {
+  if (auto error = Contained([&] { ToggleRepairCommand(controller, message, mode != 0); })) {
+    LogError("Chat command failed", *error);
+  }
+}
+
+void OnConsoleCommand(APlayerController* controller, FString* command, bool flag) {
+  if (auto error = Contained([&] { ReloadConfigCommand(controller, command, flag); })) {
+    LogError("Reload command failed", *error);
+  }
+}
+
+void OnTimer() {
+  std::string& last = State().last_sweep_error;
+  if (auto error = Contained(RepairSweep)) {
+    // Once per distinct error, or a broken file would write a line every second.
+    if (*error != last) LogError("Repair sweep failed", *error);
+    last = *error;
+  } else {
+    last.clear();
+  }
+}
+
+void Withdraw() {
+  UnregisterCommands();
+  if (State().timer) {
+    ArkApi::GetCommands().RemoveOnTimerCallback(host::String::FromNarrow(kTimerId).Get());
+    State().timer = false;
+  }
+  ++State().load_count;
+}
+
+}  // namespace
+
+void RegisterCommands() {
+  auto& commands = ArkApi::GetCommands();
+  commands.AddConsoleCommand(host::String::FromNarrow(kReloadCommand).Get(), &OnConsoleCommand);
+  State().console_command = true;
+  const std::string name = ChatCommandName();
+  commands.AddChatCommand(host::String::FromNarrow(name).Get(), &OnChatCommand);
+  State().chat_command = name;
+}
+
+void UnregisterCommands() {
+  auto& commands = ArkApi::GetCommands();
+  Registrations& state = State();
+  if (state.console_command) {
+    commands.RemoveConsoleCommand(host::String::FromNarrow(kReloadCommand).Get());
+    state.console_command = false;
+  }
+  if (state.chat_command) {
+    commands.RemoveChatCommand(host::String::FromNarrow(*state.chat_command).Get());
+    state.chat_command.reset();
+  }
+}
+
+void Load() {
+  InitLogger();
+  State().load_error_logged = false;
+  try {
+    ReadConfig();
+  } catch (const std::exception& error) {
+    Logger()->error("Error reading config: {}", error.what());
+    State().load_error_logged = true;
+    throw;
+  }
+  try {
+    RegisterCommands();
+    ArkApi::GetCommands().AddOnTimerCallback(host::String::FromNarrow(kTimerId).Get(), &OnTimer);
+    State().timer = true;
+    State().last_sweep_error.clear();
+    const uint64_t this_load = ++State().load_count;
+    API::Timer::Get().DelayExecuteInternal(
+        [this_load] {
+          if (State().load_count != this_load) return;
+          if (auto error = Contained(RestoreTrackedContainers)) LogError("Restore failed", *error);
+        },
+        1);
+  } catch (...) {
+    Withdraw();
+    throw;
+  }
+}
+
+void Unload() { Withdraw(); }
+
+void AttachPlugin() {
+  try {
+    Load();
+  } catch (...) {
+    // An exception out of the library entry would end the server; the plugin stays inert.
+    if (!State().load_error_logged) {
+      LogError("Mendwell was not loaded", Describe(std::current_exception()));
+    }
+  }
+}
+
+void DetachPlugin() {
+  if (auto error = Contained(Unload)) LogError("Unload failed", *error);
+}
+
+}  // namespace mendwell

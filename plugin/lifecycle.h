@@ -1,0 +1,18 @@
+// Load and unload: the logger, the configuration, and the plugin's registrations with the host.
+#pragma once
+
+namespace mendwell {
+
+// Throws what reading the configuration or the chat command's name threw, after withdrawing
+// whatever it had registered.
+void Load();
+void Unload();
+void RegisterCommands();
+void UnregisterCommands();
+
+// The library entry's side: a failed load is logged and leaves nothing registered, and no
+// exception leaves the entry.
+void AttachPlugin();
+void DetachPlugin();
+
+}  // namespace mendwell

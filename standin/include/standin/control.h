@@ -1,0 +1,216 @@
+// The stand-in's control side: builds the world, drives the host and reads back what it received.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "standin/export.h"
+#include "standin/game.h"
+
+namespace standin {
+
+// ---- Game allocator ------------------------------------------------------------------------
+
+class STANDIN_EXPORT Allocator {
+ public:
+  void* Malloc(size_t size);
+  void* Realloc(void* block, size_t size);
+  void Free(void* block);
+
+  size_t LiveBlocks() const { return live_.size(); }
+  // Frees of a block that was never taken or is already gone.
+  const std::vector<std::string>& Errors() const { return errors_; }
+  void ClearErrors() { errors_.clear(); }
+
+ private:
+  std::map<void*, size_t> live_;
+  std::vector<std::string> errors_;
+};
+
+STANDIN_EXPORT Allocator& allocator();
+
+// FStrings on the game's allocator, for the stand-in's side of the boundary.
+STANDIN_EXPORT void AssignString(FString& target, std::string_view utf8);
+STANDIN_EXPORT void FreeString(FString& target);
+STANDIN_EXPORT std::string ToUtf8(const FString& text);
+STANDIN_EXPORT std::string ToUtf8(FCharView text);
+
+// ---- The world -----------------------------------------------------------------------------
+
+struct ContainerSpec {
+  std::string desc;
+  std::string box;
+  bool remote = true;     // bAllowRemoteRepairing of its inventory
+  bool repairing = true;  // what IsRepairingAllowed answers
+  bool inventory = true;  // false: MyInventoryComponent is null
+  int64_t resources = INT64_MAX / 2;
+};
+
+struct ItemSpec {
+  float durability = 100;
+  float max_durability = 100;
+  bool blueprint = false;
+  bool engram = false;
+  bool repairing = false;
+  bool unrepairable = false;
+  int64_t cost = 1;
+  int64_t seconds = 1;
+};
+
+// The arguments of the latest GetAimedActor call.
+struct AimQuery {
+  int channel = -1;
+  const void* hit_component = reinterpret_cast<const void*>(1);
+  float max_distance = -1;
+  float check_radius = -1;
+  const void* hit_body_index = reinterpret_cast<const void*>(1);
+  const void* hit_location = reinterpret_cast<const void*>(1);
+  bool force_use_camera_location = true;
+  bool force_trace_all_components = true;
+  bool use_xy_distance = true;
+  int count = 0;
+};
+
+class STANDIN_EXPORT World {
+ public:
+  AShooterPlayerController* AddPlayer(const std::string& id, bool with_character = true);
+  APrimalStructureItemContainer* AddContainer(const std::string& id, const ContainerSpec& spec = {});
+  UPrimalItem* AddItem(APrimalStructureItemContainer* container, const std::string& id,
+                       const ItemSpec& spec = {});
+  APrimalDinoCharacter* AddCreature(const std::string& id);
+
+  void Aim(AShooterPlayerController* player, AActor* target);  // null: aims at nothing
+  void Queue(APrimalStructureItemContainer* container, UPrimalItem* item);
+  void Rename(APrimalTargetableActor* actor, std::string_view desc);
+  void Destroy(UObject* object);
+  // Destroys every object, as the game does when it shuts down.
+  void Clear();
+
+  UObject* Find(const std::string& id) const;
+  template <typename T>
+  T* FindAs(const std::string& id) const {
+    return dynamic_cast<T*>(Find(id));
+  }
+  // Actors in the order they were made.
+  std::vector<AActor*> Actors() const;
+  std::vector<UPrimalItem*> Items(const APrimalStructureItemContainer* container) const;
+  AActor* AimedActor(const AShooterPlayerController* player) const;
+  bool HasCharacter(const AShooterPlayerController* player) const;
+
+  std::string DescriptiveName(const APrimalTargetableActor* actor) const;
+  std::string BoxName(const APrimalStructureItemContainer* container) const;
+
+  // Calls of a game function ("UPrimalItem.CanRepair") on the object with this id.
+  int Calls(const std::string& id, std::string_view member) const;
+  void CountCall(const UObject* object, std::string_view member);
+  void ClearCalls() { calls_.clear(); }
+  const AimQuery& LastAimQuery() const { return aim_query_; }
+  AimQuery& MutableAimQuery() { return aim_query_; }
+
+  // Ends the repairs whose time has come.
+  void FinishRepairs(int64_t now);
+
+  UObject* Resolve(const FWeakObjectPtr& weak) const;
+  FWeakObjectPtr MakeWeak(const UObject* object) const;
+  UWorld* GameWorld();
+
+ private:
+  template <typename T>
+  T* Make(const std::string& id, const UClass* cls);
+
+  std::vector<std::unique_ptr<UObject>> slots_;  // index: UObject::InternalIndex
+  std::vector<int32_t> order_;                   // actors, in the order they were made
+  int32_t next_serial_ = 1;
+  uint32_t next_item_id_ = 1;
+  std::map<std::pair<std::string, std::string>, int, std::less<>> calls_;
+  AimQuery aim_query_;
+  std::unique_ptr<UWorld> world_;
+};
+
+STANDIN_EXPORT World& world();
+
+// ---- The host ------------------------------------------------------------------------------
+
+struct LogLine {
+  std::string logger;
+  int level = 0;
+  std::string message;
+  std::string formatted;  // as the sinks print it, without the line end
+};
+
+// One call a plugin made on the host's command registry or timer.
+struct HostCall {
+  std::string op;    // "AddChatCommand", "RemoveOnTimerCallback", "DelayExecute", ...
+  std::string name;  // the command name or id; the delay for "DelayExecute"
+  bool found = true;  // for removals: whether there was something to remove
+};
+
+struct HostOptions {
+  std::string current_dir = ".";
+  bool console_log = false;
+  std::string log_file;  // empty: no file sink
+};
+
+class HostImpl;
+
+class STANDIN_EXPORT Host {
+ public:
+  Host();
+  ~Host();
+
+  // Rebuilds the log sinks; do it before loading plugins, which keep the sinks they got.
+  void Configure(const HostOptions& options);
+  const HostOptions& Options() const;
+
+  // Loads a plugin module the way the host does; false and a reason when it cannot.
+  bool LoadModule(const std::string& name, const std::string& path, std::string* error);
+  bool UnloadModule(const std::string& name);
+  bool IsLoaded(const std::string& name) const;
+  std::vector<std::string> LoadedModules() const;
+
+  // A chat line typed by the player; true when a chat command took it.
+  bool Chat(AShooterPlayerController* player, std::string_view line);
+  // A console command run by the player, or with no player; true when a command took it.
+  bool Console(AShooterPlayerController* player, std::string_view line);
+  // Game time: repairs due, then delayed runs due, then timer callbacks, one second at a time.
+  void Advance(int seconds = 1);
+  int64_t Now() const;
+
+  const std::vector<HostCall>& Calls() const;
+  void ClearCalls();
+  std::vector<std::string> ChatCommands() const;
+  std::vector<std::string> ConsoleCommands() const;
+  std::vector<std::string> TimerCallbacks() const;
+  size_t PendingDelayedRuns() const;
+
+  const std::vector<LogLine>& LogLines() const;
+  void ClearLog();
+  // Writes a line through the host's own logger, as the host's messages reach its sinks.
+  void Log(int level, std::string_view text);
+
+  // Makes GetAddress and GetBitField answer null for this member, as for an unknown name.
+  void HideMember(const std::string& name);
+  void ShowAllMembers();
+  bool IsHidden(std::string_view name) const;
+
+  // Receives a readable line for each thing that happens in the game (replies, repairs...).
+  void SetEventPrinter(std::function<void(const std::string&)> printer);
+  void Print(const std::string& line) const;
+
+  // Drops every registration, pending run and record: a fresh host for the next test.
+  void Reset();
+
+  HostImpl& Impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<HostImpl> impl_;
+};
+
+STANDIN_EXPORT Host& host();
+
+}  // namespace standin

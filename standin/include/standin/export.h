@@ -1,0 +1,12 @@
+// Visibility of the stand-in's control side, which tests and the simulated server reach.
+#pragma once
+
+#if defined(_WIN32)
+#if defined(ARKAPI_BUILDING_HOST)
+#define STANDIN_EXPORT __declspec(dllexport)
+#else
+#define STANDIN_EXPORT __declspec(dllimport)
+#endif
+#else
+#define STANDIN_EXPORT __attribute__((visibility("default")))
+#endif

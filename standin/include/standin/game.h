@@ -1,0 +1,110 @@
+// The simulated game's objects, whole: for the stand-in itself, its control side and the tests.
+#pragma once
+
+#include <arkapi/api.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "standin/export.h"
+
+namespace standin {
+
+struct ChatReply {
+  std::string sender;
+  std::string text;
+};
+
+struct ServerMessage {
+  std::string text;
+  FLinearColor color;
+  bool bold = false;
+};
+
+}  // namespace standin
+
+struct UClass {
+  const char* Name;
+  const UClass* Super;
+};
+
+struct UObject {
+  virtual ~UObject() = default;
+  const UClass* Class = nullptr;
+  int32_t InternalIndex = -1;
+  int32_t SerialNumber = 0;
+  std::string Id;  // the name scripts and tests know the object by
+};
+
+struct UWorld : UObject {};
+
+struct AActor : UObject {};
+
+struct APrimalTargetableActor : AActor {
+  FString DescriptiveName;
+};
+
+struct APrimalCharacter : APrimalTargetableActor {
+  FWeakObjectPtr AimedActor;
+};
+
+struct APrimalDinoCharacter : APrimalCharacter {};
+
+struct AShooterCharacter : APrimalCharacter {};
+
+struct APlayerController : AActor {};
+
+struct AShooterPlayerController : APlayerController {
+  FWeakObjectPtr Character;
+  // What this player has been sent, oldest first (the stand-in's own record).
+  std::vector<standin::ChatReply> Replies;
+  std::vector<standin::ServerMessage> ServerMessages;
+};
+
+// 24 bytes, the queued item's id first, as the game lays it out.
+struct FItemCraftQueueEntry {
+  FItemNetID ItemID;
+  double EndTime = 0;
+  float Speed = 1;
+  int32_t Flags = 0;
+};
+static_assert(sizeof(FItemCraftQueueEntry) == 24);
+
+struct UPrimalInventoryComponent : UObject {
+  static constexpr uint32_t kAllowRemoteRepairingBit = 3;
+  uint32_t Flags = 0;
+  TArray<UPrimalItem*> InventoryItems;
+  TArray<FItemCraftQueueEntry> ItemCraftQueueEntries;
+  bool RepairingAllowed = true;
+  int64_t Resources = 0;
+  APrimalStructureItemContainer* Owner = nullptr;
+};
+
+struct APrimalStructureItemContainer : APrimalTargetableActor {
+  FString BoxName;
+  UPrimalInventoryComponent* MyInventoryComponent = nullptr;
+};
+
+struct UPrimalItem : UObject {
+  static constexpr uint32_t kBlueprintBit = 0;
+  static constexpr uint32_t kEngramBit = 1;
+  static constexpr uint32_t kRepairingBit = 5;
+  FItemNetID ItemID;
+  uint32_t Flags = 0;
+  float Durability = 100;
+  float MaxDurability = 100;
+  bool Unrepairable = false;
+  int64_t RepairCost = 1;
+  int64_t RepairSeconds = 1;
+  int64_t RepairDoneAt = 0;  // game second at which the repair under way finishes
+  UPrimalInventoryComponent* OwnerInventory = nullptr;
+};
+
+namespace standin {
+
+// The game's classes, for building objects and for tests of IsA.
+STANDIN_EXPORT const UClass* ContainerClass();
+STANDIN_EXPORT const UClass* CreatureClass();
+
+}  // namespace standin

@@ -1,0 +1,232 @@
+// The game's functions, fields and bit fields, and their lookup by "Class.Member".
+#include "members.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "standin/control.h"
+
+namespace standin {
+namespace {
+
+World& W() { return world(); }
+
+// ---- Functions, called with the object first -------------------------------------------------
+
+void* MemoryMalloc(size_t size, uint32_t /*alignment*/) { return allocator().Malloc(size); }
+void* MemoryRealloc(void* block, size_t size) { return allocator().Realloc(block, size); }
+void MemoryFree(void* block) { allocator().Free(block); }
+
+UObject* WeakGet(const FWeakObjectPtr* weak) { return W().Resolve(*weak); }
+void WeakAssign(FWeakObjectPtr* weak, const UObject* object) { *weak = W().MakeWeak(object); }
+
+APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
+  W().CountCall(controller, "AShooterPlayerController.GetPlayerCharacter");
+  return dynamic_cast<APrimalCharacter*>(W().Resolve(controller->Character));
+}
+
+AActor* GetAimedActor(APrimalCharacter* character, int channel, const void* hit_component,
+                      float max_distance, float check_radius, const void* hit_body_index,
+                      const void* hit_location, bool force_use_camera_location,
+                      bool force_trace_all_components, bool use_xy_distance) {
+  W().CountCall(character, "APrimalCharacter.GetAimedActor");
+  AimQuery& query = W().MutableAimQuery();
+  query = {channel,      hit_component,     max_distance,
+           check_radius, hit_body_index,    hit_location,
+           force_use_camera_location, force_trace_all_components, use_xy_distance,
+           query.count + 1};
+  return dynamic_cast<AActor*>(W().Resolve(character->AimedActor));
+}
+
+bool IsA(const UObject* object, const UClass* cls) {
+  W().CountCall(object, "UObjectBaseUtility.IsA");
+  for (const UClass* c = object->Class; c != nullptr; c = c->Super) {
+    if (c == cls) return true;
+  }
+  return false;
+}
+
+const UClass* ContainerStaticClass() { return ContainerClass(); }
+
+void GetAllActorsOfClass(const UObject* /*world_context*/, const UClass* cls,
+                         TArray<AActor*>* out) {
+  for (AActor* actor : W().Actors()) {
+    bool match = false;
+    for (const UClass* c = actor->Class; c != nullptr && !match; c = c->Super) match = c == cls;
+    if (!match) continue;
+    if (out->ArrayNum == out->ArrayMax) {
+      const int32_t capacity = out->ArrayMax == 0 ? 8 : out->ArrayMax * 2;
+      out->Data = static_cast<AActor**>(allocator().Realloc(out->Data, sizeof(AActor*) * capacity));
+      out->ArrayMax = capacity;
+    }
+    out->Data[out->ArrayNum++] = actor;
+  }
+}
+
+void NetUpdateBoxName(APrimalStructureItemContainer* container, const FString* name) {
+  W().CountCall(container, "APrimalStructureItemContainer.NetUpdateBoxName");
+  AssignString(container->BoxName, ToUtf8(*name));
+}
+
+bool IsRepairingAllowed(UPrimalInventoryComponent* inventory) {
+  W().CountCall(inventory, "UPrimalInventoryComponent.IsRepairingAllowed");
+  return inventory->RepairingAllowed;
+}
+
+bool CanRepair(UPrimalItem* item, bool /*ignore_inventory_requirement*/) {
+  W().CountCall(item, "UPrimalItem.CanRepair");
+  return !item->Unrepairable && item->Durability < item->MaxDurability;
+}
+
+bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory,
+                               bool /*is_for_craft_queue_add*/) {
+  W().CountCall(item, "UPrimalItem.MeetRepairingRequirements");
+  return inventory != nullptr && inventory->Resources >= item->RepairCost;
+}
+
+void ServerRepairItem(UPrimalInventoryComponent* inventory, const FItemNetID* item_id,
+                      AShooterPlayerController* /*by_player*/, bool ignore_requirements,
+                      float /*percentage*/, float /*speed*/) {
+  W().CountCall(inventory, "UPrimalInventoryComponent.ServerRepairItem");
+  UPrimalItem* item = nullptr;
+  for (int32_t i = 0; i < inventory->InventoryItems.ArrayNum; ++i) {
+    UPrimalItem* candidate = inventory->InventoryItems.Data[i];
+    if (candidate->ItemID.ItemID1 == item_id->ItemID1 &&
+        candidate->ItemID.ItemID2 == item_id->ItemID2) {
+      item = candidate;
+    }
+  }
+  if (item == nullptr) return;
+  if (!ignore_requirements) {
+    if (inventory->Resources < item->RepairCost) return;
+    inventory->Resources -= item->RepairCost;
+  }
+  const int64_t now = host().Now();
+  item->Flags |= 1u << UPrimalItem::kRepairingBit;
+  item->RepairDoneAt = now + std::max<int64_t>(item->RepairSeconds, 1);
+  W().Queue(inventory->Owner, item);
+  host().Print("repair started: " + inventory->Owner->Id + "/" + item->Id);
+}
+
+std::string PlayerName(const AShooterPlayerController* controller) { return controller->Id; }
+
+void ClientChatMessage(AShooterPlayerController* controller, FChatMessage message) {
+  W().CountCall(controller, "AShooterPlayerController.ClientChatMessage");
+  ChatReply reply{ToUtf8(message.SenderName), ToUtf8(message.Message)};
+  host().Print("[chat to " + PlayerName(controller) + "] " + reply.sender + ": " + reply.text);
+  controller->Replies.push_back(std::move(reply));
+}
+
+void ClientServerChatDirectMessage(AShooterPlayerController* controller, const FString* text,
+                                   FLinearColor color, bool bold) {
+  W().CountCall(controller, "AShooterPlayerController.ClientServerChatDirectMessage");
+  ServerMessage message{ToUtf8(*text), color, bold};
+  char rgba[96];
+  std::snprintf(rgba, sizeof rgba, "(%.2f, %.2f, %.2f, %.2f)%s", color.R, color.G, color.B,
+                color.A, bold ? " bold" : "");
+  host().Print("[server to " + PlayerName(controller) + "] " + message.text + " " + rgba);
+  controller->ServerMessages.push_back(std::move(message));
+}
+
+template <typename F>
+void* Address(F* function) {
+  return reinterpret_cast<void*>(function);
+}
+
+const std::unordered_map<std::string_view, void*>& Functions() {
+  static const std::unordered_map<std::string_view, void*> table{
+      {"FMemory.Malloc", Address(&MemoryMalloc)},
+      {"FMemory.Realloc", Address(&MemoryRealloc)},
+      {"FMemory.Free", Address(&MemoryFree)},
+      {"FWeakObjectPtr.Get", Address(&WeakGet)},
+      {"FWeakObjectPtr.operator=", Address(&WeakAssign)},
+      {"AShooterPlayerController.GetPlayerCharacter", Address(&GetPlayerCharacter)},
+      {"APrimalCharacter.GetAimedActor", Address(&GetAimedActor)},
+      {"UObjectBaseUtility.IsA", Address(&IsA)},
+      {"APrimalStructureItemContainer.GetPrivateStaticClass", Address(&ContainerStaticClass)},
+      {"UGameplayStatics.GetAllActorsOfClass", Address(&GetAllActorsOfClass)},
+      {"APrimalStructureItemContainer.NetUpdateBoxName", Address(&NetUpdateBoxName)},
+      {"UPrimalInventoryComponent.IsRepairingAllowed", Address(&IsRepairingAllowed)},
+      {"UPrimalInventoryComponent.ServerRepairItem", Address(&ServerRepairItem)},
+      {"UPrimalItem.CanRepair", Address(&CanRepair)},
+      {"UPrimalItem.MeetRepairingRequirements", Address(&MeetRepairingRequirements)},
+      {"AShooterPlayerController.ClientChatMessage", Address(&ClientChatMessage)},
+      {"AShooterPlayerController.ClientServerChatDirectMessage",
+       Address(&ClientServerChatDirectMessage)},
+  };
+  return table;
+}
+
+// A field is found only on an object of its class, as a wrong cast would read garbage.
+template <typename Class, typename Field>
+void* FieldOf(const void* object, Field Class::*member) {
+  auto* typed = dynamic_cast<Class*>(static_cast<UObject*>(const_cast<void*>(object)));
+  return typed ? static_cast<void*>(&(typed->*member)) : nullptr;
+}
+
+using FieldGetter = void* (*)(const void*);
+
+const std::unordered_map<std::string_view, FieldGetter>& Fields() {
+  static const std::unordered_map<std::string_view, FieldGetter> table{
+      {"APrimalTargetableActor.DescriptiveName",
+       [](const void* o) { return FieldOf(o, &APrimalTargetableActor::DescriptiveName); }},
+      {"APrimalStructureItemContainer.BoxName",
+       [](const void* o) { return FieldOf(o, &APrimalStructureItemContainer::BoxName); }},
+      {"APrimalStructureItemContainer.MyInventoryComponent",
+       [](const void* o) {
+         return FieldOf(o, &APrimalStructureItemContainer::MyInventoryComponent);
+       }},
+      {"UPrimalInventoryComponent.InventoryItems",
+       [](const void* o) { return FieldOf(o, &UPrimalInventoryComponent::InventoryItems); }},
+      {"UPrimalInventoryComponent.ItemCraftQueueEntries",
+       [](const void* o) {
+         return FieldOf(o, &UPrimalInventoryComponent::ItemCraftQueueEntries);
+       }},
+      {"UPrimalItem.ItemID", [](const void* o) { return FieldOf(o, &UPrimalItem::ItemID); }},
+  };
+  return table;
+}
+
+struct BitSpec {
+  FieldGetter word;
+  uint32_t position;
+};
+
+const std::unordered_map<std::string_view, BitSpec>& Bits() {
+  static const std::unordered_map<std::string_view, BitSpec> table{
+      {"UPrimalInventoryComponent.bAllowRemoteRepairing",
+       {[](const void* o) { return FieldOf(o, &UPrimalInventoryComponent::Flags); },
+        UPrimalInventoryComponent::kAllowRemoteRepairingBit}},
+      {"UPrimalItem.bIsBlueprint",
+       {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kBlueprintBit}},
+      {"UPrimalItem.bIsEngram",
+       {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kEngramBit}},
+      {"UPrimalItem.bIsRepairing",
+       {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kRepairingBit}},
+  };
+  return table;
+}
+
+}  // namespace
+
+void* LookupFunction(std::string_view name) {
+  if (host().IsHidden(name)) return nullptr;
+  auto it = Functions().find(name);
+  return it == Functions().end() ? nullptr : it->second;
+}
+
+void* LookupField(const void* object, std::string_view name) {
+  if (object == nullptr || host().IsHidden(name)) return nullptr;
+  auto it = Fields().find(name);
+  return it == Fields().end() ? nullptr : it->second(object);
+}
+
+BitField LookupBitField(const void* object, std::string_view name) {
+  if (object == nullptr || host().IsHidden(name)) return {};
+  auto it = Bits().find(name);
+  if (it == Bits().end()) return {};
+  return {static_cast<uint32_t*>(it->second.word(object)), it->second.position, 1};
+}
+
+}  // namespace standin

@@ -1,0 +1,265 @@
+// The simulated world: its objects, their lifetimes, weak references and repairs under way.
+#include <algorithm>
+#include <cstring>
+
+#include "standin/control.h"
+
+namespace standin {
+namespace {
+
+const UClass kActorClass{"AActor", nullptr};
+const UClass kTargetableClass{"APrimalTargetableActor", &kActorClass};
+const UClass kContainerClass{"APrimalStructureItemContainer", &kTargetableClass};
+const UClass kCharacterClass{"APrimalCharacter", &kTargetableClass};
+const UClass kShooterCharacterClass{"AShooterCharacter", &kCharacterClass};
+const UClass kDinoClass{"APrimalDinoCharacter", &kCharacterClass};
+const UClass kControllerClass{"AShooterPlayerController", &kActorClass};
+const UClass kInventoryClass{"UPrimalInventoryComponent", nullptr};
+const UClass kItemClass{"UPrimalItem", nullptr};
+const UClass kWorldClass{"UWorld", nullptr};
+
+template <typename T>
+void Push(TArray<T>& array, const T& value) {
+  if (array.ArrayNum == array.ArrayMax) {
+    const int32_t capacity = array.ArrayMax == 0 ? 4 : array.ArrayMax * 2;
+    array.Data = static_cast<T*>(allocator().Realloc(array.Data, sizeof(T) * capacity));
+    array.ArrayMax = capacity;
+  }
+  array.Data[array.ArrayNum++] = value;
+}
+
+template <typename T, typename Pred>
+void EraseIf(TArray<T>& array, Pred pred) {
+  T* end = std::remove_if(array.Data, array.Data + array.ArrayNum, pred);
+  array.ArrayNum = static_cast<int32_t>(end - array.Data);
+}
+
+template <typename T>
+void Release(TArray<T>& array) {
+  allocator().Free(array.Data);
+  array = {};
+}
+
+bool SameId(const FItemNetID& a, const FItemNetID& b) {
+  return a.ItemID1 == b.ItemID1 && a.ItemID2 == b.ItemID2;
+}
+
+void ReleaseObject(UObject* object) {
+  if (auto* actor = dynamic_cast<APrimalTargetableActor*>(object)) FreeString(actor->DescriptiveName);
+  if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(object)) {
+    FreeString(container->BoxName);
+  }
+  if (auto* inventory = dynamic_cast<UPrimalInventoryComponent*>(object)) {
+    Release(inventory->InventoryItems);
+    Release(inventory->ItemCraftQueueEntries);
+  }
+}
+
+}  // namespace
+
+const UClass* ContainerClass() { return &kContainerClass; }
+const UClass* CreatureClass() { return &kDinoClass; }
+
+template <typename T>
+T* World::Make(const std::string& id, const UClass* cls) {
+  auto object = std::make_unique<T>();
+  T* raw = object.get();
+  raw->Class = cls;
+  raw->Id = id;
+  raw->SerialNumber = next_serial_++;
+  raw->InternalIndex = static_cast<int32_t>(slots_.size());
+  slots_.push_back(std::move(object));
+  if constexpr (std::is_base_of_v<AActor, T>) order_.push_back(raw->InternalIndex);
+  return raw;
+}
+
+AShooterPlayerController* World::AddPlayer(const std::string& id, bool with_character) {
+  auto* player = Make<AShooterPlayerController>(id, &kControllerClass);
+  if (with_character) {
+    auto* character = Make<AShooterCharacter>(id + ".character", &kShooterCharacterClass);
+    player->Character = MakeWeak(character);
+  }
+  return player;
+}
+
+APrimalStructureItemContainer* World::AddContainer(const std::string& id,
+                                                   const ContainerSpec& spec) {
+  auto* container = Make<APrimalStructureItemContainer>(id, &kContainerClass);
+  AssignString(container->DescriptiveName, spec.desc);
+  AssignString(container->BoxName, spec.box);
+  if (spec.inventory) {
+    auto* inventory = Make<UPrimalInventoryComponent>(id + ".inventory", &kInventoryClass);
+    if (spec.remote) inventory->Flags |= 1u << UPrimalInventoryComponent::kAllowRemoteRepairingBit;
+    inventory->RepairingAllowed = spec.repairing;
+    inventory->Resources = spec.resources;
+    inventory->Owner = container;
+    container->MyInventoryComponent = inventory;
+  }
+  return container;
+}
+
+UPrimalItem* World::AddItem(APrimalStructureItemContainer* container, const std::string& id,
+                            const ItemSpec& spec) {
+  auto* item = Make<UPrimalItem>(id, &kItemClass);
+  item->ItemID = {next_item_id_, next_item_id_ * 7919u};
+  ++next_item_id_;
+  item->Durability = spec.durability;
+  item->MaxDurability = spec.max_durability;
+  if (spec.blueprint) item->Flags |= 1u << UPrimalItem::kBlueprintBit;
+  if (spec.engram) item->Flags |= 1u << UPrimalItem::kEngramBit;
+  if (spec.repairing) item->Flags |= 1u << UPrimalItem::kRepairingBit;
+  item->Unrepairable = spec.unrepairable;
+  item->RepairCost = spec.cost;
+  item->RepairSeconds = spec.seconds;
+  if (container != nullptr && container->MyInventoryComponent != nullptr) {
+    item->OwnerInventory = container->MyInventoryComponent;
+    Push(item->OwnerInventory->InventoryItems, item);
+  }
+  return item;
+}
+
+APrimalDinoCharacter* World::AddCreature(const std::string& id) {
+  return Make<APrimalDinoCharacter>(id, &kDinoClass);
+}
+
+void World::Aim(AShooterPlayerController* player, AActor* target) {
+  auto* character = dynamic_cast<APrimalCharacter*>(Resolve(player->Character));
+  if (character != nullptr) character->AimedActor = MakeWeak(target);
+}
+
+void World::Queue(APrimalStructureItemContainer* container, UPrimalItem* item) {
+  if (container->MyInventoryComponent == nullptr) return;
+  FItemCraftQueueEntry entry;
+  entry.ItemID = item->ItemID;
+  Push(container->MyInventoryComponent->ItemCraftQueueEntries, entry);
+}
+
+void World::Rename(APrimalTargetableActor* actor, std::string_view desc) {
+  AssignString(actor->DescriptiveName, desc);
+}
+
+void World::Destroy(UObject* object) {
+  if (object == nullptr) return;
+  std::vector<UObject*> doomed{object};
+  if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(object)) {
+    if (auto* inventory = container->MyInventoryComponent) {
+      for (UPrimalItem* item : Items(container)) doomed.push_back(item);
+      doomed.push_back(inventory);
+    }
+  }
+  if (auto* player = dynamic_cast<AShooterPlayerController*>(object)) {
+    if (UObject* character = Resolve(player->Character)) doomed.push_back(character);
+  }
+  if (auto* item = dynamic_cast<UPrimalItem*>(object); item && item->OwnerInventory) {
+    EraseIf(item->OwnerInventory->InventoryItems, [item](UPrimalItem* i) { return i == item; });
+  }
+  for (UObject* gone : doomed) {
+    const int32_t index = gone->InternalIndex;
+    ReleaseObject(gone);
+    order_.erase(std::remove(order_.begin(), order_.end(), index), order_.end());
+    slots_[index].reset();
+  }
+}
+
+void World::Clear() {
+  for (auto& slot : slots_) {
+    if (slot) ReleaseObject(slot.get());
+  }
+  slots_.clear();
+  order_.clear();
+  next_item_id_ = 1;
+  aim_query_ = {};
+}
+
+UObject* World::Find(const std::string& id) const {
+  for (const auto& slot : slots_) {
+    if (slot && slot->Id == id) return slot.get();
+  }
+  return nullptr;
+}
+
+std::vector<AActor*> World::Actors() const {
+  std::vector<AActor*> actors;
+  for (int32_t index : order_) actors.push_back(static_cast<AActor*>(slots_[index].get()));
+  return actors;
+}
+
+std::vector<UPrimalItem*> World::Items(const APrimalStructureItemContainer* container) const {
+  const UPrimalInventoryComponent* inventory = container->MyInventoryComponent;
+  if (inventory == nullptr) return {};
+  return {inventory->InventoryItems.Data,
+          inventory->InventoryItems.Data + inventory->InventoryItems.ArrayNum};
+}
+
+AActor* World::AimedActor(const AShooterPlayerController* player) const {
+  auto* character = dynamic_cast<APrimalCharacter*>(Resolve(player->Character));
+  return character ? dynamic_cast<AActor*>(Resolve(character->AimedActor)) : nullptr;
+}
+
+bool World::HasCharacter(const AShooterPlayerController* player) const {
+  return Resolve(player->Character) != nullptr;
+}
+
+std::string World::DescriptiveName(const APrimalTargetableActor* actor) const {
+  return ToUtf8(actor->DescriptiveName);
+}
+
+std::string World::BoxName(const APrimalStructureItemContainer* container) const {
+  return ToUtf8(container->BoxName);
+}
+
+int World::Calls(const std::string& id, std::string_view member) const {
+  auto it = calls_.find(std::pair<std::string, std::string>(id, member));
+  return it == calls_.end() ? 0 : it->second;
+}
+
+void World::CountCall(const UObject* object, std::string_view member) {
+  ++calls_[{object ? object->Id : std::string(), std::string(member)}];
+}
+
+void World::FinishRepairs(int64_t now) {
+  for (AActor* actor : Actors()) {
+    auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor);
+    if (container == nullptr || container->MyInventoryComponent == nullptr) continue;
+    UPrimalInventoryComponent* inventory = container->MyInventoryComponent;
+    for (UPrimalItem* item : Items(container)) {
+      const bool under_way = (item->Flags >> UPrimalItem::kRepairingBit) & 1u;
+      if (!under_way || item->RepairDoneAt == 0 || item->RepairDoneAt > now) continue;
+      item->Durability = item->MaxDurability;
+      item->Flags &= ~(1u << UPrimalItem::kRepairingBit);
+      item->RepairDoneAt = 0;
+      EraseIf(inventory->ItemCraftQueueEntries,
+              [item](const FItemCraftQueueEntry& e) { return SameId(e.ItemID, item->ItemID); });
+      host().Print("repair finished: " + container->Id + "/" + item->Id);
+    }
+  }
+}
+
+UObject* World::Resolve(const FWeakObjectPtr& weak) const {
+  if (weak.ObjectIndex < 0 || weak.ObjectIndex >= static_cast<int32_t>(slots_.size())) {
+    return nullptr;
+  }
+  UObject* object = slots_[weak.ObjectIndex].get();
+  return object && object->SerialNumber == weak.ObjectSerialNumber ? object : nullptr;
+}
+
+FWeakObjectPtr World::MakeWeak(const UObject* object) const {
+  if (object == nullptr) return {};
+  return {object->InternalIndex, object->SerialNumber};
+}
+
+UWorld* World::GameWorld() {
+  if (!world_) {
+    world_ = std::make_unique<UWorld>();
+    world_->Class = &kWorldClass;
+    world_->Id = "world";
+  }
+  return world_.get();
+}
+
+World& world() {
+  static World* instance = new World;
+  return *instance;
+}
+
+}  // namespace standin
