@@ -1,0 +1,59 @@
+// A fresh stand-in host and game, a server root with config.json, and the allocator checked.
+#include "fixture.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "config/config.h"
+#include "marking/tracked_containers.h"
+#include "plugin/lifecycle.h"
+
+namespace mendwell::testing {
+
+void PluginTest::SetUp() {
+  static std::atomic<int> counter{0};
+  root_ = std::filesystem::temp_directory_path() /
+          ("mendwell-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + std::to_string(counter++));
+  std::filesystem::create_directories(root_ / "ArkApi/Plugins/Mendwell");
+  host_.Reset();
+  world_.Clear();
+  world_.ClearCalls();
+  standin::HostOptions options;
+  options.current_dir = root_.string();
+  host_.Configure(options);
+  standin::allocator().ClearErrors();
+  live_blocks_at_start_ = standin::allocator().LiveBlocks();
+  WriteConfig(kConfig);
+}
+
+void PluginTest::TearDown() {
+  // The plugin's globals outlive a test; give back what they hold, as unloading the library does.
+  Unload();
+  TrackedContainers() = TrackedList();
+  PluginConfig() = nullptr;
+  world_.Clear();
+  EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks_at_start_) << "game allocator blocks leaked";
+  EXPECT_TRUE(standin::allocator().Errors().empty())
+      << "first allocator error: " << standin::allocator().Errors().front();
+  host_.Reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void PluginTest::WriteConfig(std::string_view text) {
+  std::ofstream(root_ / "ArkApi/Plugins/Mendwell/config.json", std::ios::binary) << text;
+}
+
+void PluginTest::DeleteConfig() {
+  std::filesystem::remove(root_ / "ArkApi/Plugins/Mendwell/config.json");
+}
+
+std::vector<standin::LogLine> PluginTest::PluginLog() const {
+  std::vector<standin::LogLine> lines;
+  for (const auto& line : host_.LogLines()) {
+    if (line.logger == "Mendwell") lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace mendwell::testing
