@@ -1,7 +1,7 @@
 # Compiler warnings for the project's own targets, and the sanitizers when asked for.
 function(mendwell_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                                           -Wno-sign-conversion)
+                                           -Wno-sign-conversion -Wno-missing-field-initializers)
   if(MENDWELL_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

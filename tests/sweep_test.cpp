@@ -1,1 +1,202 @@
-// (to be written)
+// The repair sweep: which containers stay listed, and which items the game is asked to repair.
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fixture.h"
+#include "marking/tracked_containers.h"
+#include "repair/sweep.h"
+
+namespace mendwell::testing {
+namespace {
+
+constexpr const char* kRepair = "UPrimalInventoryComponent.ServerRepairItem";
+constexpr const char* kCanRepair = "UPrimalItem.CanRepair";
+
+class SweepTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    ReadConfig();
+    host_.SetEventPrinter([this](const std::string& line) { events_.push_back(line); });
+  }
+
+  // A tracked, marked box holding one damaged item named "<id>.item".
+  APrimalStructureItemContainer* TrackedBox(const std::string& id,
+                                            const char* desc = "Chest - Mendwell: ON") {
+    auto* box = world_.AddContainer(id, {.desc = desc});
+    world_.AddItem(box, id + ".item", {.durability = 10});
+    Track(box);
+    return box;
+  }
+
+  int Repairs(const std::string& box_id) const {
+    return world_.Calls(box_id + ".inventory", kRepair);
+  }
+
+  std::vector<APrimalStructureItemContainer*> Listed() const {
+    std::vector<APrimalStructureItemContainer*> out;
+    for (const FWeakObjectPtr& entry : TrackedContainers()) out.push_back(ContainerOf(entry));
+    return out;
+  }
+
+  std::vector<std::string> events_;
+};
+
+TEST_F(SweepTest, RepairsTheDamagedItemsOfAMarkedBox) {
+  auto* box = TrackedBox("a");
+  RepairSweep();
+  EXPECT_EQ(Repairs("a"), 1);
+  EXPECT_EQ(Listed(), std::vector{box});
+  EXPECT_EQ(events_, std::vector<std::string>{"repair started: a/a.item"});
+}
+
+TEST_F(SweepTest, DisabledLeavesEvenStaleEntriesAlone) {
+  WriteConfig(R"({"Mendwell": {"Enabled": false}})");
+  ReadConfig();
+  TrackedBox("a");
+  auto* unmarked = TrackedBox("b", "Chest");
+  world_.Destroy(TrackedBox("c"));
+
+  RepairSweep();
+
+  EXPECT_EQ(TrackedContainers().Num(), 3);
+  EXPECT_EQ(Repairs("a"), 0);
+  EXPECT_EQ(world_.Calls("b.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 0);
+  EXPECT_EQ(world_.DescriptiveName(unmarked), "Chest");
+}
+
+TEST_F(SweepTest, ABoxThatLostItsMarkLeavesTheListUntouchedAndUnrepaired) {
+  auto* lost = TrackedBox("a", "Chest");
+  auto* b = TrackedBox("b");
+  auto* c = TrackedBox("c");
+
+  RepairSweep();
+
+  EXPECT_EQ(Listed(), (std::vector{b, c}));
+  EXPECT_EQ(Repairs("a"), 0);
+  EXPECT_EQ(Repairs("b"), 1);
+  EXPECT_EQ(Repairs("c"), 1);
+  EXPECT_EQ(world_.DescriptiveName(lost), "Chest");
+}
+
+TEST_F(SweepTest, TheMarkerCountsInAnyLetterCaseAnywhereInTheName) {
+  TrackedBox("a", "mendwell: on");
+  TrackedBox("b", "my MENDWELL: ON box");
+  RepairSweep();
+  EXPECT_EQ(TrackedContainers().Num(), 2);
+  EXPECT_EQ(Repairs("a"), 1);
+  EXPECT_EQ(Repairs("b"), 1);
+}
+
+TEST_F(SweepTest, ABoxListedTwiceIsSweptTwiceWhileMarkedAndDroppedAtOnceWhenNot) {
+  auto* box = TrackedBox("a");
+  Track(box);
+  RepairSweep();
+  EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 2);
+  EXPECT_EQ(TrackedContainers().Num(), 2);
+
+  world_.Rename(box, "Chest");
+  RepairSweep();
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+  EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 2);
+}
+
+TEST_F(SweepTest, DestroyedBoxesDropOutWithoutBeingTouched) {
+  auto* a = TrackedBox("a");
+  world_.Destroy(TrackedBox("gone"));
+  auto* c = TrackedBox("c");
+  world_.Destroy(TrackedBox("gone too"));
+
+  RepairSweep();
+
+  EXPECT_EQ(Listed(), (std::vector{a, c}));
+  EXPECT_EQ(Repairs("a"), 1);
+  EXPECT_EQ(Repairs("c"), 1);
+}
+
+TEST_F(SweepTest, ABoxThatRefusesRepairingStaysListedAndIsAskedAgainNextTime) {
+  auto* box = world_.AddContainer("a", {.desc = "Chest - Mendwell: ON", .repairing = false});
+  world_.AddItem(box, "pick", {.durability = 10});
+  Track(box);
+  RepairSweep();
+  RepairSweep();
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+  EXPECT_EQ(world_.Calls("pick", kCanRepair), 0);
+  EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 2);
+}
+
+TEST_F(SweepTest, ABoxWithoutInventoryStaysListedAndTheNextBoxIsSwept) {
+  Track(world_.AddContainer("a", {.desc = "Chest - Mendwell: ON", .inventory = false}));
+  TrackedBox("b");
+  RepairSweep();
+  EXPECT_EQ(TrackedContainers().Num(), 2);
+  EXPECT_EQ(Repairs("b"), 1);
+}
+
+struct ItemCase {
+  const char* name;
+  standin::ItemSpec spec;
+  int can_repair_calls;
+  int requirement_calls;
+  int repairs;
+};
+
+class SweepItemTest : public SweepTest, public ::testing::WithParamInterface<ItemCase> {};
+
+TEST_P(SweepItemTest, AsksTheGamesTestsInOrder) {
+  const ItemCase& c = GetParam();
+  auto* box = world_.AddContainer("a", {.desc = "Chest - Mendwell: ON", .resources = 5});
+  world_.AddItem(box, "item", c.spec);
+  Track(box);
+  RepairSweep();
+  EXPECT_EQ(world_.Calls("item", kCanRepair), c.can_repair_calls);
+  EXPECT_EQ(world_.Calls("item", "UPrimalItem.MeetRepairingRequirements"), c.requirement_calls);
+  EXPECT_EQ(Repairs("a"), c.repairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepItemTest,
+    ::testing::Values(ItemCase{"Damaged", {.durability = 10}, 1, 1, 1},
+                      ItemCase{"Blueprint", {.durability = 10, .blueprint = true}, 0, 0, 0},
+                      ItemCase{"Engram", {.durability = 10, .engram = true}, 0, 0, 0},
+                      ItemCase{"AlreadyRepairing", {.durability = 10, .repairing = true}, 0, 0, 0},
+                      ItemCase{"Whole", {}, 1, 0, 0},
+                      ItemCase{"Unrepairable", {.durability = 10, .unrepairable = true}, 1, 0, 0},
+                      ItemCase{"TooExpensive", {.durability = 10, .cost = 6}, 1, 1, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SweepTest, EveryRepairableItemIsRequestedInItemOrder) {
+  auto* box = world_.AddContainer("a", {.desc = "Chest - Mendwell: ON"});
+  world_.AddItem(box, "sword", {.durability = 1});
+  world_.AddItem(box, "shield", {});
+  world_.AddItem(box, "pick", {.durability = 50});
+  Track(box);
+  RepairSweep();
+  EXPECT_EQ(events_, (std::vector<std::string>{"repair started: a/sword", "repair started: a/pick"}));
+}
+
+TEST_F(SweepTest, AnItemAlreadyInTheCraftQueueEndsTheWholeSweep) {
+  auto* a = world_.AddContainer("a", {.desc = "Chest - Mendwell: ON"});
+  world_.AddItem(a, "first", {.durability = 10});
+  world_.Queue(a, world_.AddItem(a, "queued", {.durability = 10}));
+  world_.AddItem(a, "after", {.durability = 10});
+  Track(a);
+  TrackedBox("b");
+
+  RepairSweep();
+
+  EXPECT_EQ(events_, std::vector<std::string>{"repair started: a/first"});
+  EXPECT_EQ(world_.Calls("after", kCanRepair), 0);
+  EXPECT_EQ(Repairs("b"), 0);
+  EXPECT_EQ(TrackedContainers().Num(), 2);
+}
+
+TEST_F(SweepTest, AnEmptyListAsksTheGameNothing) {
+  RepairSweep();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+}
+
+}  // namespace
+}  // namespace mendwell::testing

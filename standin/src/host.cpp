@@ -227,6 +227,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     calls_.clear();
     log_lines_.clear();
     hidden_.clear();
+    printer_ = nullptr;
     now_ = 0;
   }
 
