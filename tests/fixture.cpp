@@ -10,10 +10,18 @@
 
 namespace mendwell::testing {
 
+std::string ConfigWithSettings(std::string_view settings) {
+  constexpr std::string_view kSettings = R"({"Enabled": true, "ChatCommand": "/mendwell"})";
+  std::string text(kConfig);
+  return text.replace(text.find(kSettings), kSettings.size(), "{" + std::string(settings) + "}");
+}
+
 void PluginTest::SetUp() {
   static std::atomic<int> counter{0};
   root_ = std::filesystem::temp_directory_path() /
-          ("mendwell-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + std::to_string(counter++));
+          ("mendwell-test-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+           std::to_string(counter++));
   std::filesystem::create_directories(root_ / "ArkApi/Plugins/Mendwell");
   host_.Reset();
   world_.Clear();
@@ -32,7 +40,8 @@ void PluginTest::TearDown() {
   TrackedContainers() = TrackedList();
   PluginConfig() = nullptr;
   world_.Clear();
-  EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks_at_start_) << "game allocator blocks leaked";
+  EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks_at_start_)
+      << "game allocator blocks leaked";
   EXPECT_TRUE(standin::allocator().Errors().empty())
       << "first allocator error: " << standin::allocator().Errors().front();
   host_.Reset();
@@ -54,6 +63,30 @@ std::vector<standin::LogLine> PluginTest::PluginLog() const {
     if (line.logger == "Mendwell") lines.push_back(line);
   }
   return lines;
+}
+
+std::vector<std::string> PluginTest::PluginLogAt(int level) const {
+  std::vector<std::string> messages;
+  for (const auto& line : PluginLog()) {
+    if (line.level == level) messages.push_back(line.message);
+  }
+  return messages;
+}
+
+std::vector<std::string> PluginTest::HostCalls() const {
+  std::vector<std::string> calls;
+  for (const auto& call : host_.Calls()) {
+    calls.push_back(call.op + " " + call.name + (call.found ? "" : " (not found)"));
+  }
+  return calls;
+}
+
+std::vector<std::string> PluginTest::Registrations() const {
+  std::vector<std::string> held;
+  for (const auto& name : host_.ConsoleCommands()) held.push_back("console " + name);
+  for (const auto& name : host_.ChatCommands()) held.push_back("chat " + name);
+  for (const auto& name : host_.TimerCallbacks()) held.push_back("timer " + name);
+  return held;
 }
 
 }  // namespace mendwell::testing

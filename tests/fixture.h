@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "standin/control.h"
 
@@ -23,6 +24,9 @@ inline constexpr std::string_view kConfig = R"({
   }
 })";
 
+// kConfig with other settings in "Mendwell", e.g. R"("Enabled": false, "ChatCommand": "/m")".
+std::string ConfigWithSettings(std::string_view settings);
+
 class PluginTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -38,6 +42,14 @@ class PluginTest : public ::testing::Test {
 
   // Lines the plugin logger wrote, in order.
   std::vector<standin::LogLine> PluginLog() const;
+  // The messages of the plugin logger's lines at `level`, in order.
+  std::vector<std::string> PluginLogAt(int level) const;
+  // The calls made on the host's registry and timer, as "AddChatCommand /mendwell"; a removal
+  // that found nothing ends in " (not found)".
+  std::vector<std::string> HostCalls() const;
+  // What the host holds registered now, as "console Mendwell.Reload", "chat /mendwell" and
+  // "timer mendwell".
+  std::vector<std::string> Registrations() const;
 
  private:
   size_t live_blocks_at_start_ = 0;

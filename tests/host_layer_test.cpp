@@ -1,1 +1,280 @@
-// (to be written)
+// The host layer: engine strings and arrays, game members by name, colours and chat texts.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "host/engine_array.h"
+#include "host/game.h"
+#include "host/messages.h"
+#include "host/string.h"
+#include "plugin/lifecycle.h"
+
+namespace mendwell::testing {
+namespace {
+
+FCharString Units(std::u16string_view text) { return FCharString(text.begin(), text.end()); }
+
+// The characters, the terminating NUL and the count of a non-empty engine string.
+void ExpectHolds(const FString& text, std::u16string_view expected) {
+  ASSERT_NE(text.Chars.Data, nullptr);
+  ASSERT_EQ(text.Chars.ArrayNum, static_cast<int32_t>(expected.size() + 1));
+  EXPECT_GE(text.Chars.ArrayMax, text.Chars.ArrayNum);
+  EXPECT_EQ(FCharString(text.Chars.Data, expected.size()), Units(expected));
+  EXPECT_EQ(text.Chars.Data[expected.size()], FChar{0});
+}
+
+void ExpectEmpty(const FString& text) {
+  EXPECT_EQ(text.Chars.Data, nullptr);
+  EXPECT_EQ(text.Chars.ArrayNum, 0);
+  EXPECT_EQ(text.Chars.ArrayMax, 0);
+}
+
+using HostLayerTest = PluginTest;
+
+TEST_F(HostLayerTest, NarrowTextBecomesOneCharacterPerByte) {
+  const struct {
+    std::string_view narrow;
+    std::u16string_view wide;
+  } cases[] = {
+      {"Mendwell.Reload", u"Mendwell.Reload"},
+      {"\x01 ~\x7F", u"\x01 ~\x7F"},
+      {"r\xC3\xA9pair", u"r??pair"},               // é is two bytes in UTF-8
+      {"\xE2\x9C\x93\x80\xFF", u"?????"},          // every byte of 0x80 or above
+      {std::string_view("cut\0here", 8), u"cut"},  // ends at the first NUL
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.narrow));
+    ExpectHolds(host::String::FromNarrow(c.narrow).Get(), c.wide);
+  }
+  ExpectEmpty(host::String::FromNarrow("").Get());
+  ExpectEmpty(host::String::FromNarrow(std::string_view("\0after", 6)).Get());
+}
+
+TEST_F(HostLayerTest, WideTextIsCopiedUpToItsFirstNul) {
+  ExpectHolds(host::String::FromWide(Units(u"\u00E9\U0001F600")).Get(), u"\u00E9\U0001F600");
+  ExpectHolds(host::String::FromWide(Units(std::u16string_view(u"ab\0c", 4))).Get(), u"ab");
+  ExpectEmpty(host::String::FromWide({}).Get());
+}
+
+TEST_F(HostLayerTest, CopyOfAGameStringOwnsItsOwnStorage) {
+  FString game{};
+  standin::AssignString(game, "Storage Box");
+  const host::String copy = host::String::CopyOf(game);
+  standin::FreeString(game);
+  ExpectHolds(copy.Get(), u"Storage Box");
+  ExpectEmpty(host::String::CopyOf(FString{}).Get());
+}
+
+TEST_F(HostLayerTest, Utf8DecodeGivesUtf16) {
+  const struct {
+    std::string_view utf8;
+    std::u16string_view utf16;
+  } cases[] = {
+      {"plain", u"plain"},
+      {"\xC3\xA9", u"\u00E9"},
+      {"\xE2\x9C\x93", u"\u2713"},
+      {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
+      {"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.utf8));
+    EXPECT_EQ(ArkApi::Tools::Utf8Decode(c.utf8), Units(c.utf16));
+  }
+}
+
+TEST_F(HostLayerTest, FindWithAndWithoutLetterCase) {
+  const struct {
+    std::u16string_view text;
+    std::u16string_view needle;
+    bool ignore_case;
+    int32_t at;
+  } cases[] = {
+      {u"Box - Mendwell: ON", u"Mendwell: ON", false, 6},
+      {u"Box - mendwell: on", u"Mendwell: ON", false, -1},
+      {u"Box - mendwell: on", u"Mendwell: ON", true, 6},
+      {u"MENDWELL: ON then Mendwell: ON", u"Mendwell: ON", false, 18},
+      {u"MENDWELL: ON then Mendwell: ON", u"Mendwell: ON", true, 0},
+      {u"\u00C9t\u00E9", u"\u00E9T\u00C9", true, -1},  // only ASCII letters fold
+      {u"ON", u"Mendwell: ON", true, -1},
+      {u"", u"x", true, -1},
+      {u"abc", u"", false, 0},
+  };
+  for (const auto& c : cases) {
+    const host::String text = host::String::FromWide(Units(c.text));
+    EXPECT_EQ(text.Find(Units(c.needle), c.ignore_case), c.at)
+        << standin::ToUtf8(text.View()) << " / " << standin::ToUtf8(Units(c.needle))
+        << (c.ignore_case ? " ignoring case" : "");
+  }
+}
+
+TEST_F(HostLayerTest, WithoutTakesOutEveryExactOccurrenceLeftToRight) {
+  const struct {
+    std::u16string_view text;
+    std::u16string_view needle;
+    std::u16string_view kept;
+  } cases[] = {
+      {u"Tools Mendwell: ON", u" Mendwell: ON", u"Tools"},
+      {u"a Mendwell: ON b Mendwell: ON", u" Mendwell: ON", u"a b"},
+      {u"a Mendwell: ON b mendwell: on", u" Mendwell: ON", u"a b mendwell: on"},
+      {u"aaaaa", u"aa", u"a"},  // non-overlapping, from the left
+      {u"abab", u"bab", u"a"},
+      {u"Tools", u" Mendwell: ON", u"Tools"},
+      {u"Tools", u"", u"Tools"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(standin::ToUtf8(Units(c.text)) + " without " + standin::ToUtf8(Units(c.needle)));
+    ExpectHolds(host::String::FromWide(Units(c.text)).Without(Units(c.needle)).Get(), c.kept);
+  }
+  ExpectEmpty(host::String::FromWide(Units(u" ON ON")).Without(Units(u" ON")).Get());
+}
+
+host::Array<char> ArrayOf(std::string_view values) {
+  host::Array<char> array;
+  for (const char value : values) array.Add(value);
+  return array;
+}
+
+std::string Contents(const host::Array<char>& array) {
+  return std::string(array.begin(), array.end());
+}
+
+TEST_F(HostLayerTest, RemoveIfKeepsTheOrderOfTheRestAndTheCapacity) {
+  const struct {
+    std::string_view before;
+    char removed;
+    std::string_view after;
+    int32_t cursor_before;
+    int32_t cursor_after;  // the first kept entry at or after the cursor
+  } cases[] = {
+      {"ABAC", 'A', "BC", 0, 0},   {"ABAC", 'A', "BC", 3, 1}, {"ABAC", 'C', "ABA", 2, 2},
+      {"ABAC", 'X', "ABAC", 1, 1}, {"AAAA", 'A', "", 2, 0},   {"", 'A', "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " minus " + c.removed);
+    host::Array<char> array = ArrayOf(c.before);
+    const int32_t capacity = array.Max();
+    int32_t cursor = c.cursor_before;
+    const int32_t removed = array.RemoveIf([&](char value) { return value == c.removed; }, &cursor);
+    EXPECT_EQ(Contents(array), c.after);
+    EXPECT_EQ(removed, static_cast<int32_t>(c.before.size() - c.after.size()));
+    EXPECT_EQ(array.Max(), capacity);
+    EXPECT_EQ(cursor, c.cursor_after);
+  }
+}
+
+TEST_F(HostLayerTest, ArrayStorageComesFromTheGameAllocator) {
+  const size_t before = standin::allocator().LiveBlocks();
+  {
+    host::Array<char> array = ArrayOf("ABC");
+    EXPECT_EQ(standin::allocator().LiveBlocks(), before + 1);
+    const host::Array<char> copy = host::Array<char>::CopyOf(*array.Raw());
+    EXPECT_EQ(Contents(copy), "ABC");
+    EXPECT_EQ(standin::allocator().LiveBlocks(), before + 2);
+  }
+  EXPECT_EQ(standin::allocator().LiveBlocks(), before);
+  EXPECT_EQ(host::Array<char>().Max(), 0);
+}
+
+TEST_F(HostLayerTest, AnUnresolvableMemberIsAnErrorNamingItInsteadOfACall) {
+  auto* alice = world_.AddPlayer("alice");
+  auto* box = world_.AddContainer("box", {.desc = "Storage Box"});
+  const struct {
+    std::string member;
+    std::function<void()> use;
+  } cases[] = {
+      {"AShooterPlayerController.ClientServerChatDirectMessage",
+       [&] {
+         host::SendServerMessage(alice, {0, 255, 0, 255}, "hello");
+       }},
+      {"AShooterPlayerController.ClientChatMessage",
+       [&] {
+         host::SendChatMessage(alice, host::String::FromNarrow("Mendwell"),
+                               host::String::FromNarrow("hello"));
+       }},
+      {"APrimalTargetableActor.DescriptiveName", [&] { host::DescriptiveName(box); }},
+      {"UPrimalInventoryComponent.bAllowRemoteRepairing",
+       [&] { host::AllowsRemoteRepairing(box->MyInventoryComponent); }},
+      {"FMemory.Malloc", [] { host::String::FromNarrow("x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    host_.ShowAllMembers();
+    host_.HideMember(c.member);
+    try {
+      c.use();
+      ADD_FAILURE() << "no error";
+    } catch (const host::MissingMember& error) {
+      EXPECT_STREQ(error.what(), ("Game member not found: " + c.member).c_str());
+    }
+  }
+  host_.ShowAllMembers();
+  EXPECT_TRUE(alice->Replies.empty());
+  EXPECT_TRUE(alice->ServerMessages.empty());
+}
+
+TEST_F(HostLayerTest, AnUnresolvableMemberInsideACommandIsLoggedAndTheServerGoesOn) {
+  Load();
+  auto* alice = world_.AddPlayer("alice");
+  host_.HideMember("AShooterPlayerController.ClientServerChatDirectMessage");
+  EXPECT_TRUE(host_.Console(alice, "Mendwell.Reload"));
+  EXPECT_TRUE(alice->ServerMessages.empty());
+  EXPECT_EQ(PluginLogAt(spdlog::level::err),
+            std::vector<std::string>{"Reload command failed: Game member not found: "
+                                     "AShooterPlayerController.ClientServerChatDirectMessage"});
+}
+
+TEST_F(HostLayerTest, SrgbChannelsAreDecodedAndAlphaIsScaled) {
+  // R, G and B by the sRGB decoding curve: linear below 0.04045, the 2.4 power above.
+  const auto curve = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const FLinearColor ends = host::ToLinear({0, 255, 0, 255});
+  EXPECT_EQ(ends.R, 0.0f);
+  EXPECT_EQ(ends.G, 1.0f);
+  EXPECT_EQ(ends.B, 0.0f);
+  EXPECT_EQ(ends.A, 1.0f);
+  const FLinearColor mid = host::ToLinear({128, 10, 255, 51});
+  EXPECT_NEAR(mid.R, 0.2158605, 1e-6);
+  EXPECT_NEAR(mid.R, curve(128), 1e-6);
+  EXPECT_NEAR(mid.G, curve(10), 1e-7);  // on the linear segment
+  EXPECT_EQ(mid.B, 1.0f);
+  EXPECT_FLOAT_EQ(mid.A, 0.2f);
+}
+
+TEST_F(HostLayerTest, ChatTextIsABraceFormatAndAnInvalidOneIsSentAsItStands) {
+  auto* alice = world_.AddPlayer("alice");
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"{{Mendwell}} is ON", "{Mendwell} is ON"},
+      {"}}", "}"},
+      {"needs {}", "needs {}"},  // no argument to fill it
+      {"lone {", "lone {"},
+      {"lone }", "lone }"},
+      {"{0:d}", "{0:d}"},
+      {"100% ON", "100% ON"},
+  };
+  for (const auto& c : cases) {
+    host::SendChatMessage(alice, host::String::FromNarrow("Mendwell"),
+                          host::String::FromNarrow(c.text));
+    ASSERT_FALSE(alice->Replies.empty());
+    EXPECT_EQ(alice->Replies.back().sender, "Mendwell");
+    EXPECT_EQ(alice->Replies.back().text, c.shown) << c.text;
+  }
+  EXPECT_EQ(alice->Replies.size(), std::size(cases));
+}
+
+TEST_F(HostLayerTest, NothingGoesToANullController) {
+  host::SendChatMessage(nullptr, host::String::FromNarrow("Mendwell"),
+                        host::String::FromNarrow("hello"));
+  host::SendServerMessage(nullptr, {255, 0, 0, 255}, "hello");
+  EXPECT_EQ(world_.Calls("", "AShooterPlayerController.ClientChatMessage"), 0);
+  EXPECT_EQ(world_.Calls("", "AShooterPlayerController.ClientServerChatDirectMessage"), 0);
+}
+
+}  // namespace
+}  // namespace mendwell::testing

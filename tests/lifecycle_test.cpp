@@ -1,1 +1,308 @@
-// (to be written)
+// Load and unload: host registrations, failed loads, startup restore, logger, callback errors.
+#include <ctime>
+#include <exception>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "config/config.h"
+#include "fixture.h"
+#include "marking/tracked_containers.h"
+#include "plugin/lifecycle.h"
+
+namespace mendwell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr int kError = spdlog::level::err;
+constexpr int kInfo = spdlog::level::info;
+
+const Lines kLoadCalls = {"AddConsoleCommand Mendwell.Reload", "AddChatCommand /mendwell",
+                          "AddOnTimerCallback mendwell", "DelayExecute 1"};
+const Lines kUnloadCalls = {"RemoveConsoleCommand Mendwell.Reload", "RemoveChatCommand /mendwell",
+                            "RemoveOnTimerCallback mendwell"};
+const Lines kRegistered = {"console Mendwell.Reload", "chat /mendwell", "timer mendwell"};
+
+class LifecycleTest : public PluginTest {
+ protected:
+  // The text of what the load threw, or "" when it loaded.
+  static std::string LoadError() {
+    try {
+      Load();
+      return "";
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+  }
+
+  void Reload() { EXPECT_TRUE(host_.Console(nullptr, "Mendwell.Reload")); }
+};
+
+TEST_F(LifecycleTest, LoadAndUnloadCallTheHostInOrder) {
+  Load();
+  EXPECT_EQ(HostCalls(), kLoadCalls);
+  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_EQ(host_.PendingDelayedRuns(), 1u);
+  EXPECT_TRUE(PluginLog().empty());
+
+  host_.ClearCalls();
+  Unload();
+  EXPECT_EQ(HostCalls(), kUnloadCalls);
+  EXPECT_TRUE(Registrations().empty());
+
+  host_.ClearCalls();
+  Unload();
+  EXPECT_TRUE(HostCalls().empty()) << "a second unload has nothing left to remove";
+}
+
+TEST_F(LifecycleTest, AFailedReadIsOneErrorLineAndNothingElse) {
+  const struct {
+    const char* name;
+    const char* text;  // null: no file
+    const char* error;
+  } cases[] = {
+      {"no file", nullptr, "Can't open config.json"},
+      {"not JSON", "{\"Mendwell\": ",
+       "[json.exception.parse_error.101] parse error at line 1, column 14: syntax error while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Reset();
+    if (c.text == nullptr) {
+      DeleteConfig();
+    } else {
+      WriteConfig(c.text);
+    }
+    EXPECT_EQ(LoadError(), c.error);
+    EXPECT_EQ(PluginLogAt(kError), Lines{std::string("Error reading config: ") + c.error});
+    EXPECT_EQ(PluginLog().size(), 1u);
+    EXPECT_TRUE(HostCalls().empty());
+    EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+    EXPECT_TRUE(PluginConfig().is_null());
+
+    host_.Advance(3);
+    EXPECT_EQ(PluginLog().size(), 1u) << "no restore runs";
+    Unload();
+    EXPECT_TRUE(HostCalls().empty());
+  }
+}
+
+TEST_F(LifecycleTest, NoChatCommandNameFailsTheLoadAndWithdrawsTheConsoleCommand) {
+  const struct {
+    const char* config;
+    const char* error;
+  } cases[] = {
+      {R"({"Mendwell": {"Enabled": true}})",
+       "[json.exception.type_error.302] type must be string, but is null"},
+      {R"({"Mendwell": {"Enabled": true, "ChatCommand": null}})",
+       "[json.exception.type_error.302] type must be string, but is null"},
+      {R"({"Mendwell": {"Enabled": true, "ChatCommand": ["/mendwell"]}})",
+       "[json.exception.type_error.302] type must be string, but is array"},
+      {R"({"Mendwell": "/mendwell"})",
+       "[json.exception.type_error.305] cannot use operator[] with a string argument with string"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    host_.Reset();
+    WriteConfig(c.config);
+    EXPECT_EQ(LoadError(), c.error);
+    EXPECT_EQ(HostCalls(),
+              (Lines{"AddConsoleCommand Mendwell.Reload", "RemoveConsoleCommand Mendwell.Reload"}));
+    EXPECT_TRUE(Registrations().empty());
+    EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+
+    host_.ClearCalls();
+    host_.Advance(3);
+    Unload();
+    EXPECT_TRUE(HostCalls().empty());
+    EXPECT_TRUE(PluginLog().empty()) << PluginLog().front().message;
+  }
+}
+
+TEST_F(LifecycleTest, TheChatCommandNameGoesToTheHostByteByByte) {
+  const struct {
+    const char* json_name;
+    const char* registered;
+  } cases[] = {
+      {"\"/r\xC3\xA9pair\"", "/r??pair"},  // é in UTF-8: two bytes, two question marks
+      {R"("/r\u00e9pair")", "/r??pair"},  {R"("/MendWell")", "/MendWell"},
+      {R"("/mend\u0000well")", "/mend"},  {R"("")", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json_name);
+    host_.Reset();
+    WriteConfig(
+        ConfigWithSettings(std::string(R"("Enabled": true, "ChatCommand": )") + c.json_name));
+    Load();
+    const std::string name = c.registered;
+    EXPECT_EQ(HostCalls().at(1), "AddChatCommand " + name);
+    EXPECT_EQ(host_.ChatCommands(), Lines{name});
+
+    host_.ClearCalls();
+    Unload();
+    EXPECT_EQ(HostCalls().at(1), "RemoveChatCommand " + name);
+    EXPECT_TRUE(Registrations().empty());
+  }
+}
+
+TEST_F(LifecycleTest, APlayerReachesANonAsciiCommandByItsQuestionMarks) {
+  WriteConfig(ConfigWithSettings("\"Enabled\": true, \"ChatCommand\": \"/r\xC3\xA9pair\""));
+  Load();
+  auto* alice = world_.AddPlayer("alice");
+  EXPECT_FALSE(host_.Chat(alice, "/r\xC3\xA9pair"));
+  EXPECT_TRUE(host_.Chat(alice, "/r??pair"));
+  ASSERT_EQ(alice->Replies.size(), 1u);
+  EXPECT_EQ(alice->Replies[0].text, "Aim at a storage box");
+}
+
+TEST_F(LifecycleTest, AReloadKeepsTheChatCommandUnderTheNameItWasRegisteredWith) {
+  const char* reloaded[] = {
+      R"("Enabled": true, "ChatCommand": "/other")",
+      R"("Enabled": true)",
+      R"("Enabled": true, "ChatCommand": 42)",
+  };
+  auto* alice = world_.AddPlayer("alice");
+  for (const char* settings : reloaded) {
+    SCOPED_TRACE(settings);
+    host_.Reset();
+    WriteConfig(kConfig);
+    Load();
+    WriteConfig(ConfigWithSettings(settings));
+    Reload();
+    EXPECT_EQ(Registrations(), kRegistered);
+    EXPECT_FALSE(host_.Chat(alice, "/other"));
+    EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+
+    host_.ClearCalls();
+    Unload();
+    EXPECT_EQ(HostCalls(), kUnloadCalls);
+    EXPECT_TRUE(Registrations().empty());
+    EXPECT_TRUE(PluginLogAt(kError).empty());
+  }
+}
+
+TEST_F(LifecycleTest, TheStartupRestoreRunsOnceAfterOneSecond) {
+  world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
+  Load();
+  EXPECT_EQ(HostCalls().back(), "DelayExecute 1") << "asked for after every registration";
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+
+  host_.Advance(1);
+  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+
+  host_.Advance(5);
+  EXPECT_EQ(PluginLog().size(), 1u);
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+}
+
+TEST_F(LifecycleTest, TheDelayedRestoreOfAnEarlierLoadNeverRuns) {
+  world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
+  Load();
+  Unload();
+  host_.Advance(3);
+  EXPECT_TRUE(PluginLog().empty());
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+
+  // Loaded again before the first delay has passed: only the new load's restore runs.
+  Load();
+  Unload();
+  Load();
+  host_.Advance(1);
+  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+}
+
+std::string LocalStamp() {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%m/%d/%y %H:%M", std::localtime(&now));
+  return stamp;
+}
+
+TEST_F(LifecycleTest, TheLoggerPrintsLocalDateAndTimeNameLevelAndMessage) {
+  const std::string before = LocalStamp();
+  DeleteConfig();
+  LoadError();
+  WriteConfig(kConfig);
+  Load();
+  host_.Advance(1);
+  const std::string after = LocalStamp();
+
+  const auto lines = PluginLog();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::regex error_line(
+      R"(\d\d/\d\d/\d\d \d\d:\d\d \[Mendwell\]\[error\] Error reading config: Can't open config\.json)");
+  const std::regex info_line(
+      R"(\d\d/\d\d/\d\d \d\d:\d\d \[Mendwell\]\[info\] Success structures loaded)");
+  EXPECT_TRUE(std::regex_match(lines[0].formatted, error_line)) << lines[0].formatted;
+  EXPECT_TRUE(std::regex_match(lines[1].formatted, info_line)) << lines[1].formatted;
+  for (const auto& line : lines) {
+    const std::string stamp = line.formatted.substr(0, before.size());
+    EXPECT_TRUE(stamp == before || stamp == after) << stamp << " is not local time " << before;
+  }
+  EXPECT_EQ(spdlog::get("Mendwell"), nullptr) << "kept out of spdlog's registry";
+}
+
+TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
+  const std::string enabled_as_string =
+      "Chat command failed: [json.exception.type_error.302] type must be boolean, but is string";
+  WriteConfig(ConfigWithSettings(R"("Enabled": "true", "ChatCommand": "/mendwell")"));
+  Load();
+  auto* alice = world_.AddPlayer("alice");
+  world_.Aim(alice, world_.AddContainer("box"));
+
+  // The chat command: every time.
+  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  Lines expected = {enabled_as_string, enabled_as_string};
+  EXPECT_EQ(PluginLogAt(kError), expected);
+  EXPECT_TRUE(alice->Replies.empty());
+
+  // The timer: once per distinct text, and again once a sweep has succeeded.
+  const auto sweep_failed = [](const char* type) {
+    return std::string(
+               "Repair sweep failed: [json.exception.type_error.302] type must be "
+               "boolean, but is ") +
+           type;
+  };
+  const struct {
+    const char* settings;
+    int seconds;
+    const char* logged_type;  // null: nothing new is logged
+  } steps[] = {
+      {nullptr, 3, "string"},
+      {R"("Enabled": 1, "ChatCommand": "/mendwell")", 2, "number"},
+      {R"("Enabled": "true", "ChatCommand": "/mendwell")", 2, "string"},
+      {R"("Enabled": true, "ChatCommand": "/mendwell")", 1, nullptr},
+      {R"("Enabled": "true", "ChatCommand": "/mendwell")", 2, "string"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.settings ? step.settings : "as loaded");
+    if (step.settings != nullptr) {
+      WriteConfig(ConfigWithSettings(step.settings));
+      Reload();
+    }
+    host_.Advance(step.seconds);
+    if (step.logged_type != nullptr) expected.push_back(sweep_failed(step.logged_type));
+    EXPECT_EQ(PluginLogAt(kError), expected);
+  }
+  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"}) << "the server went on";
+}
+
+TEST_F(LifecycleTest, AFailedRestoreIsLoggedAndTheTimerGoesOn) {
+  host_.HideMember("UGameplayStatics.GetAllActorsOfClass");
+  Load();
+  host_.Advance(3);
+  EXPECT_EQ(PluginLogAt(kError),
+            Lines{"Restore failed: Game member not found: UGameplayStatics.GetAllActorsOfClass"});
+  EXPECT_TRUE(PluginLogAt(kInfo).empty());
+  EXPECT_EQ(Registrations(), kRegistered);
+}
+
+}  // namespace
+}  // namespace mendwell::testing

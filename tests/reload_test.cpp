@@ -1,1 +1,155 @@
-// (to be written)
+// The command "Mendwell.Reload": replies and colours, log lines, and what a reload changes.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fixture.h"
+#include "plugin/lifecycle.h"
+
+namespace mendwell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr int kError = spdlog::level::err;
+
+// "text (R, G, B, A)", with " bold" when it is; the channels exact enough to tell 1 from nearly 1.
+Lines Sent(const AShooterPlayerController* player) {
+  Lines sent;
+  for (const auto& message : player->ServerMessages) {
+    char color[96];
+    std::snprintf(color, sizeof color, " (%.9g, %.9g, %.9g, %.9g)", message.color.R,
+                  message.color.G, message.color.B, message.color.A);
+    sent.push_back(message.text + color + (message.bold ? " bold" : ""));
+  }
+  return sent;
+}
+
+class ReloadTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    Load();
+    alice_ = world_.AddPlayer("alice");
+    host_.Advance(1);  // past the startup restore
+    host_.ClearCalls();
+    host_.ClearLog();
+  }
+
+  AShooterPlayerController* alice_ = nullptr;
+};
+
+TEST_F(ReloadTest, AValidFileAnswersInGreenAndLogsNothing) {
+  const struct {
+    const char* line;
+    bool as_alice;
+  } runs[] = {
+      {"Mendwell.Reload", true},
+      {"Mendwell.Reload now, please", true},  // the words after the command are not read
+      {"Mendwell.Reload", false},
+  };
+  int version = 0;
+  Lines expected;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.line);
+    ++version;
+    WriteConfig(ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "Version": )" +
+                                   std::to_string(version)));
+    EXPECT_TRUE(host_.Console(run.as_alice ? alice_ : nullptr, run.line));
+    EXPECT_EQ(PluginConfig()["Mendwell"]["Version"], version);
+    if (run.as_alice) expected.push_back("Reloaded config (0, 1, 0, 1)");
+    EXPECT_EQ(Sent(alice_), expected);
+  }
+  EXPECT_TRUE(PluginLog().empty());
+  EXPECT_TRUE(HostCalls().empty()) << "a reload registers nothing again";
+  EXPECT_TRUE(alice_->Replies.empty());
+}
+
+TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
+  const struct {
+    const char* name;
+    const char* text;  // null: no file
+    std::string logged;
+    std::string shown;
+  } cases[] = {
+      {"no file", nullptr, "Can't open config.json", "Can't open config.json"},
+      {"a trailing comma", R"({"Mendwell": {"Enabled": false,}})",
+       "[json.exception.parse_error.101] parse error at line 1, column 32: syntax error while "
+       "parsing object key - unexpected '}'; expected string literal",
+       "[json.exception.parse_error.101] parse error at line 1, column 32: syntax error while "
+       "parsing object key - unexpected '}'; expected string literal"},
+      {"an error inside Messages after a new Mendwell",
+       R"({"Mendwell": {"Enabled": false, "ChatCommand": "/x"}, "Messages": {"Sender": "X",}})",
+       "[json.exception.parse_error.101] parse error at line 1, column 82: syntax error while "
+       "parsing object key - unexpected '}'; expected string literal",
+       "[json.exception.parse_error.101] parse error at line 1, column 82: syntax error while "
+       "parsing object key - unexpected '}'; expected string literal"},
+      {"bytes of 0x80 and above quoted", "{\"Mendwell\": {\"Note\": \"r\xC3\xA9pair\x01\"}}",
+       "[json.exception.parse_error.101] parse error at line 1, column 31: syntax error while "
+       "parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
+       "\\u0001; last read: '\"r\xC3\xA9pair<U+0001>'",
+       "[json.exception.parse_error.101] parse error at line 1, column 31: syntax error while "
+       "parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
+       "\\u0001; last read: '\"r??pair<U+0001>'"},
+      {"a number too large", R"({"Mendwell": {"Enabled": -1e400}})",
+       "[json.exception.out_of_range.406] number overflow parsing '-1e400'",
+       "[json.exception.out_of_range.406] number overflow parsing '-1e400'"},
+  };
+  const nlohmann::json working = PluginConfig();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text == nullptr) {
+      DeleteConfig();
+    } else {
+      WriteConfig(c.text);
+    }
+    for (AShooterPlayerController* caller :
+         {alice_, static_cast<AShooterPlayerController*>(nullptr)}) {
+      alice_->ServerMessages.clear();
+      host_.ClearLog();
+      EXPECT_TRUE(host_.Console(caller, "Mendwell.Reload"));
+      EXPECT_EQ(Sent(alice_), caller ? Lines{c.shown + " (1, 0, 0, 1)"} : Lines{});
+      EXPECT_EQ(PluginLogAt(kError), Lines{c.logged});
+      EXPECT_EQ(PluginLog().size(), 1u);
+      EXPECT_EQ(PluginConfig(), working);
+    }
+    // The plugin goes on with the configuration it had.
+    alice_->Replies.clear();
+    EXPECT_TRUE(host_.Chat(alice_, "/mendwell"));
+    ASSERT_EQ(alice_->Replies.size(), 1u);
+    EXPECT_EQ(alice_->Replies[0].sender, "Mendwell");
+    EXPECT_EQ(alice_->Replies[0].text, "Aim at a storage box");
+  }
+}
+
+TEST_F(ReloadTest, SwitchedOffByAReloadTheCommandAndTheSweepDoNothing) {
+  constexpr const char* kRepair = "UPrimalInventoryComponent.ServerRepairItem";
+  auto* box = world_.AddContainer("box", {.desc = "Chest"});
+  world_.AddItem(box, "sword", {.durability = 10});
+  world_.Aim(alice_, box);
+  ASSERT_TRUE(host_.Chat(alice_, "/mendwell"));
+  ASSERT_EQ(alice_->Replies.size(), 1u);
+  world_.ClearCalls();
+
+  WriteConfig(ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell")"));
+  EXPECT_TRUE(host_.Console(alice_, "Mendwell.Reload"));
+  EXPECT_EQ(Sent(alice_), Lines{"Reloaded config (0, 1, 0, 1)"});
+
+  EXPECT_TRUE(host_.Chat(alice_, "/mendwell"));
+  host_.Advance(3);
+  EXPECT_EQ(alice_->Replies.size(), 1u);
+  EXPECT_EQ(world_.DescriptiveName(box), "Chest - Mendwell: ON");
+  EXPECT_EQ(world_.Calls("alice", "AShooterPlayerController.GetPlayerCharacter"), 0);
+  EXPECT_EQ(world_.Calls("box.inventory", kRepair), 0);
+  EXPECT_TRUE(PluginLog().empty());
+
+  // Switched on again, the same box is repaired at the next callback.
+  WriteConfig(kConfig);
+  EXPECT_TRUE(host_.Console(alice_, "Mendwell.Reload"));
+  host_.Advance(1);
+  EXPECT_EQ(world_.Calls("box.inventory", kRepair), 1);
+}
+
+}  // namespace
+}  // namespace mendwell::testing

@@ -68,7 +68,7 @@ struct Registered {
 struct DelayedRun {
   uint64_t serial;
   int64_t due;
-  std::function<void()> function;
+  std::function<void()> handler;
   std::string owner;
 };
 
@@ -165,11 +165,12 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
           ++it;
         }
       }
-      for (auto& run : due) RunAs(run.owner, run.function);
+      for (auto& run : due) RunAs(run.owner, run.handler);
       const auto snapshot = timers_;
       for (const auto& timer : snapshot) {
-        const bool still_there = std::any_of(timers_.begin(), timers_.end(),
-                                             [&](const auto& t) { return t.serial == timer.serial; });
+        const bool still_there = std::any_of(timers_.begin(), timers_.end(), [&](const auto& t) {
+          return t.serial == timer.serial;
+        });
         if (still_there) RunAs(timer.owner, timer.handler);
       }
     }
@@ -186,7 +187,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     current_module_ = previous;
     if (handle == nullptr) {
       if (error) *error = reason;
-      DropOwnedBy(name, /*warn=*/false);
+      AbandonWhatIsLeftBy(name);
       return false;
     }
     modules_[name] = handle;
@@ -196,11 +197,12 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   bool UnloadModule(const std::string& name) {
     auto it = modules_.find(name);
     if (it == modules_.end()) return false;
+    DropPendingRunsOf(name);
     std::string previous = std::exchange(current_module_, name);
     CloseModule(it->second);
     current_module_ = previous;
     modules_.erase(it);
-    DropOwnedBy(name, /*warn=*/true);
+    AbandonWhatIsLeftBy(name);
     return true;
   }
 
@@ -260,7 +262,8 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   }
 
   template <typename Handler>
-  bool RemoveFirst(std::vector<Registered<Handler>>& list, const char* op, const std::string& name) {
+  bool RemoveFirst(std::vector<Registered<Handler>>& list, const char* op,
+                   const std::string& name) {
     auto it = std::find_if(list.begin(), list.end(),
                            [&](const auto& entry) { return Lower(entry.name) == Lower(name); });
     const bool found = it != list.end();
@@ -291,25 +294,44 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     current_module_ = previous;
   }
 
-  // What a module left behind would point into unloaded code.
-  void DropOwnedBy(const std::string& owner, bool warn) {
+  // Pending runs are dropped while the module's code is still mapped: destroying a handler
+  // runs code of the module that made it.
+  void DropPendingRunsOf(const std::string& owner) {
+    const auto before = delayed_.size();
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                  [&](const DelayedRun& run) { return run.owner == owner; }),
+                   delayed_.end());
+    if (delayed_.size() != before) {
+      Log(spdlog::level::debug, "Dropped " + std::to_string(before - delayed_.size()) +
+                                    " pending delayed run(s) of " + owner);
+    }
+  }
+
+  // What a module left registered once its code is gone can neither run nor be destroyed: its
+  // handlers are moved (a plain copy of their storage) to a place that is never freed.
+  void AbandonWhatIsLeftBy(const std::string& owner) {
+    static auto* abandoned = new std::vector<void*>;
     size_t left = 0;
-    auto drop = [&](auto& list) {
-      const auto before = list.size();
+    auto abandon = [&](auto& list) {
+      for (auto& entry : list) {
+        if (entry.owner != owner) continue;
+        using Handler = std::decay_t<decltype(entry.handler)>;
+        abandoned->push_back(new Handler(std::move(entry.handler)));
+        ++left;
+      }
+      // Only emptied handlers are destroyed from here on.
       list.erase(std::remove_if(list.begin(), list.end(),
                                 [&](const auto& entry) { return entry.owner == owner; }),
                  list.end());
-      return before - list.size();
     };
-    left += drop(chat_) + drop(console_) + drop(rcon_) + drop(timers_);
-    const size_t pending = drop(delayed_);
-    if (warn && left > 0) {
+    abandon(chat_);
+    abandon(console_);
+    abandon(rcon_);
+    abandon(timers_);
+    abandon(delayed_);
+    if (left > 0) {
       Log(spdlog::level::warn,
           "Plugin " + owner + " left " + std::to_string(left) + " registration(s) behind");
-    }
-    if (pending > 0) {
-      Log(spdlog::level::debug, "Dropped " + std::to_string(pending) + " pending delayed run(s) of " +
-                                    owner);
     }
   }
 
