@@ -32,7 +32,8 @@ void BM_SweepOverWholeItems(benchmark::State& state) {
   const auto items = static_cast<int>(state.range(1));
   for (int b = 0; b < boxes; ++b) {
     auto* box = world.AddContainer("box" + std::to_string(b), {.desc = "Chest - Mendwell: ON"});
-    for (int i = 0; i < items; ++i) world.AddItem(box, "item" + std::to_string(b) + "." + std::to_string(i));
+    for (int i = 0; i < items; ++i)
+      world.AddItem(box, "item" + std::to_string(b) + "." + std::to_string(i));
     mendwell::Track(box);
   }
   for (auto _ : state) mendwell::RepairSweep();

@@ -51,7 +51,7 @@ AActor* GetAimedActor(APrimalCharacter* character) {
 
 bool IsA(const UObject* object, const UClass* cls) {
   return ResolveFunction<bool(const UObject*, const UClass*)>("UObjectBaseUtility.IsA")(object,
-                                                                                       cls);
+                                                                                        cls);
 }
 
 const UClass* ContainerClass() {

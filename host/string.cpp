@@ -98,9 +98,8 @@ int32_t Find(FCharView haystack, FCharView needle, bool ignore_case) {
   if (needle.size() > haystack.size()) return -1;
   for (size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
     size_t k = 0;
-    while (k < needle.size() &&
-           (ignore_case ? FoldCase(haystack[start + k]) == FoldCase(needle[k])
-                        : haystack[start + k] == needle[k])) {
+    while (k < needle.size() && (ignore_case ? FoldCase(haystack[start + k]) == FoldCase(needle[k])
+                                             : haystack[start + k] == needle[k])) {
       ++k;
     }
     if (k == needle.size()) return static_cast<int32_t>(start);

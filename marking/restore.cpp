@@ -20,7 +20,8 @@ void RestoreTrackedContainers() {
   for (AActor* actor : actors) {
     if (actor == nullptr) continue;
     auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
-    if (host::Find(host::View(host::DescriptiveName(container)), marker, /*ignore_case=*/true) >= 0) {
+    if (host::Find(host::View(host::DescriptiveName(container)), marker, /*ignore_case=*/true) >=
+        0) {
       Track(container);
     }
   }

@@ -50,8 +50,7 @@ TEST_F(RestoreTest, TracksBoxesWhoseDescriptionCarriesTheMarkerInGameOrder) {
 
   RestoreTrackedContainers();
 
-  EXPECT_EQ(ListedIds(),
-            (std::vector<std::string>{"marked", "lower", "middle", "no inventory"}));
+  EXPECT_EQ(ListedIds(), (std::vector<std::string>{"marked", "lower", "middle", "no inventory"}));
   EXPECT_EQ(RestoreLines(), 1);
 }
 

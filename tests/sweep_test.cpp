@@ -173,7 +173,8 @@ TEST_F(SweepTest, EveryRepairableItemIsRequestedInItemOrder) {
   world_.AddItem(box, "pick", {.durability = 50});
   Track(box);
   RepairSweep();
-  EXPECT_EQ(events_, (std::vector<std::string>{"repair started: a/sword", "repair started: a/pick"}));
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"repair started: a/sword", "repair started: a/pick"}));
 }
 
 TEST_F(SweepTest, AnItemAlreadyInTheCraftQueueEndsTheWholeSweep) {

@@ -116,13 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AimingAtNothing", "nothing", {}, "Aim at a storage box"},
         Refusal{"AimingAtACreature", "creature", {}, "Aim at a storage box"},
         Refusal{"PlayerWithoutCharacter", "no character", {}, "Aim at a storage box"},
-        Refusal{"RemoteRepairForbidden", "box", {.desc = "Chest", .remote = false},
+        Refusal{"RemoteRepairForbidden",
+                "box",
+                {.desc = "Chest", .remote = false},
                 "This box cannot repair items"},
         Refusal{"RemoteRepairForbiddenWhileMarked",
                 "marked box",
                 {.desc = "Chest - Mendwell: ON", .box = "B Mendwell: ON", .remote = false},
                 "This box cannot repair items"},
-        Refusal{"ContainerWithoutInventory", "box", {.desc = "Chest", .inventory = false},
+        Refusal{"ContainerWithoutInventory",
+                "box",
+                {.desc = "Chest", .inventory = false},
                 "This box cannot repair items"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -158,24 +162,24 @@ TEST_P(ToggleNamesTest, EditsBothNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToggleNamesTest,
-    ::testing::Values(
-        NameCase{"EmptyNames", "", "", " - Mendwell: ON", " Mendwell: ON",
-                 "Automatic repair is ON"},
-        NameCase{"EmptyBoxNameSwitchedOff", " - Mendwell: ON", " Mendwell: ON", "", "",
-                 "Automatic repair is OFF"},
-        // The box name alone decides nothing: it is extended again.
-        NameCase{"BoxNameAlreadyMarked", "Chest", "B Mendwell: ON", "Chest - Mendwell: ON",
-                 "B Mendwell: ON Mendwell: ON", "Automatic repair is ON"},
-        NameCase{"BoxNameLostItsSuffix", "Chest - Mendwell: ON", "Renamed", "Chest", "Renamed",
-                 "Automatic repair is OFF"},
-        // Found with letter case ignored, removed only with letter case matching.
-        NameCase{"SuffixInOtherLetterCase", "Chest - MENDWELL: on", "B", "Chest - MENDWELL: on",
-                 "B", "Automatic repair is OFF"},
-        NameCase{"SuffixesTwice", "A - Mendwell: ON - Mendwell: ON", "B Mendwell: ON Mendwell: ON",
-                 "A", "B", "Automatic repair is OFF"},
-        NameCase{"NonAsciiNamesCarriedOver", "Kiste für Werkzeug", "Schränkchen ✓",
-                 "Kiste für Werkzeug - Mendwell: ON", "Schränkchen ✓ Mendwell: ON",
-                 "Automatic repair is ON"}),
+    ::testing::Values(NameCase{"EmptyNames", "", "", " - Mendwell: ON", " Mendwell: ON",
+                               "Automatic repair is ON"},
+                      NameCase{"EmptyBoxNameSwitchedOff", " - Mendwell: ON", " Mendwell: ON", "",
+                               "", "Automatic repair is OFF"},
+                      // The box name alone decides nothing: it is extended again.
+                      NameCase{"BoxNameAlreadyMarked", "Chest", "B Mendwell: ON",
+                               "Chest - Mendwell: ON", "B Mendwell: ON Mendwell: ON",
+                               "Automatic repair is ON"},
+                      NameCase{"BoxNameLostItsSuffix", "Chest - Mendwell: ON", "Renamed", "Chest",
+                               "Renamed", "Automatic repair is OFF"},
+                      // Found with letter case ignored, removed only with letter case matching.
+                      NameCase{"SuffixInOtherLetterCase", "Chest - MENDWELL: on", "B",
+                               "Chest - MENDWELL: on", "B", "Automatic repair is OFF"},
+                      NameCase{"SuffixesTwice", "A - Mendwell: ON - Mendwell: ON",
+                               "B Mendwell: ON Mendwell: ON", "A", "B", "Automatic repair is OFF"},
+                      NameCase{"NonAsciiNamesCarriedOver", "Kiste für Werkzeug", "Schränkchen ✓",
+                               "Kiste für Werkzeug - Mendwell: ON", "Schränkchen ✓ Mendwell: ON",
+                               "Automatic repair is ON"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ToggleTest, ASuffixInOtherLetterCaseStaysMarkedButLeavesTheList) {
@@ -237,15 +241,15 @@ TEST_P(ToggleReplyTest, SendsTheConfiguredText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToggleReplyTest,
-    ::testing::Values(
-        ReplyCase{"MissingKeys", "{}", "No message", "No message"},
-        ReplyCase{"EmptyText", R"({"Sender": "S", "MendwellON": ""})", "S", ""},
-        ReplyCase{"DoubledBracesGiveSingleOnes", R"({"Sender": "S", "MendwellON": "{{on}}"})",
-                  "S", "{on}"},
-        ReplyCase{"AnInvalidFormatIsSentAsItStands",
-                  R"({"Sender": "S", "MendwellON": "box {} is {on"})", "S", "box {} is {on"},
-        ReplyCase{"UnicodeText", R"({"Sender": "Répar", "MendwellON": "\u2713 an"})", "Répar",
-                  "✓ an"}),
+    ::testing::Values(ReplyCase{"MissingKeys", "{}", "No message", "No message"},
+                      ReplyCase{"EmptyText", R"({"Sender": "S", "MendwellON": ""})", "S", ""},
+                      ReplyCase{"DoubledBracesGiveSingleOnes",
+                                R"({"Sender": "S", "MendwellON": "{{on}}"})", "S", "{on}"},
+                      ReplyCase{"AnInvalidFormatIsSentAsItStands",
+                                R"({"Sender": "S", "MendwellON": "box {} is {on"})", "S",
+                                "box {} is {on"},
+                      ReplyCase{"UnicodeText", R"({"Sender": "Répar", "MendwellON": "\u2713 an"})",
+                                "Répar", "✓ an"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tracked list holds weak references: entries read as empty once their container is gone.
-#include "fixture.h"
 #include "marking/tracked_containers.h"
+#include "fixture.h"
 
 namespace mendwell::testing {
 namespace {

@@ -32,9 +32,15 @@ AActor* GetAimedActor(APrimalCharacter* character, int channel, const void* hit_
                       bool force_trace_all_components, bool use_xy_distance) {
   W().CountCall(character, "APrimalCharacter.GetAimedActor");
   AimQuery& query = W().MutableAimQuery();
-  query = {channel,      hit_component,     max_distance,
-           check_radius, hit_body_index,    hit_location,
-           force_use_camera_location, force_trace_all_components, use_xy_distance,
+  query = {channel,
+           hit_component,
+           max_distance,
+           check_radius,
+           hit_body_index,
+           hit_location,
+           force_use_camera_location,
+           force_trace_all_components,
+           use_xy_distance,
            query.count + 1};
   return dynamic_cast<AActor*>(W().Resolve(character->AimedActor));
 }
@@ -123,8 +129,8 @@ void ClientServerChatDirectMessage(AShooterPlayerController* controller, const F
   W().CountCall(controller, "AShooterPlayerController.ClientServerChatDirectMessage");
   ServerMessage message{ToUtf8(*text), color, bold};
   char rgba[96];
-  std::snprintf(rgba, sizeof rgba, "(%.2f, %.2f, %.2f, %.2f)%s", color.R, color.G, color.B,
-                color.A, bold ? " bold" : "");
+  std::snprintf(rgba, sizeof rgba, "(%.2f, %.2f, %.2f, %.2f)%s", color.R, color.G, color.B, color.A,
+                bold ? " bold" : "");
   host().Print("[server to " + PlayerName(controller) + "] " + message.text + " " + rgba);
   controller->ServerMessages.push_back(std::move(message));
 }
@@ -180,9 +186,7 @@ const std::unordered_map<std::string_view, FieldGetter>& Fields() {
       {"UPrimalInventoryComponent.InventoryItems",
        [](const void* o) { return FieldOf(o, &UPrimalInventoryComponent::InventoryItems); }},
       {"UPrimalInventoryComponent.ItemCraftQueueEntries",
-       [](const void* o) {
-         return FieldOf(o, &UPrimalInventoryComponent::ItemCraftQueueEntries);
-       }},
+       [](const void* o) { return FieldOf(o, &UPrimalInventoryComponent::ItemCraftQueueEntries); }},
       {"UPrimalItem.ItemID", [](const void* o) { return FieldOf(o, &UPrimalItem::ItemID); }},
   };
   return table;

@@ -13,7 +13,8 @@ namespace standin {
 
 void* OpenModule(const std::string& path, std::string* error) {
   HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr && error) *error = "LoadLibrary failed, error " + std::to_string(GetLastError());
+  if (module == nullptr && error)
+    *error = "LoadLibrary failed, error " + std::to_string(GetLastError());
   return reinterpret_cast<void*>(module);
 }
 

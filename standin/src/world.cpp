@@ -45,7 +45,8 @@ bool SameId(const FItemNetID& a, const FItemNetID& b) {
 }
 
 void ReleaseObject(UObject* object) {
-  if (auto* actor = dynamic_cast<APrimalTargetableActor*>(object)) FreeString(actor->DescriptiveName);
+  if (auto* actor = dynamic_cast<APrimalTargetableActor*>(object))
+    FreeString(actor->DescriptiveName);
   if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(object)) {
     FreeString(container->BoxName);
   }

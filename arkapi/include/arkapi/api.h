@@ -112,7 +112,8 @@ struct FChatMessage {
   FString UserId;
 };
 
-using ChatCommandHandler = std::function<void(AShooterPlayerController*, FString*, EChatSendMode::Type)>;
+using ChatCommandHandler =
+    std::function<void(AShooterPlayerController*, FString*, EChatSendMode::Type)>;
 using ConsoleCommandHandler = std::function<void(APlayerController*, FString*, bool)>;
 using TimerHandler = std::function<void()>;
 

@@ -79,7 +79,8 @@ struct AimQuery {
 class STANDIN_EXPORT World {
  public:
   AShooterPlayerController* AddPlayer(const std::string& id, bool with_character = true);
-  APrimalStructureItemContainer* AddContainer(const std::string& id, const ContainerSpec& spec = {});
+  APrimalStructureItemContainer* AddContainer(const std::string& id,
+                                              const ContainerSpec& spec = {});
   UPrimalItem* AddItem(APrimalStructureItemContainer* container, const std::string& id,
                        const ItemSpec& spec = {});
   APrimalDinoCharacter* AddCreature(const std::string& id);
@@ -145,8 +146,8 @@ struct LogLine {
 
 // One call a plugin made on the host's command registry or timer.
 struct HostCall {
-  std::string op;    // "AddChatCommand", "RemoveOnTimerCallback", "DelayExecute", ...
-  std::string name;  // the command name or id; the delay for "DelayExecute"
+  std::string op;     // "AddChatCommand", "RemoveOnTimerCallback", "DelayExecute", ...
+  std::string name;   // the command name or id; the delay for "DelayExecute"
   bool found = true;  // for removals: whether there was something to remove
 };
 
