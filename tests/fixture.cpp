@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <random>
 
 #include "config/config.h"
 #include "marking/tracked_containers.h"
@@ -17,11 +18,13 @@ std::string ConfigWithSettings(std::string_view settings) {
 }
 
 void PluginTest::SetUp() {
+  // Unique across the test processes that ctest runs side by side.
+  static const std::string process_tag =
+      std::to_string(std::random_device{}()) + "-" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   static std::atomic<int> counter{0};
   root_ = std::filesystem::temp_directory_path() /
-          ("mendwell-test-" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-           std::to_string(counter++));
+          ("mendwell-test-" + process_tag + "-" + std::to_string(counter++));
   std::filesystem::create_directories(root_ / "ArkApi/Plugins/Mendwell");
   host_.Reset();
   world_.Clear();

@@ -198,6 +198,10 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     auto it = modules_.find(name);
     if (it == modules_.end()) return false;
     DropPendingRunsOf(name);
+    // A plugin's pattern sits in the shared sinks as a formatter the plugin made. Where spdlog is
+    // compiled into each module (Windows) that code leaves with the module, so the sinks get the
+    // host's own formatter back while the plugin's can still be destroyed.
+    for (auto& sink : sinks_) sink->set_formatter(std::make_unique<spdlog::pattern_formatter>());
     std::string previous = std::exchange(current_module_, name);
     CloseModule(it->second);
     current_module_ = previous;

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under wine, in the build's own prefix, with no display.
+# Usage: wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+set -euo pipefail
+
+if (($# < 2)); then
+  echo "usage: $0 PREFIX PROGRAM.exe [ARGUMENTS...]" >&2
+  exit 2
+fi
+prefix=$1
+shift
+
+export WINEPREFIX=$prefix
+export WINEARCH=win64
+# Also hides Debian's hint about the missing 32-bit wine, which a 64-bit build never needs.
+export WINEDEBUG=-all
+# No mono or gecko install prompts; the project's own version.dll beside the exe, not wine's.
+export WINEDLLOVERRIDES="mscoree,mshtml=;version=n,b"
+unset DISPLAY WAYLAND_DISPLAY
+
+if command -v wine64 >/dev/null; then
+  wine=wine64
+elif command -v wine >/dev/null; then
+  wine=wine
+else
+  echo "$0: wine is not installed: run scripts/setup.sh" >&2
+  exit 127
+fi
+
+# Wine's background services outlive the program that starts them and hold on to its output, so a
+# caller that reads the output to its end (ctest does) would wait seconds for them to quit. Start
+# the server and the services here, with their output elsewhere; the server stays a few seconds
+# after the last program, so that a run of tests shares them.
+mkdir -p "$prefix"
+if ! wineserver -k0 2>/dev/null; then
+  wineserver -p5 </dev/null >/dev/null 2>&1 || true
+  # The first program of a fresh build makes the prefix; programs started alongside wait for it.
+  exec 9>"$prefix/.mendwell-lock"
+  flock 9
+  if [[ ! -f $prefix/.mendwell-ready ]]; then
+    if ! "$wine" wineboot --init </dev/null >"$prefix/wineboot.log" 2>&1; then
+      echo "$0: making the wine prefix $prefix failed; see $prefix/wineboot.log" >&2
+      exit 1
+    fi
+    touch "$prefix/.mendwell-ready"
+  else
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  fi
+  exec 9>&-
+fi
+
+exec "$wine" "$@"
