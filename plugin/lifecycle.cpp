@@ -22,8 +22,9 @@ namespace {
 constexpr const char* kReloadCommand = "Mendwell.Reload";
 constexpr const char* kTimerId = "mendwell";
 
-// What this load has registered, so that unload and a failed load withdraw exactly that.
-struct Registrations {
+// What this load has registered, so that unload and a failed load withdraw exactly that, and the
+// little the callbacks remember between calls.
+struct PluginState {
   bool console_command = false;
   std::optional<std::string> chat_command;  // the name it was registered under
   bool timer = false;
@@ -32,8 +33,8 @@ struct Registrations {
   bool load_error_logged = false;
 };
 
-Registrations& State() {
-  static Registrations state;
+PluginState& State() {
+  static PluginState state;
   return state;
 }
 
@@ -108,7 +109,7 @@ void RegisterCommands() {
 
 void UnregisterCommands() {
   auto& commands = ArkApi::GetCommands();
-  Registrations& state = State();
+  PluginState& state = State();
   if (state.console_command) {
     commands.RemoveConsoleCommand(host::String::FromNarrow(kReloadCommand).Get());
     state.console_command = false;
