@@ -85,6 +85,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
       sinks_.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(options.log_file));
     }
     logger_ = std::make_shared<spdlog::logger>("ArkApi", sinks_.begin(), sinks_.end());
+    UseHostPattern();
     logger_->flush_on(spdlog::level::info);
   }
 
@@ -201,7 +202,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     // A plugin's pattern sits in the shared sinks as a formatter the plugin made. Where spdlog is
     // compiled into each module (Windows) that code leaves with the module, so the sinks get the
     // host's own formatter back while the plugin's can still be destroyed.
-    for (auto& sink : sinks_) sink->set_formatter(std::make_unique<spdlog::pattern_formatter>());
+    UseHostPattern();
     std::string previous = std::exchange(current_module_, name);
     CloseModule(it->second);
     current_module_ = previous;
@@ -296,6 +297,13 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
       throw;
     }
     current_module_ = previous;
+  }
+
+  void UseHostPattern() {
+    for (auto& sink : sinks_) {
+      sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+          "%D %R [%n][%l] %v", spdlog::pattern_time_type::local));
+    }
   }
 
   // Pending runs are dropped while the module's code is still mapped: destroying a handler

@@ -1,0 +1,181 @@
+// The command line of mendwell-sim: the demo, scripts, the prompt, and check-config.
+#include "sim/app.h"
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "sim/check_config.h"
+#include "sim/demo.h"
+#include "sim/root.h"
+#include "sim/script.h"
+#include "sim/server.h"
+#include "sim/terminal.h"
+#include "sim/text_file.h"
+
+namespace mendwell::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  mendwell-sim demo                          plays a short story of the plugin at work\n"
+    "  mendwell-sim [--root DIR] [--script FILE]  runs a script, or the commands typed at the "
+    "prompt\n"
+    "  mendwell-sim check-config FILE             tells every problem of a config.json\n"
+    "  mendwell-sim help                          this text and the script's commands\n"
+    "\n"
+    "DIR is a server root: ArkApi/Plugins/<Name>/ holds each plugin (the module, config.json,\n"
+    "PluginInfo.json) and ShooterGame/Saved/world.json the world. Without --root a temporary\n"
+    "root is laid out with the built plugin, the sample config.json and an empty world, and\n"
+    "removed at the end. Exit status: 0 when every expectation was met, 1 when one failed,\n"
+    "2 when the script could not be read, parsed or carried out.\n";
+
+// Serves one run: lays out or opens the root, starts, lets `drive` run the commands, stops.
+int Serve(const std::optional<fs::path>& given_root, const std::string& source, bool echo,
+          const std::function<void(Runner&)>& drive, std::ostream& err) {
+  std::optional<TemporaryRoot> temporary;
+  fs::path root;
+  try {
+    if (given_root) {
+      if (!fs::is_directory(*given_root)) {
+        err << "mendwell-sim: there is no directory " << given_root->string() << "\n";
+        return 2;
+      }
+      root = fs::absolute(*given_root);
+    } else {
+      temporary.emplace();
+      root = temporary->Path();
+    }
+  } catch (const std::exception& error) {
+    err << "mendwell-sim: " << error.what() << "\n";
+    return 2;
+  }
+  std::cout << "Server root " << root.string() << (temporary ? " (temporary)" : "") << std::endl;
+
+  Server server(root);
+  Runner runner(server, echo);
+  try {
+    server.BeginStep();
+    server.Start();
+  } catch (const std::exception& error) {
+    err << "mendwell-sim: " << error.what() << "\n";
+    return 2;
+  }
+  int status = 0;
+  try {
+    drive(runner);
+  } catch (const std::exception& error) {
+    err << source << ": " << error.what() << "\n";
+    status = 2;
+  }
+  try {
+    server.Stop();
+  } catch (const std::exception& error) {
+    err << "mendwell-sim: " << error.what() << "\n";
+    status = 2;
+  }
+  std::cout << fmt::format("\n{}: {} expectations met, {} failed", source, runner.Met(),
+                           runner.Failed())
+            << std::endl;
+  if (status != 0) return status;
+  return runner.Failed() > 0 ? 1 : 0;
+}
+
+int RunScript(const std::vector<Line>& lines, const std::optional<fs::path>& root,
+              const std::string& source, std::ostream& err) {
+  return Serve(
+      root, source, /*echo=*/true,
+      [&lines](Runner& runner) {
+        for (const Line& line : lines) {
+          if (!runner.Execute(line)) return;
+        }
+      },
+      err);
+}
+
+int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
+  return Serve(
+      root, "prompt", /*echo=*/false,
+      [&err](Runner& runner) {
+        std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
+        std::string text;
+        for (int number = 1;; ++number) {
+          std::cout << "mendwell> " << std::flush;
+          if (!std::getline(std::cin, text)) return;
+          try {
+            const std::optional<Line> line = ParseLine(text, number, fs::current_path());
+            if (line && !runner.Execute(*line)) return;
+          } catch (const ScriptError& error) {
+            err << error.what() << "\n";
+          }
+        }
+      },
+      err);
+}
+
+}  // namespace
+
+int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "demo") {
+    if (args.size() != 1) {
+      err << kUsage;
+      return 2;
+    }
+    return RunScript(ParseScript(DemoScript(), fs::current_path()), std::nullopt, "demo", err);
+  }
+  if (!args.empty() && args[0] == "check-config") {
+    if (args.size() != 2) {
+      err << kUsage;
+      return 2;
+    }
+    return CheckConfig(args[1], out);
+  }
+  if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
+    out << kUsage << "\nScript commands:\n" << CommandHelp();
+    return 0;
+  }
+
+  std::optional<fs::path> root;
+  std::optional<fs::path> script;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--root" && i + 1 < args.size()) {
+      root = fs::path(args[++i]);
+    } else if (args[i] == "--script" && i + 1 < args.size()) {
+      script = fs::path(args[++i]);
+    } else {
+      err << "mendwell-sim: unknown argument \"" << args[i] << "\"\n" << kUsage;
+      return 2;
+    }
+  }
+
+  std::optional<std::string> text;
+  std::string source = "standard input";
+  fs::path base = fs::current_path();
+  if (script) {
+    source = script->string();
+    base = fs::absolute(*script).parent_path();
+    text = ReadTextFile(*script);
+    if (!text) {
+      err << "mendwell-sim: cannot read the script " << source << "\n";
+      return 2;
+    }
+  } else if (StdinIsTerminal()) {
+    return RunPrompt(root, err);
+  } else {
+    text.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  try {
+    return RunScript(ParseScript(*text, base), root, source, err);
+  } catch (const ScriptError& error) {
+    err << source << ": " << error.what() << "\n";
+    return 2;
+  }
+}
+
+}  // namespace mendwell::sim

@@ -1,0 +1,225 @@
+// The simulated dedicated server: a server root, its plugins, the world, and what each step did.
+#include "sim/server.h"
+
+#include <fstream>
+#include <iostream>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "sim/plugins.h"
+#include "sim/world_file.h"
+
+namespace mendwell::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRepairMember = "UPrimalInventoryComponent.ServerRepairItem";
+
+}  // namespace
+
+Server::Server(fs::path root) : root_(std::move(root)) {}
+
+void Server::Start() {
+  fs::create_directories(root_ / "ArkApi" / "Logs");
+  standin::HostOptions options;
+  options.current_dir = root_.string();
+  options.console_log = true;
+  options.log_file = (root_ / "ArkApi" / "Logs" / "ArkApi.log").string();
+  standin::host().Configure(options);
+  standin::host().SetEventPrinter([](const std::string& line) {
+    std::cout << fmt::format("{:>5}s  {}", standin::host().Now(), line) << std::endl;
+  });
+  standin::world().ClearCalls();
+  AddPluginCommands(root_);
+  LoadSavedWorld();
+  LoadAllPlugins(root_);
+}
+
+void Server::Stop() {
+  Save();
+  UnloadAllPlugins();
+  standin::world().Clear();
+  // Closes the log file, which Windows would not let the root's removal delete while open.
+  standin::host().Configure({});
+}
+
+void Server::Restart() {
+  standin::host().Print("restart: saving the world and stopping the plugins");
+  Save();
+  UnloadAllPlugins();
+  standin::world().Clear();
+  standin::host().Print("restart: loading the world from " + WorldFile(root_).string());
+  LoadSavedWorld();
+  LoadAllPlugins(root_);
+}
+
+void Server::Save() const { SaveWorld(WorldFile(root_)); }
+
+void Server::LoadSavedWorld() {
+  try {
+    LoadWorld(WorldFile(root_));
+  } catch (...) {
+    standin::world().Clear();
+    throw;
+  }
+  RememberInventories();
+}
+
+void Server::RememberInventories() {
+  for (AActor* actor : standin::world().Actors()) {
+    auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor);
+    if (container != nullptr && container->MyInventoryComponent != nullptr) {
+      inventories_[container->Id] = container->MyInventoryComponent->Id;
+    }
+  }
+}
+
+void Server::BeginStep() {
+  log_mark_ = standin::host().LogLines().size();
+  player_marks_.clear();
+  for (AActor* actor : standin::world().Actors()) {
+    if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
+      player_marks_[player->Id] = {player->SerialNumber, player->Replies.size(),
+                                   player->ServerMessages.size()};
+    }
+  }
+}
+
+const Server::PlayerMark* Server::MarkOf(const AShooterPlayerController* player) const {
+  // A player made during the step, or after a restart, has all its records from this step.
+  auto it = player_marks_.find(player->Id);
+  return it != player_marks_.end() && it->second.serial == player->SerialNumber ? &it->second
+                                                                                : nullptr;
+}
+
+std::vector<standin::ChatReply> Server::RepliesThisStep(
+    const AShooterPlayerController* player) const {
+  const PlayerMark* mark = MarkOf(player);
+  const auto from = static_cast<std::ptrdiff_t>(mark ? mark->replies : 0);
+  return {player->Replies.begin() + from, player->Replies.end()};
+}
+
+std::vector<standin::ServerMessage> Server::ServerMessagesThisStep(
+    const AShooterPlayerController* player) const {
+  const PlayerMark* mark = MarkOf(player);
+  const auto from = static_cast<std::ptrdiff_t>(mark ? mark->server_messages : 0);
+  return {player->ServerMessages.begin() + from, player->ServerMessages.end()};
+}
+
+std::vector<standin::LogLine> Server::LogThisStep() const {
+  const auto& lines = standin::host().LogLines();
+  return {lines.begin() + static_cast<std::ptrdiff_t>(log_mark_), lines.end()};
+}
+
+AActor* Server::Actor(const std::string& id) const {
+  for (AActor* actor : standin::world().Actors()) {
+    if (actor->Id == id) return actor;
+  }
+  throw ScriptError("there is no " + id);
+}
+
+APrimalStructureItemContainer* Server::Container(const std::string& id) const {
+  auto* container = dynamic_cast<APrimalStructureItemContainer*>(Actor(id));
+  if (container == nullptr) throw ScriptError(id + " is not a container");
+  return container;
+}
+
+AShooterPlayerController* Server::Player(const std::string& id) const {
+  auto* player = dynamic_cast<AShooterPlayerController*>(Actor(id));
+  if (player == nullptr) throw ScriptError(id + " is not a player");
+  return player;
+}
+
+UPrimalItem* Server::Item(const std::string& container, const std::string& item) const {
+  for (UPrimalItem* candidate : standin::world().Items(Container(container))) {
+    if (candidate->Id == item) return candidate;
+  }
+  throw ScriptError(container + " holds no item " + item);
+}
+
+void Server::CheckNewId(const std::string& id) const {
+  if (id == "nothing" || id == "-") throw ScriptError("\"" + id + "\" is a word of the script");
+  for (AActor* actor : standin::world().Actors()) {
+    if (actor->Id == id) throw ScriptError("there is already a " + id);
+  }
+}
+
+void Server::AddContainer(const std::string& id, const standin::ContainerSpec& spec) {
+  CheckNewId(id);
+  standin::world().AddContainer(id, spec);
+  RememberInventories();
+}
+
+void Server::AddItem(const std::string& container, const std::string& id,
+                     const standin::ItemSpec& spec) {
+  APrimalStructureItemContainer* target = Container(container);
+  if (target->MyInventoryComponent == nullptr) throw ScriptError(container + " has no inventory");
+  for (const UPrimalItem* item : standin::world().Items(target)) {
+    if (item->Id == id) throw ScriptError(container + " holds an item " + id + " already");
+  }
+  standin::world().AddItem(target, id, spec);
+}
+
+void Server::AddPlayer(const std::string& id, bool with_character) {
+  CheckNewId(id);
+  standin::world().AddPlayer(id, with_character);
+}
+
+void Server::AddCreature(const std::string& id) {
+  CheckNewId(id);
+  standin::world().AddCreature(id);
+}
+
+int Server::RepairRequests(const std::string& container) const {
+  auto it = inventories_.find(container);
+  if (it == inventories_.end()) throw ScriptError("there never was a container " + container);
+  return standin::world().Calls(it->second, kRepairMember);
+}
+
+size_t Server::WorldBlocks() const {
+  size_t blocks = 0;
+  const auto held = [&blocks](const void* data) { blocks += data != nullptr ? 1 : 0; };
+  for (AActor* actor : standin::world().Actors()) {
+    if (auto* targetable = dynamic_cast<APrimalTargetableActor*>(actor)) {
+      held(targetable->DescriptiveName.Chars.Data);
+    }
+    if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor)) {
+      held(container->BoxName.Chars.Data);
+      if (const UPrimalInventoryComponent* inventory = container->MyInventoryComponent) {
+        held(inventory->InventoryItems.Data);
+        held(inventory->ItemCraftQueueEntries.Data);
+      }
+    }
+  }
+  return blocks;
+}
+
+void Server::WritePluginFile(const std::string& file,
+                             const std::optional<std::string>& content) const {
+  const fs::path path = PluginFolder(root_, kPluginName) / file;
+  if (!content) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return;
+  }
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << *content;
+  if (!out) throw ScriptError("cannot write " + path.string());
+}
+
+std::string Server::Describe(const std::optional<std::string>& id) const {
+  if (id) return DescribeActor(Actor(*id));
+  std::string loaded;
+  for (const std::string& name : standin::host().LoadedModules()) {
+    loaded += (loaded.empty() ? "" : ", ") + name;
+  }
+  std::string text = fmt::format("game time {}s; plugins loaded: {}\n", standin::host().Now(),
+                                 loaded.empty() ? "none" : loaded);
+  for (AActor* actor : standin::world().Actors()) text += DescribeActor(actor);
+  return text;
+}
+
+}  // namespace mendwell::sim

@@ -1,0 +1,88 @@
+// The simulated dedicated server: a server root, its plugins, the world, and what each step did.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "standin/control.h"
+
+namespace mendwell::sim {
+
+// A script line that cannot be parsed, or a step that cannot be carried out in this world.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The plugin this program is built with; `config` and `plugininfo` write into its folder.
+inline constexpr const char* kPluginName = "Mendwell";
+
+class Server {
+ public:
+  explicit Server(std::filesystem::path root);
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Start-up: the host's log sinks, the world from its save, then every plugin folder. Throws
+  // std::runtime_error when the save cannot be read; nothing is loaded then.
+  void Start();
+  // A clean exit: save, unload every plugin, forget the world.
+  void Stop();
+  // As a real restart: save, unload every plugin, forget the world, load it from the save and
+  // load the plugins again. Only what the save holds survives, names included.
+  void Restart();
+  void Save() const;
+
+  // Marks the start of a step, so that expectations can see what it produced.
+  void BeginStep();
+  std::vector<standin::ChatReply> RepliesThisStep(const AShooterPlayerController* player) const;
+  std::vector<standin::ServerMessage> ServerMessagesThisStep(
+      const AShooterPlayerController* player) const;
+  std::vector<standin::LogLine> LogThisStep() const;
+
+  // The world by the ids scripts use; these throw ScriptError when there is no such object.
+  AActor* Actor(const std::string& id) const;
+  APrimalStructureItemContainer* Container(const std::string& id) const;
+  AShooterPlayerController* Player(const std::string& id) const;
+  UPrimalItem* Item(const std::string& container, const std::string& item) const;
+
+  void AddContainer(const std::string& id, const standin::ContainerSpec& spec);
+  void AddItem(const std::string& container, const std::string& id, const standin::ItemSpec& spec);
+  void AddPlayer(const std::string& id, bool with_character);
+  void AddCreature(const std::string& id);
+
+  // ServerRepairItem calls on the container's inventory since the run began, across restarts.
+  int RepairRequests(const std::string& container) const;
+  // Blocks of the game's allocator held by the world's own objects (names, item lists, queues).
+  size_t WorldBlocks() const;
+
+  // Replaces a file in the plugin's folder; no content deletes it.
+  void WritePluginFile(const std::string& file, const std::optional<std::string>& content) const;
+
+  // The whole world, or one actor, as text.
+  std::string Describe(const std::optional<std::string>& id) const;
+
+ private:
+  struct PlayerMark {
+    int32_t serial = 0;
+    size_t replies = 0;
+    size_t server_messages = 0;
+  };
+
+  void CheckNewId(const std::string& id) const;
+  void LoadSavedWorld();
+  void RememberInventories();
+  const PlayerMark* MarkOf(const AShooterPlayerController* player) const;
+
+  std::filesystem::path root_;
+  size_t log_mark_ = 0;
+  std::map<std::string, PlayerMark> player_marks_;
+  std::map<std::string, std::string> inventories_;  // container id -> its inventory's id
+};
+
+}  // namespace mendwell::sim

@@ -1,0 +1,254 @@
+// Tests of mendwell-sim's own parts: script errors and the operator's config check.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/app.h"
+#include "sim/check_config.h"
+#include "sim/root.h"
+
+namespace mendwell::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("mendwell-sim-test-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+             std::to_string(counter++));
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  ~TempFile() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunProgram(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunSim(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+  return param.param.name;
+}
+
+// ---- Script errors: exit status 2, naming the line, before anything runs -----------------
+
+struct ScriptCase {
+  const char* name;
+  const char* line;  // follows a comment and a good line, so it is line 3
+  const char* phrase;
+};
+
+class ScriptErrorTest : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptErrorTest, ExitsWithTwoNamingTheLine) {
+  const ScriptCase& c = GetParam();
+  const TempFile script(std::string("# a script with a bad line\nplayer alice\n") + c.line +
+                        "\nexpect loaded Mendwell yes\n");
+  const Outcome outcome = RunProgram({"--script", script.Path().string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("line 3: "), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find(c.phrase), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out.find("Server root"), std::string::npos) << "the server started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScriptErrorTest,
+    ::testing::Values(
+        ScriptCase{"UnknownCommand", "contianer box1", "unknown command \"contianer\""},
+        ScriptCase{"UnclosedQuote", "container box1 desc=\"Tool box", "no closing \""},
+        ScriptCase{"UnknownEscape", "chat alice \"a\\qb\"", "must be followed by \" or \\"},
+        ScriptCase{"TextAfterQuote", "echo \"one\"two", "must be followed by a space"},
+        ScriptCase{"BadYesNo", "container box1 remote=maybe", "remote= takes yes or no"},
+        ScriptCase{"UnknownOption", "container box1 colour=red", "unknown option colour="},
+        ScriptCase{"BadDurability", "item box1 pick durability=worn", "durability="},
+        ScriptCase{"NegativeTick", "tick -1", "<seconds> must be a whole number"},
+        ScriptCase{"MissingArgument", "expect desc box1", "missing"},
+        ScriptCase{"UnknownExpectation", "expect sparkle", "unknown expectation \"sparkle\""},
+        ScriptCase{"ExtraWord", "save now", "unexpected \"now\""},
+        ScriptCase{"ExpectInRepeat", "repeat 3 \"expect loaded Mendwell yes\"",
+                   "not a step that can be repeated"},
+        ScriptCase{"ConfigTwoSources", "config a.json text=\"{}\"", "only one of them"}),
+    CaseName<ScriptCase>);
+
+TEST(ScriptRun, AStepThatCannotBeCarriedOutExitsWithTwoNamingTheLine) {
+  const TempFile script("player alice\nchat bob /mendwell\n");
+  const Outcome outcome = RunProgram({"--script", script.Path().string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("line 2: there is no bob"), std::string::npos) << outcome.err;
+}
+
+TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
+  const Outcome outcome = RunProgram({"--script", "/nonexistent/mendwell/script.mws"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("cannot read the script"), std::string::npos) << outcome.err;
+}
+
+// ---- check-config --------------------------------------------------------------------------
+
+constexpr const char* kGood = R"({
+  "Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
+  "Messages": {
+    "Sender": "Mendwell",
+    "AimToStructure": "Aim at a storage box",
+    "StructureCantRepairItems": "This box cannot repair items",
+    "MendwellON": "Automatic repair is ON",
+    "MendwellOFF": "Automatic repair is OFF"
+  }
+})";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+struct ConfigCase {
+  const char* name;
+  std::string content;
+  int status;
+  std::vector<std::string> phrases;
+};
+
+class CheckConfigTest : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(CheckConfigTest, TellsTheProblemsInWords) {
+  const ConfigCase& c = GetParam();
+  const TempFile file(c.content);
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig(file.Path(), out), c.status) << out.str();
+  for (const std::string& phrase : c.phrases) {
+    EXPECT_NE(out.str().find(phrase), std::string::npos) << "missing \"" << phrase << "\" in\n"
+                                                         << out.str();
+  }
+}
+
+const std::string kBadSyntax = Replaced(kGood, "\"/mendwell\"}", "\"/mendwell\",}");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckConfigTest,
+    ::testing::Values(
+        ConfigCase{"Good", kGood, 0, {"no problems", "chat command \"/mendwell\""}},
+        ConfigCase{"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kGood), 0, {"no problems"}},
+        ConfigCase{"DoubledBraces", Replaced(kGood, "is ON", "is {{ON}}"), 0, {"no problems"}},
+        ConfigCase{"Disabled",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": false"),
+                   0,
+                   {"no problems", "Enabled is false"}},
+        ConfigCase{"SyntaxError",
+                   kBadSyntax,
+                   1,
+                   {"not valid JSON", "line 2, column", "Error reading config: [json.exception",
+                    "keeps the configuration in use"}},
+        ConfigCase{"Comments",
+                   Replaced(kGood, "\"Messages\"", "// the texts\n  \"Messages\""),
+                   1,
+                   {"not valid JSON", "holds comments"}},
+        ConfigCase{"Empty", "", 1, {"not valid JSON"}},
+        ConfigCase{
+            "TopLevelArray", "[1, 2]", 1, {"holds an array", "will not load", "type_error.305"}},
+        ConfigCase{"TextAfterTheObject",
+                   std::string(kGood) + "\n{\"Mendwell\": {}}\n",
+                   1,
+                   {"more text after the end", "line 11, column 1"}},
+        ConfigCase{"DuplicateKey",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": false, \"Enabled\": true"),
+                   1,
+                   {"Mendwell.Enabled is given twice", "later value"}},
+        ConfigCase{"NoMendwellSection",
+                   Replaced(kGood,
+                            "\"Mendwell\": {\"Enabled\": true, \"ChatCommand\": "
+                            "\"/mendwell\"},",
+                            ""),
+                   1,
+                   {"section \"Mendwell\" is missing", "will not load"}},
+        ConfigCase{"MendwellNotAnObject",
+                   Replaced(kGood, "{\"Enabled\": true, \"ChatCommand\": \"/mendwell\"}", "\"on\""),
+                   1,
+                   {"section \"Mendwell\" is a string, not an object", "type_error.305"}},
+        ConfigCase{"NoEnabled",
+                   Replaced(kGood, "\"Enabled\": true, ", ""),
+                   1,
+                   {"Mendwell.Enabled is missing", "Chat command failed",
+                    "type must be boolean, but is null"}},
+        ConfigCase{"EnabledAsText",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": \"true\""),
+                   1,
+                   {"Mendwell.Enabled is a string, not true or false"}},
+        ConfigCase{"EnabledInLowerCase",
+                   Replaced(kGood, "\"Enabled\"", "\"enabled\""),
+                   1,
+                   {"Mendwell.Enabled is missing", "there is \"enabled\""}},
+        ConfigCase{"NoChatCommand",
+                   Replaced(kGood, ", \"ChatCommand\": \"/mendwell\"", ""),
+                   1,
+                   {"Mendwell.ChatCommand is missing", "will not load",
+                    "Mendwell was not loaded: [json.exception.type_error.302] type must be "
+                    "string, but is null"}},
+        ConfigCase{"ChatCommandOutsideAscii",
+                   Replaced(kGood, "/mendwell", "/r\xC3\xA9parer"),
+                   1,
+                   {"outside ASCII", "\"/r??parer\""}},
+        ConfigCase{"ChatCommandWithSpace",
+                   Replaced(kGood, "/mendwell", "/mend well"),
+                   1,
+                   {"holds a space"}},
+        ConfigCase{"NoMessages",
+                   Replaced(kGood, "\"Messages\"", "\"Texts\""),
+                   1,
+                   {"section \"Messages\" is missing", "cannot use value() with null",
+                    "Nothing reads \"Texts\"."}},
+        ConfigCase{"MessageMissing",
+                   Replaced(kGood, "\"MendwellON\": \"Automatic repair is ON\",", ""),
+                   1,
+                   {"Messages.MendwellON is missing", "\"No message\""}},
+        ConfigCase{"MessageNull",
+                   Replaced(kGood, "\"Automatic repair is OFF\"", "null"),
+                   1,
+                   {"Messages.MendwellOFF is null, not a text", "type must be string, but is null",
+                    "the box is switched all the same"}},
+        ConfigCase{"StrayBrace",
+                   Replaced(kGood, "Aim at a storage box", "Aim at a box {"),
+                   1,
+                   {"Messages.AimToStructure has a stray brace", "exactly as written"}}),
+    CaseName<ConfigCase>);
+
+TEST(CheckConfig, AMissingFileIsAProblem) {
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig("/nonexistent/mendwell/config.json", out), 1);
+  EXPECT_NE(out.str().find("Can't open config.json"), std::string::npos) << out.str();
+}
+
+TEST(CheckConfig, TheShippedExampleWorksOnceItsCommentsAreGone) {
+  const TempFile sample(SampleConfig());
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig(sample.Path(), out), 0) << out.str();
+  EXPECT_NE(out.str().find("chat command \"/mendwell\""), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace mendwell::sim

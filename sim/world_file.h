@@ -1,0 +1,25 @@
+// The world's save file: players, creatures, and containers with their names, inventories and
+// items.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "standin/game.h"
+
+namespace mendwell::sim {
+
+// <root>/ShooterGame/Saved/world.json
+std::filesystem::path WorldFile(const std::filesystem::path& root);
+
+// Writes the stand-in's world. Throws std::runtime_error when the file cannot be written.
+void SaveWorld(const std::filesystem::path& file);
+
+// Builds the world from the file into the stand-in's (empty) world; no file gives an empty world.
+// Throws std::runtime_error naming the file when it cannot be read.
+void LoadWorld(const std::filesystem::path& file);
+
+// One actor in the script's own words, as `show` prints it; empty for one it does not show.
+std::string DescribeActor(AActor* actor);
+
+}  // namespace mendwell::sim
