@@ -114,6 +114,11 @@ bool LoadPlugin(const fs::path& root, const std::string& name) {
     Log(spdlog::level::err, fmt::format("Plugin {} not loaded: {}", name, why));
     return false;
   };
+  // A name comes from a console command: it may name a folder of ArkApi/Plugins and nothing else.
+  const bool plain_name =
+      !name.empty() && name != "." && name != ".." &&
+      name.find_first_of("/\\:") == std::string::npos && fs::path(name).filename() == name;
+  if (!plain_name) return refuse("a plugin's name is the name of its folder in ArkApi/Plugins");
   if (host.IsLoaded(name)) return refuse("it is loaded already");
   const fs::path folder = PluginFolder(root, name);
   if (!fs::is_directory(folder)) return refuse("there is no folder ArkApi/Plugins/" + name);
