@@ -14,14 +14,6 @@ void Track(APrimalStructureItemContainer* container) {
   TrackedContainers().Add(host::MakeWeak(reinterpret_cast<UObject*>(container)));
 }
 
-bool IsTracked(APrimalStructureItemContainer* container) {
-  return TrackedContainers().Contains(host::MakeWeak(reinterpret_cast<UObject*>(container)));
-}
-
-int32_t Untrack(APrimalStructureItemContainer* container) {
-  return TrackedContainers().RemoveAll(host::MakeWeak(reinterpret_cast<UObject*>(container)));
-}
-
 APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry) {
   return reinterpret_cast<APrimalStructureItemContainer*>(host::Resolve(entry));
 }

@@ -14,9 +14,6 @@ TrackedList& TrackedContainers();
 
 // Appends without looking for the container first: duplicates are possible.
 void Track(APrimalStructureItemContainer* container);
-bool IsTracked(APrimalStructureItemContainer* container);
-// Removes every entry for the container.
-int32_t Untrack(APrimalStructureItemContainer* container);
 // The container an entry refers to, or null once it is gone.
 APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry);
 

@@ -41,8 +41,8 @@ TEST_F(ToggleTest, SwitchingOnMarksBothNamesAndTracksTheBox) {
   EXPECT_EQ(Toggle(), "Automatic repair is ON");
   EXPECT_EQ(world_.DescriptiveName(box), "Storage Box - Mendwell: ON");
   EXPECT_EQ(world_.BoxName(box), "Tools Mendwell: ON");
-  EXPECT_EQ(TrackedContainers().Num(), 1);
-  EXPECT_TRUE(IsTracked(box));
+  ASSERT_EQ(TrackedContainers().Num(), 1);
+  EXPECT_EQ(ContainerOf(TrackedContainers()[0]), box);
 
   EXPECT_EQ(Toggle(), "Automatic repair is OFF");
   EXPECT_EQ(world_.DescriptiveName(box), "Storage Box");

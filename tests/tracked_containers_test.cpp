@@ -1,6 +1,7 @@
 // The tracked list holds weak references: entries read as empty once their container is gone.
 #include "marking/tracked_containers.h"
 #include "fixture.h"
+#include "host/game.h"
 
 namespace mendwell::testing {
 namespace {
@@ -14,11 +15,12 @@ TEST_F(TrackedContainersTest, DuplicatesAreKeptAndOneRemovalTakesThemAll) {
   Track(b);
   Track(a);
   EXPECT_EQ(TrackedContainers().Num(), 3);
-  EXPECT_EQ(Untrack(world_.AddContainer("never listed")), 0);
-  EXPECT_EQ(Untrack(a), 2);
-  ASSERT_EQ(TrackedContainers().Num(), 1);
-  EXPECT_EQ(ContainerOf(TrackedContainers()[0]), b);
-  EXPECT_FALSE(IsTracked(a));
+  TrackedList& list = TrackedContainers();
+  EXPECT_EQ(list.RemoveAll(host::MakeWeak(world_.AddContainer("never listed"))), 0);
+  EXPECT_EQ(list.RemoveAll(host::MakeWeak(a)), 2);
+  ASSERT_EQ(list.Num(), 1);
+  EXPECT_EQ(ContainerOf(list[0]), b);
+  EXPECT_FALSE(list.Contains(host::MakeWeak(a)));
 }
 
 TEST_F(TrackedContainersTest, AnEntryReadsAsEmptyOnceItsContainerIsDestroyed) {
