@@ -267,38 +267,39 @@ std::optional<std::string> Content(const FileSource& source) {
 
 Parsed ParseContainer(Args& args, const Context&) {
   const std::string id = args.Word("<id>");
-  standin::ContainerSpec spec;
-  spec.desc = args.Option("desc").value_or("");
-  spec.box = args.Option("box").value_or("");
-  spec.remote = args.YesNo("remote", spec.remote);
-  spec.repairing = args.YesNo("repairing", spec.repairing);
-  spec.inventory = args.YesNo("inventory", spec.inventory);
+  standin::ContainerSetup setup;
+  setup.desc = args.Option("desc").value_or("");
+  setup.box = args.Option("box").value_or("");
+  setup.remote = args.YesNo("remote", setup.remote);
+  setup.repairing = args.YesNo("repairing", setup.repairing);
+  setup.inventory = args.YesNo("inventory", setup.inventory);
   if (auto resources = args.Option("resources")) {
-    spec.resources = Whole(args, "resources=", *resources, 0);
+    setup.resources = Whole(args, "resources=", *resources, 0);
   }
   args.End();
-  return Step([id, spec](Server& server) { server.AddContainer(id, spec); });
+  return Step([id, setup](Server& server) { server.AddContainer(id, setup); });
 }
 
 Parsed ParseItem(Args& args, const Context&) {
   const std::string container = args.Word("<container>");
   const std::string id = args.Word("<item>");
-  standin::ItemSpec spec;
+  standin::ItemSetup setup;
   if (auto durability = args.Option("durability")) {
     const size_t slash = durability->find('/');
     if (slash == std::string::npos) throw args.Error("durability= takes <current>/<max>");
-    spec.durability = static_cast<float>(Number(args, "durability=", durability->substr(0, slash)));
-    spec.max_durability =
+    setup.durability =
+        static_cast<float>(Number(args, "durability=", durability->substr(0, slash)));
+    setup.max_durability =
         static_cast<float>(Number(args, "durability=", durability->substr(slash + 1)));
   }
-  spec.blueprint = args.Flag("blueprint");
-  spec.engram = args.Flag("engram");
-  spec.repairing = args.Flag("repairing");
-  spec.unrepairable = args.Flag("unrepairable");
-  if (auto cost = args.Option("cost")) spec.cost = Whole(args, "cost=", *cost, 0);
-  if (auto time = args.Option("time")) spec.seconds = Whole(args, "time=", *time, 1);
+  setup.blueprint = args.Flag("blueprint");
+  setup.engram = args.Flag("engram");
+  setup.repairing = args.Flag("repairing");
+  setup.unrepairable = args.Flag("unrepairable");
+  if (auto cost = args.Option("cost")) setup.cost = Whole(args, "cost=", *cost, 0);
+  if (auto time = args.Option("time")) setup.seconds = Whole(args, "time=", *time, 1);
   args.End();
-  return Step([=](Server& server) { server.AddItem(container, id, spec); });
+  return Step([=](Server& server) { server.AddItem(container, id, setup); });
 }
 
 Parsed ParseQueue(Args& args, const Context&) {

@@ -146,20 +146,20 @@ void Server::CheckNewId(const std::string& id) const {
   }
 }
 
-void Server::AddContainer(const std::string& id, const standin::ContainerSpec& spec) {
+void Server::AddContainer(const std::string& id, const standin::ContainerSetup& setup) {
   CheckNewId(id);
-  standin::world().AddContainer(id, spec);
+  standin::world().AddContainer(id, setup);
   RememberInventories();
 }
 
 void Server::AddItem(const std::string& container, const std::string& id,
-                     const standin::ItemSpec& spec) {
+                     const standin::ItemSetup& setup) {
   APrimalStructureItemContainer* target = Container(container);
   if (target->MyInventoryComponent == nullptr) throw ScriptError(container + " has no inventory");
   for (const UPrimalItem* item : standin::world().Items(target)) {
     if (item->Id == id) throw ScriptError(container + " holds an item " + id + " already");
   }
-  standin::world().AddItem(target, id, spec);
+  standin::world().AddItem(target, id, setup);
 }
 
 void Server::AddPlayer(const std::string& id, bool with_character) {

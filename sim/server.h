@@ -51,8 +51,9 @@ class Server {
   AShooterPlayerController* Player(const std::string& id) const;
   UPrimalItem* Item(const std::string& container, const std::string& item) const;
 
-  void AddContainer(const std::string& id, const standin::ContainerSpec& spec);
-  void AddItem(const std::string& container, const std::string& id, const standin::ItemSpec& spec);
+  void AddContainer(const std::string& id, const standin::ContainerSetup& setup);
+  void AddItem(const std::string& container, const std::string& id,
+               const standin::ItemSetup& setup);
   void AddPlayer(const std::string& id, bool with_character);
   void AddCreature(const std::string& id);
 

@@ -77,26 +77,26 @@ Json SaveContainer(const APrimalStructureItemContainer& container) {
 
 void LoadContainer(const Json& saved) {
   standin::World& world = standin::world();
-  standin::ContainerSpec spec;
-  spec.desc = saved.value("desc", spec.desc);
-  spec.box = saved.value("box", spec.box);
-  spec.remote = saved.value("remote", spec.remote);
-  spec.repairing = saved.value("repairing", spec.repairing);
-  spec.inventory = saved.value("inventory", spec.inventory);
-  spec.resources = saved.value("resources", spec.resources);
+  standin::ContainerSetup setup;
+  setup.desc = saved.value("desc", setup.desc);
+  setup.box = saved.value("box", setup.box);
+  setup.remote = saved.value("remote", setup.remote);
+  setup.repairing = saved.value("repairing", setup.repairing);
+  setup.inventory = saved.value("inventory", setup.inventory);
+  setup.resources = saved.value("resources", setup.resources);
   APrimalStructureItemContainer* container =
-      world.AddContainer(saved.at("id").get<std::string>(), spec);
+      world.AddContainer(saved.at("id").get<std::string>(), setup);
   for (const Json& entry : saved.value("items", Json::array())) {
-    standin::ItemSpec item_spec;
-    item_spec.durability = entry.value("durability", item_spec.durability);
-    item_spec.max_durability = entry.value("max_durability", item_spec.max_durability);
-    item_spec.blueprint = entry.value("blueprint", item_spec.blueprint);
-    item_spec.engram = entry.value("engram", item_spec.engram);
-    item_spec.repairing = entry.value("repairing", item_spec.repairing);
-    item_spec.unrepairable = entry.value("unrepairable", item_spec.unrepairable);
-    item_spec.cost = entry.value("cost", item_spec.cost);
-    item_spec.seconds = entry.value("time", item_spec.seconds);
-    UPrimalItem* item = world.AddItem(container, entry.at("id").get<std::string>(), item_spec);
+    standin::ItemSetup item_setup;
+    item_setup.durability = entry.value("durability", item_setup.durability);
+    item_setup.max_durability = entry.value("max_durability", item_setup.max_durability);
+    item_setup.blueprint = entry.value("blueprint", item_setup.blueprint);
+    item_setup.engram = entry.value("engram", item_setup.engram);
+    item_setup.repairing = entry.value("repairing", item_setup.repairing);
+    item_setup.unrepairable = entry.value("unrepairable", item_setup.unrepairable);
+    item_setup.cost = entry.value("cost", item_setup.cost);
+    item_setup.seconds = entry.value("time", item_setup.seconds);
+    UPrimalItem* item = world.AddItem(container, entry.at("id").get<std::string>(), item_setup);
     if (entry.contains("repair_left")) {
       item->RepairDoneAt = standin::host().Now() + entry["repair_left"].get<int64_t>();
     }
@@ -125,8 +125,9 @@ std::string DescribeItem(const UPrimalItem& item) {
                 : " repairing";
   }
   if (item.Unrepairable) line += " unrepairable";
-  if (item.RepairCost != standin::ItemSpec{}.cost) line += fmt::format(" cost={}", item.RepairCost);
-  if (item.RepairSeconds != standin::ItemSpec{}.seconds) {
+  if (item.RepairCost != standin::ItemSetup{}.cost)
+    line += fmt::format(" cost={}", item.RepairCost);
+  if (item.RepairSeconds != standin::ItemSetup{}.seconds) {
     line += fmt::format(" time={}", item.RepairSeconds);
   }
   return line + "\n";
@@ -201,7 +202,7 @@ std::string DescribeActor(AActor* actor) {
       fmt::format(" remote={} repairing={}",
                   YesNo(Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit)),
                   YesNo(inventory->RepairingAllowed));
-  if (inventory->Resources < standin::ContainerSpec{}.resources) {
+  if (inventory->Resources < standin::ContainerSetup{}.resources) {
     text += fmt::format(" resources={}", inventory->Resources);
   }
   text += "\n";

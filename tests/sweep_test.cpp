@@ -136,7 +136,7 @@ TEST_F(SweepTest, ABoxWithoutInventoryStaysListedAndTheNextBoxIsSwept) {
 
 struct ItemCase {
   const char* name;
-  standin::ItemSpec spec;
+  standin::ItemSetup setup;
   int can_repair_calls;
   int requirement_calls;
   int repairs;
@@ -147,7 +147,7 @@ class SweepItemTest : public SweepTest, public ::testing::WithParamInterface<Ite
 TEST_P(SweepItemTest, AsksTheGamesTestsInOrder) {
   const ItemCase& c = GetParam();
   auto* box = world_.AddContainer("a", {.desc = "Chest - Mendwell: ON", .resources = 5});
-  world_.AddItem(box, "item", c.spec);
+  world_.AddItem(box, "item", c.setup);
   Track(box);
   RepairSweep();
   EXPECT_EQ(world_.Calls("item", kCanRepair), c.can_repair_calls);

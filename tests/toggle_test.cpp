@@ -16,8 +16,8 @@ class ToggleTest : public PluginTest {
     alice_ = world_.AddPlayer("alice");
   }
 
-  APrimalStructureItemContainer* AimAtBox(const standin::ContainerSpec& spec) {
-    auto* box = world_.AddContainer("box", spec);
+  APrimalStructureItemContainer* AimAtBox(const standin::ContainerSetup& setup) {
+    auto* box = world_.AddContainer("box", setup);
     world_.Aim(alice_, box);
     return box;
   }
@@ -77,7 +77,7 @@ TEST_F(ToggleTest, WordsAfterTheCommandAndItsLetterCaseChangeNothing) {
 struct Refusal {
   const char* name;
   const char* target;  // "nothing", "creature", "box", "marked box", "no character"
-  standin::ContainerSpec spec;
+  standin::ContainerSetup setup;
   const char* reply;
 };
 
@@ -90,7 +90,7 @@ TEST_P(ToggleRefusalTest, RepliesAndChangesNothing) {
   if (target == "creature") {
     world_.Aim(alice_, world_.AddCreature("dodo"));
   } else if (target == "box" || target == "marked box") {
-    box = AimAtBox(c.spec);
+    box = AimAtBox(c.setup);
     if (target == "marked box") Track(box);
   } else if (target == "no character") {
     alice_ = world_.AddPlayer("bob", /*with_character=*/false);

@@ -84,15 +84,15 @@ AShooterPlayerController* World::AddPlayer(const std::string& id, bool with_char
 }
 
 APrimalStructureItemContainer* World::AddContainer(const std::string& id,
-                                                   const ContainerSpec& spec) {
+                                                   const ContainerSetup& setup) {
   auto* container = Make<APrimalStructureItemContainer>(id, &kContainerClass);
-  AssignString(container->DescriptiveName, spec.desc);
-  AssignString(container->BoxName, spec.box);
-  if (spec.inventory) {
+  AssignString(container->DescriptiveName, setup.desc);
+  AssignString(container->BoxName, setup.box);
+  if (setup.inventory) {
     auto* inventory = Make<UPrimalInventoryComponent>(id + ".inventory", &kInventoryClass);
-    if (spec.remote) inventory->Flags |= 1u << UPrimalInventoryComponent::kAllowRemoteRepairingBit;
-    inventory->RepairingAllowed = spec.repairing;
-    inventory->Resources = spec.resources;
+    if (setup.remote) inventory->Flags |= 1u << UPrimalInventoryComponent::kAllowRemoteRepairingBit;
+    inventory->RepairingAllowed = setup.repairing;
+    inventory->Resources = setup.resources;
     inventory->Owner = container;
     container->MyInventoryComponent = inventory;
   }
@@ -100,18 +100,18 @@ APrimalStructureItemContainer* World::AddContainer(const std::string& id,
 }
 
 UPrimalItem* World::AddItem(APrimalStructureItemContainer* container, const std::string& id,
-                            const ItemSpec& spec) {
+                            const ItemSetup& setup) {
   auto* item = Make<UPrimalItem>(id, &kItemClass);
   item->ItemID = {next_item_id_, next_item_id_ * 7919u};
   ++next_item_id_;
-  item->Durability = spec.durability;
-  item->MaxDurability = spec.max_durability;
-  if (spec.blueprint) item->Flags |= 1u << UPrimalItem::kBlueprintBit;
-  if (spec.engram) item->Flags |= 1u << UPrimalItem::kEngramBit;
-  if (spec.repairing) item->Flags |= 1u << UPrimalItem::kRepairingBit;
-  item->Unrepairable = spec.unrepairable;
-  item->RepairCost = spec.cost;
-  item->RepairSeconds = spec.seconds;
+  item->Durability = setup.durability;
+  item->MaxDurability = setup.max_durability;
+  if (setup.blueprint) item->Flags |= 1u << UPrimalItem::kBlueprintBit;
+  if (setup.engram) item->Flags |= 1u << UPrimalItem::kEngramBit;
+  if (setup.repairing) item->Flags |= 1u << UPrimalItem::kRepairingBit;
+  item->Unrepairable = setup.unrepairable;
+  item->RepairCost = setup.cost;
+  item->RepairSeconds = setup.seconds;
   if (container != nullptr && container->MyInventoryComponent != nullptr) {
     item->OwnerInventory = container->MyInventoryComponent;
     Push(item->OwnerInventory->InventoryItems, item);

@@ -42,7 +42,7 @@ STANDIN_EXPORT std::string ToUtf8(FCharView text);
 
 // ---- The world -----------------------------------------------------------------------------
 
-struct ContainerSpec {
+struct ContainerSetup {
   std::string desc;
   std::string box;
   bool remote = true;     // bAllowRemoteRepairing of its inventory
@@ -51,7 +51,7 @@ struct ContainerSpec {
   int64_t resources = INT64_MAX / 2;
 };
 
-struct ItemSpec {
+struct ItemSetup {
   float durability = 100;
   float max_durability = 100;
   bool blueprint = false;
@@ -80,9 +80,9 @@ class STANDIN_EXPORT World {
  public:
   AShooterPlayerController* AddPlayer(const std::string& id, bool with_character = true);
   APrimalStructureItemContainer* AddContainer(const std::string& id,
-                                              const ContainerSpec& spec = {});
+                                              const ContainerSetup& setup = {});
   UPrimalItem* AddItem(APrimalStructureItemContainer* container, const std::string& id,
-                       const ItemSpec& spec = {});
+                       const ItemSetup& setup = {});
   APrimalDinoCharacter* AddCreature(const std::string& id);
 
   void Aim(AShooterPlayerController* player, AActor* target);  // null: aims at nothing
