@@ -11,15 +11,6 @@
 namespace mendwell::host {
 namespace {
 
-FCharString FormatWithoutArguments(FCharView text) {
-  try {
-    return fmt::vformat(fmt::basic_string_view<FChar>(text.data(), text.size()),
-                        fmt::basic_format_args<fmt::buffer_context<FChar>>{});
-  } catch (const fmt::format_error&) {
-    return FCharString(text);
-  }
-}
-
 const std::array<float, 256>& SrgbToLinearTable() {
   static const std::array<float, 256> table = [] {
     std::array<float, 256> values{};
@@ -34,6 +25,15 @@ const std::array<float, 256>& SrgbToLinearTable() {
 
 }  // namespace
 
+std::optional<FCharString> FormatWithoutArguments(FCharView text) {
+  try {
+    return fmt::vformat(fmt::basic_string_view<FChar>(text.data(), text.size()),
+                        fmt::basic_format_args<fmt::buffer_context<FChar>>{});
+  } catch (const fmt::format_error&) {
+    return std::nullopt;
+  }
+}
+
 FLinearColor ToLinear(FColor color) {
   const auto& table = SrgbToLinearTable();
   return {table[color.R], table[color.G], table[color.B], static_cast<float>(color.A) / 255.0f};
@@ -42,7 +42,8 @@ FLinearColor ToLinear(FColor color) {
 void SendChatMessage(AShooterPlayerController* controller, const String& sender,
                      const String& text) {
   if (controller == nullptr) return;
-  String message = String::FromWide(FormatWithoutArguments(text.View()));
+  String message =
+      String::FromWide(FormatWithoutArguments(text.View()).value_or(FCharString(text.View())));
   // The record holds plain FStrings that stay ours; the game copies what it keeps.
   FChatMessage record{};
   record.SenderName = sender.Get();

@@ -3,14 +3,18 @@
 
 #include <arkapi/api.h>
 
+#include <optional>
 #include <string_view>
 
 #include "host/string.h"
 
 namespace mendwell::host {
 
-// `text` is a brace format without arguments ("{{" gives "{"); a text that is not a valid
-// format is sent as it stands. Nothing is sent to a null controller.
+// `text` as a brace format without arguments ("{{" gives "{"); nothing when it is not one.
+std::optional<FCharString> FormatWithoutArguments(FCharView text);
+
+// `text` is a brace format without arguments; a text that is not a valid format is sent as it
+// stands. Nothing is sent to a null controller.
 void SendChatMessage(AShooterPlayerController* controller, const String& sender,
                      const String& text);
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/config.h"
+#include "host/messages.h"
 #include "host/string.h"
 #include "sim/text_file.h"
 #include "standin/control.h"
@@ -161,15 +162,6 @@ std::string WhenUnreadable(const std::string& key) {
   return "the player gets no reply";
 }
 
-bool IsBraceFormat(const std::string& text) {
-  try {
-    fmt::vformat(fmt::string_view(text), fmt::format_args());
-    return true;
-  } catch (const fmt::format_error&) {
-    return false;
-  }
-}
-
 void CheckMessages(const Json& doc, Report& report) {
   const Json& messages = doc.contains("Messages") ? doc["Messages"] : Json();
   if (!messages.is_object()) {
@@ -194,7 +186,8 @@ void CheckMessages(const Json& doc, Report& report) {
           key, Article(messages[key]), WhenUnreadable(key), *error));
       continue;
     }
-    if (key != "Sender" && !IsBraceFormat(messages[key].get<std::string>())) {
+    const FCharString text = ArkApi::Tools::Utf8Decode(messages[key].get<std::string>());
+    if (key != "Sender" && !host::FormatWithoutArguments(text)) {
       report.problems.push_back(fmt::format(
           "Messages.{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for "
           "braces, so the plugin sends it exactly as written, doubled braces included.",
