@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_config.h"
 #include "sim/app.h"
 #include "sim/check_config.h"
 #include "sim/root.h"
@@ -111,16 +112,7 @@ TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
 
 // ---- check-config --------------------------------------------------------------------------
 
-constexpr const char* kGood = R"({
-  "Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
-  "Messages": {
-    "Sender": "Mendwell",
-    "AimToStructure": "Aim at a storage box",
-    "StructureCantRepairItems": "This box cannot repair items",
-    "MendwellON": "Automatic repair is ON",
-    "MendwellOFF": "Automatic repair is OFF"
-  }
-})";
+const std::string kGood(mendwell::testing::kConfig);
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   text.replace(text.find(from), from.size(), to);

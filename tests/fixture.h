@@ -9,20 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sample_config.h"
 #include "standin/control.h"
 
 namespace mendwell::testing {
-
-inline constexpr std::string_view kConfig = R"({
-  "Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
-  "Messages": {
-    "Sender": "Mendwell",
-    "AimToStructure": "Aim at a storage box",
-    "StructureCantRepairItems": "This box cannot repair items",
-    "MendwellON": "Automatic repair is ON",
-    "MendwellOFF": "Automatic repair is OFF"
-  }
-})";
 
 // kConfig with other settings in "Mendwell", e.g. R"("Enabled": false, "ChatCommand": "/m")".
 std::string ConfigWithSettings(std::string_view settings);

@@ -1,0 +1,19 @@
+// A complete, valid config.json, the ground most tests and the simulator's tests start from.
+#pragma once
+
+#include <string_view>
+
+namespace mendwell::testing {
+
+inline constexpr std::string_view kConfig = R"({
+  "Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
+  "Messages": {
+    "Sender": "Mendwell",
+    "AimToStructure": "Aim at a storage box",
+    "StructureCantRepairItems": "This box cannot repair items",
+    "MendwellON": "Automatic repair is ON",
+    "MendwellOFF": "Automatic repair is OFF"
+  }
+})";
+
+}  // namespace mendwell::testing
