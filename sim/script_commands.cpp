@@ -1,0 +1,349 @@
+// The script language of mendwell-sim: its command table, and the parsing of lines and scripts.
+#include <iostream>
+
+#include "sim/script_words.h"
+#include "sim/text_file.h"
+#include "standin/control.h"
+
+namespace mendwell::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileSource {
+  std::optional<fs::path> file;
+  std::optional<std::string> text;
+};
+
+FileSource ParseFileSource(Args& args, const fs::path& base) {
+  FileSource source;
+  source.text = args.Option("text");
+  const std::optional<std::string> word = args.MaybeWord();
+  if (word && source.text) throw args.Error("give a file, none or text=, only one of them");
+  if (!word && !source.text) throw args.Error("missing <file>, none or text=\"...\"");
+  if (word && *word != "none") source.file = base / *word;
+  args.End();
+  return source;
+}
+
+std::optional<std::string> Content(const FileSource& source) {
+  if (source.text) return source.text;
+  if (!source.file) return std::nullopt;
+  std::optional<std::string> content = ReadTextFile(*source.file);
+  if (!content) throw ScriptError("cannot read " + source.file->string());
+  return content;
+}
+
+Parsed ParseContainer(Args& args, const Context&) {
+  const std::string id = args.Word("<id>");
+  standin::ContainerSetup setup;
+  setup.desc = args.Option("desc").value_or("");
+  setup.box = args.Option("box").value_or("");
+  setup.remote = args.YesNo("remote", setup.remote);
+  setup.repairing = args.YesNo("repairing", setup.repairing);
+  setup.inventory = args.YesNo("inventory", setup.inventory);
+  if (auto resources = args.Option("resources")) {
+    setup.resources = Whole(args, "resources=", *resources, 0);
+  }
+  args.End();
+  return Step([id, setup](Server& server) { server.AddContainer(id, setup); });
+}
+
+Parsed ParseItem(Args& args, const Context&) {
+  const std::string container = args.Word("<container>");
+  const std::string id = args.Word("<item>");
+  standin::ItemSetup setup;
+  if (auto durability = args.Option("durability")) {
+    const size_t slash = durability->find('/');
+    if (slash == std::string::npos) throw args.Error("durability= takes <current>/<max>");
+    setup.durability =
+        static_cast<float>(Number(args, "durability=", durability->substr(0, slash)));
+    setup.max_durability =
+        static_cast<float>(Number(args, "durability=", durability->substr(slash + 1)));
+  }
+  setup.blueprint = args.Flag("blueprint");
+  setup.engram = args.Flag("engram");
+  setup.repairing = args.Flag("repairing");
+  setup.unrepairable = args.Flag("unrepairable");
+  if (auto cost = args.Option("cost")) setup.cost = Whole(args, "cost=", *cost, 0);
+  if (auto time = args.Option("time")) setup.seconds = Whole(args, "time=", *time, 1);
+  args.End();
+  return Step([=](Server& server) { server.AddItem(container, id, setup); });
+}
+
+Parsed ParseQueue(Args& args, const Context&) {
+  const std::string container = args.Word("<container>");
+  const std::string item = args.Word("<item>");
+  args.End();
+  return Step([=](Server& server) {
+    standin::world().Queue(server.Container(container), server.Item(container, item));
+  });
+}
+
+Parsed ParseWear(Args& args, const Context&) {
+  const std::string container = args.Word("<container>");
+  const std::string item = args.Word("<item>");
+  const auto durability =
+      static_cast<float>(Number(args, "<durability>", args.Word("<durability>")));
+  args.End();
+  return Step([=](Server& server) { server.Item(container, item)->Durability = durability; });
+}
+
+Parsed ParseCreature(Args& args, const Context&) {
+  const std::string id = args.Word("<id>");
+  args.End();
+  return Step([id](Server& server) { server.AddCreature(id); });
+}
+
+Parsed ParsePlayer(Args& args, const Context&) {
+  const std::string id = args.Word("<id>");
+  const bool character = args.YesNo("character", true);
+  args.End();
+  return Step([=](Server& server) { server.AddPlayer(id, character); });
+}
+
+Parsed ParseAim(Args& args, const Context&) {
+  const std::string player = args.Word("<player>");
+  const std::string target = args.Word("<actor> or nothing");
+  args.End();
+  return Step([=](Server& server) {
+    standin::World& world = standin::world();
+    AShooterPlayerController* aiming = server.Player(player);
+    if (!world.HasCharacter(aiming)) throw ScriptError(player + " has no character to aim with");
+    AActor* actor = target == "nothing" ? nullptr : server.Actor(target);
+    // Aiming at a player means aiming at the character it plays.
+    if (auto* other = dynamic_cast<AShooterPlayerController*>(actor)) {
+      actor = dynamic_cast<AActor*>(world.Resolve(other->Character));
+    }
+    world.Aim(aiming, actor);
+  });
+}
+
+Parsed ParseDestroy(Args& args, const Context&) {
+  const std::string id = args.Word("<actor>");
+  args.End();
+  return Step([id](Server& server) { standin::world().Destroy(server.Actor(id)); });
+}
+
+Parsed ParseRename(Args& args, const Context&) {
+  const std::string container = args.Word("<container>");
+  const std::optional<std::string> desc = args.Option("desc");
+  const std::optional<std::string> box = args.Option("box");
+  if (!desc && !box) throw args.Error("missing desc=\"<text>\" or box=\"<text>\"");
+  args.End();
+  return Step([=](Server& server) {
+    APrimalStructureItemContainer* target = server.Container(container);
+    if (desc) standin::world().Rename(target, *desc);
+    if (box) standin::AssignString(target->BoxName, *box);
+  });
+}
+
+Parsed ParseChat(Args& args, const Context&) {
+  const std::string player = args.Word("<player>");
+  const std::string text = args.Rest("<text>");
+  return Step([=](Server& server) { standin::host().Chat(server.Player(player), text); });
+}
+
+Parsed ParseConsole(Args& args, const Context&) {
+  const std::string player = args.Word("<player> or -");
+  const std::string text = args.Rest("<text>");
+  return Step([=](Server& server) {
+    AShooterPlayerController* caller = player == "-" ? nullptr : server.Player(player);
+    if (!standin::host().Console(caller, text)) {
+      standin::host().Print("[console] no command takes: " + text);
+    }
+  });
+}
+
+Parsed ParseTick(Args& args, const Context&) {
+  const std::optional<std::string> word = args.MaybeWord();
+  const int64_t seconds = word ? Whole(args, "<seconds>", *word, 0) : 1;
+  args.End();
+  return Step([seconds](Server&) { standin::host().Advance(static_cast<int>(seconds)); });
+}
+
+Parsed ParseConfig(Args& args, const Context& context) {
+  const FileSource source = ParseFileSource(args, context.base);
+  return Step([source](Server& server) { server.WritePluginFile("config.json", Content(source)); });
+}
+
+Parsed ParsePluginInfo(Args& args, const Context& context) {
+  const FileSource source = ParseFileSource(args, context.base);
+  return Step(
+      [source](Server& server) { server.WritePluginFile("PluginInfo.json", Content(source)); });
+}
+
+Parsed ParseRestart(Args& args, const Context&) {
+  args.End();
+  return Step([](Server& server) { server.Restart(); });
+}
+
+Parsed ParseSave(Args& args, const Context&) {
+  args.End();
+  return Step([](Server& server) { server.Save(); });
+}
+
+Parsed ParseShow(Args& args, const Context&) {
+  const std::optional<std::string> id = args.MaybeWord();
+  args.End();
+  return Step([id](Server& server) { std::cout << server.Describe(id) << std::flush; });
+}
+
+Parsed ParseHelp(Args& args, const Context&) {
+  args.End();
+  return Step([](Server&) { std::cout << CommandHelp() << std::flush; });
+}
+
+Parsed ParseQuit(Args& args, const Context&) {
+  args.End();
+  Parsed parsed;
+  parsed.kind = Line::Kind::kQuit;
+  return parsed;
+}
+
+Parsed ParseEcho(Args& args, const Context&) {
+  const std::string text = args.Rest("\"<text>\"");
+  Parsed parsed = Step([text](Server&) { std::cout << "\n-- " << text << std::endl; });
+  parsed.echo = false;
+  return parsed;
+}
+
+Parsed ParseRepeat(Args& args, const Context& context) {
+  const int64_t times = Whole(args, "<n>", args.Word("<n>"), 1);
+  std::vector<std::function<void(Server&)>> steps;
+  for (const std::string& text : args.Remaining()) {
+    const std::optional<Line> line = ParseLine(text, context.number, context.base);
+    if (!line || line->kind != Line::Kind::kStep) {
+      throw args.Error(fmt::format("{} is not a step that can be repeated", Quoted(text)));
+    }
+    steps.push_back(line->step);
+  }
+  if (steps.empty()) throw args.Error("missing \"<command>\"");
+  return Step([times, steps](Server& server) {
+    for (int64_t i = 0; i < times; ++i) {
+      for (const auto& step : steps) step(server);
+    }
+  });
+}
+
+struct Command {
+  std::string_view name;
+  std::string_view usage;
+  std::string_view help;
+  Parsed (*parse)(Args&, const Context&);
+};
+
+constexpr Command kCommands[] = {
+    {"container",
+     "container <id> [desc=\"<text>\"] [box=\"<text>\"] [remote=yes|no] [repairing=yes|no] "
+     "[inventory=yes|no] [resources=<n>]",
+     "a storage container; remote: its inventory allows remote repairing (yes), repairing: what "
+     "IsRepairingAllowed answers (yes), inventory=no: it has none, resources: what repairs can "
+     "draw on (plenty)",
+     ParseContainer},
+    {"item",
+     "item <container> <item> [durability=<cur>/<max>] [blueprint] [engram] [repairing] "
+     "[unrepairable] [cost=<n>] [time=<s>]",
+     "an item in that inventory (100/100); unrepairable: CanRepair is false whatever the damage; "
+     "cost: resources one repair takes (1); time: seconds a repair takes (1)",
+     ParseItem},
+    {"queue", "queue <container> <item>", "puts the item's id into that inventory's craft queue",
+     ParseQueue},
+    {"wear", "wear <container> <item> <durability>", "the item wears down to that durability",
+     ParseWear},
+    {"creature", "creature <id>", "a creature", ParseCreature},
+    {"player", "player <id> [character=no]", "a player, with a character unless told otherwise",
+     ParsePlayer},
+    {"aim", "aim <player> <actor>|nothing", "what the player's character aims at", ParseAim},
+    {"destroy", "destroy <actor>", "the game destroys the actor (a container with its items)",
+     ParseDestroy},
+    {"rename", "rename <container> [desc=\"<text>\"] [box=\"<text>\"]",
+     "the game changes the container's names, not the plugin", ParseRename},
+    {"chat", "chat <player> <text>", "the player types that chat line", ParseChat},
+    {"console", "console <player>|- <text>",
+     "a console command run by the player, or with no player (-); the host's own are "
+     "plugins.load <Name> and plugins.unload <Name>",
+     ParseConsole},
+    {"tick", "tick [<seconds>]",
+     "game time passes (1): each second repairs that are due finish, then delayed runs that are "
+     "due run, then the timer callbacks",
+     ParseTick},
+    {"config", "config <file>|none|text=\"<json>\"",
+     "replaces the plugin's config.json with a copy of the file (relative to the script) or the "
+     "text; none deletes it",
+     ParseConfig},
+    {"plugininfo", "plugininfo <file>|none|text=\"<json>\"",
+     "the same for the plugin's PluginInfo.json", ParsePluginInfo},
+    {"restart", "restart",
+     "save, unload every plugin, forget the world, load it from the save, load the plugins",
+     ParseRestart},
+    {"save", "save", "writes the world to ShooterGame/Saved/world.json under the root", ParseSave},
+    {"show", "show [<actor>]", "prints the world, or one actor", ParseShow},
+    {"echo", "echo \"<text>\"", "prints the text, to tell a story", ParseEcho},
+    {"repeat", "repeat <n> \"<command>\" [\"<command>\"...]",
+     "runs the commands in turn, n times, as one step", ParseRepeat},
+    {"help", "help", "this list", ParseHelp},
+    {"quit", "quit", "ends the run (the world is saved)", ParseQuit},
+    {"expect", "expect <what> ...", "see below", ParseExpect},
+};
+
+std::string Trimmed(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(start, end - start + 1));
+}
+
+}  // namespace
+
+std::optional<Line> ParseLine(std::string_view text, int number, const fs::path& base) {
+  std::vector<Token> tokens = Tokenize(text);
+  if (tokens.empty()) return std::nullopt;
+  const Token& first = tokens.front();
+  for (const Command& command : kCommands) {
+    if (first.keyed || first.quoted || command.name != first.value) continue;
+    Args args(first.value, {tokens.begin() + 1, tokens.end()});
+    Parsed parsed = command.parse(args, Context{number, base});
+    Line line;
+    line.number = number;
+    line.text = Trimmed(text);
+    line.kind = parsed.kind;
+    line.echo = parsed.echo;
+    line.step = std::move(parsed.step);
+    line.expect = std::move(parsed.expect);
+    return line;
+  }
+  throw ScriptError(fmt::format("unknown command {} (\"help\" lists them)", Quoted(first.Text())));
+}
+
+std::vector<Line> ParseScript(std::string_view text, const fs::path& base) {
+  std::vector<Line> lines;
+  int number = 0;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++number;
+    try {
+      if (std::optional<Line> line = ParseLine(raw, number, base))
+        lines.push_back(std::move(*line));
+    } catch (const ScriptError& error) {
+      throw ScriptError(fmt::format("line {}: {}", number, error.what()));
+    }
+  }
+  return lines;
+}
+
+std::string CommandHelp() {
+  std::string text =
+      "One command a line; # starts a comment; text with spaces goes in double quotes, with \\\" "
+      "and \\\\ inside.\n"
+      "A step is any command but expect; an expect line looks at the world now or at what the\n"
+      "latest step produced (start-up is the step before the first command).\n\n";
+  for (const Command& command : kCommands) {
+    text += fmt::format("  {}\n      {}\n", command.usage, command.help);
+  }
+  return text + "\nExpectations:\n" + ExpectationHelp();
+}
+
+}  // namespace mendwell::sim
