@@ -1,19 +1,51 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian, skipping what is already there.
+# Installs what building, testing, fuzzing and packaging need on Debian 12, skipping what is there.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config nlohmann-json3-dev libspdlog-dev libfmt-dev googletest
-          libgtest-dev libgmock-dev libbenchmark-dev g++-mingw-w64-x86-64 wine wine64)
+packages=(
+  # the build
+  cmake ninja-build g++ pkg-config
+  # libraries
+  nlohmann-json3-dev libspdlog-dev libfmt-dev libedit-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  # clang: the function sanitizer and the fuzzers; clang-format keeps the style
+  clang libclang-rt-14-dev clang-format
+  # the Windows build and its tests under wine
+  g++-mingw-w64-x86-64 wine wine64
+  # reading the Windows package
+  unzip
+)
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+((${#missing[@]})) || exit 0
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: these packages are missing: ${missing[*]}" >&2
+    echo "setup: there is no sudo here; run 'bash scripts/setup.sh' as root once" >&2
+    exit 1
+  fi
+  as_root=(sudo)
 fi
+
+echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
+((${#missing[@]} < 5)) || echo "setup: a first install (wine and mingw-w64 are large) takes minutes"
+"${as_root[@]}" apt-get update -qq
+# One line per package unpacked, so that a long install shows it is moving.
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends \
+  "${missing[@]}" | grep --line-buffered -E '^(Unpacking|Setting up) ' | sed -u 's/^/setup: /' ||
+  true
+# The filter hides apt's own status; ask dpkg whether everything arrived.
+for package in "${missing[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    echo "setup: $package did not install; run: apt-get install $package" >&2
+    exit 1
+  fi
+done
+echo "setup: done"
