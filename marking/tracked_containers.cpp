@@ -15,11 +15,13 @@ void Track(APrimalStructureItemContainer* container) {
 }
 
 int32_t Untrack(const FWeakObjectPtr& entry) {
+  // A copy: the caller's reference may point into the list that is about to move.
+  const FWeakObjectPtr gone = entry;
   TrackedList& list = TrackedContainers();
   ResumePoint& resume = SweepResumePoint();
   const bool resuming = ValidResumeIndex() != 0;
   const int32_t removed =
-      list.RemoveIf([&](const FWeakObjectPtr& e) { return e == entry; }, &resume.index);
+      list.RemoveIf([&](const FWeakObjectPtr& e) { return e == gone; }, &resume.index);
   if (resuming && resume.index < list.Num()) {
     resume.entry = list[resume.index];
   } else {

@@ -117,22 +117,19 @@ Outcome RepairItems(UPrimalInventoryComponent* inventory) {
 class Walk {
  public:
   Walk(TrackedList& list, int32_t start)
-      : raw_(*list.Raw()), count_(raw_.ArrayNum), kept_(start), next_(start) {
+      : list_(list), raw_(*list.Raw()), count_(raw_.ArrayNum), kept_(start), next_(start) {
     unmarked_.Clear();
   }
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
-  ~Walk() { Close(); }
-
-  // Moves the entries not yet visited down behind the kept ones; the walk is over.
-  void Close() {
+  ~Walk() {
     if (closed_) return;
-    closed_ = true;
-    const int32_t rest = count_ - next_;
-    if (rest > 0 && kept_ != next_) {
-      std::memmove(raw_.Data + kept_, raw_.Data + next_, sizeof(FWeakObjectPtr) * rest);
+    // Cut short by an error: the other entries of an unmarked box still go, as they always
+    // have; empty entries wait for the next call, since finding them means asking the game.
+    Close();
+    if (!unmarked_.IsEmpty()) {
+      list_.RemoveIf([this](const FWeakObjectPtr& e) { return unmarked_.Contains(e); });
     }
-    raw_.ArrayNum = kept_ + rest;
   }
 
   bool AtEnd() const { return next_ >= count_; }
@@ -156,14 +153,19 @@ class Walk {
     return RepairItems(inventory);
   }
 
-  // Where the first entry not visited stands once the gap is closed.
-  int32_t NextPosition() const { return kept_; }
-
-  // Every other entry of a container found unmarked, and every empty entry once one was seen,
-  // wherever it stands: a removal takes out every equal entry, as it always has.
-  bool NeedsPruning() const { return saw_empty_ || !unmarked_.IsEmpty(); }
-  bool Prunes(const FWeakObjectPtr& entry) const {
-    return unmarked_.Contains(entry) || (saw_empty_ && ContainerOf(entry) == nullptr);
+  // Ends the walk: every other entry of a box found unmarked goes, and every empty entry once
+  // one was seen, wherever it stands. Returns where the first entry not visited now stands.
+  int32_t Finish() {
+    Close();
+    int32_t next = kept_;
+    if (saw_empty_ || !unmarked_.IsEmpty()) {
+      list_.RemoveIf(
+          [this](const FWeakObjectPtr& e) {
+            return unmarked_.Contains(e) || (saw_empty_ && ContainerOf(e) == nullptr);
+          },
+          &next);
+    }
+    return next;
   }
 
  private:
@@ -172,6 +174,17 @@ class Walk {
     return set;
   }
 
+  // Moves the entries not yet visited down behind the kept ones.
+  void Close() {
+    closed_ = true;
+    const int32_t rest = count_ - next_;
+    if (rest > 0 && kept_ != next_) {
+      std::memmove(raw_.Data + kept_, raw_.Data + next_, sizeof(FWeakObjectPtr) * rest);
+    }
+    raw_.ArrayNum = kept_ + rest;
+  }
+
+  TrackedList& list_;
   TArray<FWeakObjectPtr>& raw_;
   const int32_t count_;
   int32_t kept_;
@@ -197,31 +210,21 @@ void RepairSweep() {
   const int32_t start = budget_ms ? ValidResumeIndex() : 0;
   const int64_t budget_ns = budget_ms ? Nanoseconds(*budget_ms) : 0;
   const int64_t started = budget_ms ? Clock()() : 0;
+  // Cleared first: after an error the next call starts from the top.
+  ResumePoint& resume = SweepResumePoint();
+  resume = {};
 
   bool round_done = true;
-  int32_t resume_at = 0;
-  {
-    Walk walk(list, start);
-    while (!walk.AtEnd()) {
-      if (walk.VisitNext() == Outcome::kEndSweep) break;
-      if (budget_ms && !walk.AtEnd() && Clock()() - started >= budget_ns) {
-        round_done = false;
-        break;
-      }
-    }
-    walk.Close();
-    resume_at = walk.NextPosition();
-    if (walk.NeedsPruning()) {
-      list.RemoveIf([&](const FWeakObjectPtr& e) { return walk.Prunes(e); }, &resume_at);
+  Walk walk(list, start);
+  while (!walk.AtEnd()) {
+    if (walk.VisitNext() == Outcome::kEndSweep) break;
+    if (budget_ms && !walk.AtEnd() && Clock()() - started >= budget_ns) {
+      round_done = false;
+      break;
     }
   }
-
-  ResumePoint& resume = SweepResumePoint();
-  if (round_done || resume_at >= list.Num()) {
-    resume = {};
-  } else {
-    resume = {resume_at, list[resume_at]};
-  }
+  const int32_t next = walk.Finish();
+  if (!round_done && next < list.Num()) resume = {next, list[next]};
 }
 
 }  // namespace mendwell
