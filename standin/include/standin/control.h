@@ -23,6 +23,8 @@ class STANDIN_EXPORT Allocator {
   void Free(void* block);
 
   size_t LiveBlocks() const { return live_.size(); }
+  // Blocks handed out since the start, by Malloc or Realloc: what benchmarks count.
+  uint64_t Taken() const { return taken_; }
   // Frees of a block that was never taken or is already gone.
   const std::vector<std::string>& Errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
@@ -30,6 +32,7 @@ class STANDIN_EXPORT Allocator {
  private:
   std::map<void*, size_t> live_;
   std::vector<std::string> errors_;
+  uint64_t taken_ = 0;
 };
 
 STANDIN_EXPORT Allocator& allocator();
