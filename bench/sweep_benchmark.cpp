@@ -1,49 +1,538 @@
-// The repair sweep runs every second on the game thread: its cost per call, by list size.
+// What the plugin costs on the game thread, measured on the stand-in and set against its floor.
+//
+// mendwell_bench            every case, sizes up to a million items (a Release build: "bench")
+// mendwell_bench --quick    the small sizes with short runs, a few seconds, for CI
+//
+// Google Benchmark's own flags (--benchmark_filter=...) work as usual. After the runs the
+// program prints the ratios that say what the figures mean, and counts allocations per sweep.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <new>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "config/config.h"
+#include "host/string.h"
+#include "marking/marks.h"
+#include "marking/restore.h"
+#include "marking/toggle.h"
 #include "marking/tracked_containers.h"
+#include "plugin/logger.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
 
+// ---- operator new, counted -------------------------------------------------------------------
+
+namespace {
+uint64_t heap_allocations = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  ++heap_allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
+void operator delete[](void* block, size_t) noexcept { std::free(block); }
+
 namespace {
 
+constexpr int kItemsPerBox = 100;
+
 void PrepareConfig() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   const auto root = std::filesystem::temp_directory_path() / "mendwell-bench";
   std::filesystem::create_directories(root / "ArkApi/Plugins/Mendwell");
   std::ofstream(root / "ArkApi/Plugins/Mendwell/config.json")
-      << R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"}, "Messages": {}})";
+      << R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
+            "Messages": {"Sender": "Mendwell", "MendwellON": "ON", "MendwellOFF": "OFF"}})";
   standin::HostOptions options;
   options.current_dir = root.string();
   standin::host().Configure(options);
   mendwell::ReadConfig();
+  mendwell::InitLogger();
 }
 
-// Tracked boxes full of whole items: the steady state of a server, where nothing needs repair.
-void BM_SweepOverWholeItems(benchmark::State& state) {
-  PrepareConfig();
-  standin::World& world = standin::world();
-  world.Clear();
-  const auto boxes = static_cast<int>(state.range(0));
-  const auto items = static_cast<int>(state.range(1));
-  for (int b = 0; b < boxes; ++b) {
-    auto* box = world.AddContainer("box" + std::to_string(b), {.desc = "Chest - Mendwell: ON"});
-    for (int i = 0; i < items; ++i)
-      world.AddItem(box, "item" + std::to_string(b) + "." + std::to_string(i));
-    mendwell::Track(box);
+// ---- The world, built once per shape and reused by the cases that share it ----------------------
+
+struct Shape {
+  int boxes = 0;
+  int items = 0;
+  const char* desc = "Chest - Mendwell: ON";
+  bool operator==(const Shape& other) const {
+    return boxes == other.boxes && items == other.items && std::strcmp(desc, other.desc) == 0;
   }
-  for (auto _ : state) mendwell::RepairSweep();
-  state.counters["items"] = static_cast<double>(boxes * items);
-  mendwell::TrackedContainers() = mendwell::TrackedList();
-  world.Clear();
-  world.ClearCalls();
+};
+
+struct Built {
+  Shape shape;
+  std::vector<APrimalStructureItemContainer*> boxes;
+  std::vector<UPrimalItem*> items;
+};
+
+Built& Current() {
+  static Built built;
+  return built;
 }
-BENCHMARK(BM_SweepOverWholeItems)->Args({10, 20})->Args({100, 20})->Args({100, 100});
+
+void ClearWorld() {
+  standin::world().ClearCalls();  // first, so that clearing keeps no counts by id
+  standin::world().Clear();
+  mendwell::TrackedContainers() = mendwell::TrackedList();
+  standin::host().ClearLog();
+  Current() = {};
+}
+
+const Built& World(const Shape& shape) {
+  PrepareConfig();
+  Built& built = Current();
+  if (built.shape == shape && !built.boxes.empty()) return built;
+  ClearWorld();
+  built.shape = shape;
+  standin::World& world = standin::world();
+  for (int b = 0; b < shape.boxes; ++b) {
+    const std::string id = "b" + std::to_string(b);
+    auto* box = world.AddContainer(id, {.desc = shape.desc});
+    for (int i = 0; i < shape.items; ++i) {
+      built.items.push_back(world.AddItem(box, id + "." + std::to_string(i)));
+    }
+    built.boxes.push_back(box);
+  }
+  return built;
+}
+
+void TrackAll(const Built& built) {
+  mendwell::TrackedContainers() = mendwell::TrackedList();
+  for (auto* box : built.boxes) mendwell::Track(box);
+}
+
+// Whole items need nothing; damaged ones are asked for and queued, so every run starts afresh.
+void SetDamage(const Built& built, bool damaged) {
+  for (UPrimalItem* item : built.items) {
+    item->Durability = damaged ? 10 : item->MaxDurability;
+    item->Flags &= ~(1u << UPrimalItem::kRepairingBit);
+  }
+  for (auto* box : built.boxes) box->MyInventoryComponent->ItemCraftQueueEntries.ArrayNum = 0;
+}
+
+// ---- The same calls, made without the plugin ------------------------------------------------
+
+template <typename Signature>
+Signature* Function(std::string_view name) {
+  return reinterpret_cast<Signature*>(GetAddress(name));
+}
+
+template <typename T>
+T& At(const void* object, size_t offset) {
+  return *reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(object) + offset);
+}
+
+size_t OffsetOf(const void* object, std::string_view name) {
+  return reinterpret_cast<uintptr_t>(GetAddress(object, name)) -
+         reinterpret_cast<uintptr_t>(object);
+}
+
+using WeakGet = UObject*(const FWeakObjectPtr*);
+using IsRepairingAllowed = bool(UPrimalInventoryComponent*);
+using CanRepair = bool(UPrimalItem*, bool);
+using MeetRequirements = bool(UPrimalItem*, UPrimalInventoryComponent*, bool);
+using ServerRepair = void(UPrimalInventoryComponent*, FItemNetID*, AShooterPlayerController*, bool,
+                          float, float);
+
+bool BitSet(const BitField& field) { return ((*field.Word >> field.BitPosition) & 1u) != 0; }
+
+bool Queued(const TArray<FItemCraftQueueEntry>& queue, const FItemNetID& id) {
+  for (int32_t i = 0; i < queue.ArrayNum; ++i) {
+    if (queue.Data[i].ItemID == id) return true;
+  }
+  return false;
+}
+
+// The floor of the by-name rule: every member resolved once, then the same game calls.
+void FloorSweep() {
+  static std::vector<UPrimalItem*> copy;
+  const mendwell::TrackedList& list = mendwell::TrackedContainers();
+  if (list.IsEmpty()) return;
+  auto* get = Function<WeakGet>("FWeakObjectPtr.Get");
+  auto* allowed = Function<IsRepairingAllowed>("UPrimalInventoryComponent.IsRepairingAllowed");
+  auto* can_repair = Function<CanRepair>("UPrimalItem.CanRepair");
+  auto* meets = Function<MeetRequirements>("UPrimalItem.MeetRepairingRequirements");
+  auto* repair = Function<ServerRepair>("UPrimalInventoryComponent.ServerRepairItem");
+  const UObject* first_box = get(&list[0]);
+  const size_t desc = OffsetOf(first_box, "APrimalTargetableActor.DescriptiveName");
+  const size_t inventory_at =
+      OffsetOf(first_box, "APrimalStructureItemContainer.MyInventoryComponent");
+  const auto* first_inventory = At<UPrimalInventoryComponent*>(first_box, inventory_at);
+  const size_t items_at = OffsetOf(first_inventory, "UPrimalInventoryComponent.InventoryItems");
+  const size_t queue_at =
+      OffsetOf(first_inventory, "UPrimalInventoryComponent.ItemCraftQueueEntries");
+  const UPrimalItem* first_item = At<TArray<UPrimalItem*>>(first_inventory, items_at).Data[0];
+  const size_t id_at = OffsetOf(first_item, "UPrimalItem.ItemID");
+  const auto bit_at = [first_item](std::string_view name) {
+    const BitField field = GetBitField(first_item, name);
+    return std::pair<size_t, uint32_t>(
+        reinterpret_cast<uintptr_t>(field.Word) - reinterpret_cast<uintptr_t>(first_item),
+        field.BitPosition);
+  };
+  const auto blueprint = bit_at("UPrimalItem.bIsBlueprint");
+  const auto engram = bit_at("UPrimalItem.bIsEngram");
+  const auto repairing = bit_at("UPrimalItem.bIsRepairing");
+  const auto set = [](const UPrimalItem* item, std::pair<size_t, uint32_t> bit) {
+    return ((At<uint32_t>(item, bit.first) >> bit.second) & 1u) != 0;
+  };
+
+  for (const FWeakObjectPtr& entry : list) {
+    UObject* box = get(&entry);
+    if (box == nullptr) continue;
+    if (mendwell::host::Find(mendwell::host::View(At<FString>(box, desc)), mendwell::kMarkerWide,
+                             true) < 0) {
+      continue;
+    }
+    auto* inventory = At<UPrimalInventoryComponent*>(box, inventory_at);
+    if (inventory == nullptr || !allowed(inventory)) continue;
+    const auto& items = At<TArray<UPrimalItem*>>(inventory, items_at);
+    copy.assign(items.Data, items.Data + items.ArrayNum);
+    for (UPrimalItem* item : copy) {
+      if (item == nullptr || set(item, blueprint) || set(item, engram) || set(item, repairing) ||
+          !can_repair(item, false) || !meets(item, inventory, false)) {
+        continue;
+      }
+      auto& id = At<FItemNetID>(item, id_at);
+      if (Queued(At<TArray<FItemCraftQueueEntry>>(inventory, queue_at), id)) return;
+      repair(inventory, &id, nullptr, false, 1.0f, 1.0f);
+    }
+  }
+}
+
+template <typename T>
+T& Field(const void* object, std::string_view name) {
+  return *static_cast<T*>(GetAddress(object, name));
+}
+
+bool Bit(const void* object, std::string_view name) { return BitSet(GetBitField(object, name)); }
+
+// The same by-name calls as the plugin makes, with nothing of the plugin's around them.
+void BareSweep() {
+  static std::vector<UPrimalItem*> copy;
+  for (const FWeakObjectPtr& entry : mendwell::TrackedContainers()) {
+    UObject* box = Function<WeakGet>("FWeakObjectPtr.Get")(&entry);
+    if (box == nullptr) continue;
+    if (mendwell::host::Find(
+            mendwell::host::View(Field<FString>(box, "APrimalTargetableActor.DescriptiveName")),
+            mendwell::kMarkerWide, true) < 0) {
+      continue;
+    }
+    auto* inventory = Field<UPrimalInventoryComponent*>(
+        box, "APrimalStructureItemContainer.MyInventoryComponent");
+    if (inventory == nullptr ||
+        !Function<IsRepairingAllowed>("UPrimalInventoryComponent.IsRepairingAllowed")(inventory)) {
+      continue;
+    }
+    const auto& items =
+        Field<TArray<UPrimalItem*>>(inventory, "UPrimalInventoryComponent.InventoryItems");
+    copy.assign(items.Data, items.Data + items.ArrayNum);
+    for (UPrimalItem* item : copy) {
+      if (item == nullptr || Bit(item, "UPrimalItem.bIsBlueprint") ||
+          Bit(item, "UPrimalItem.bIsEngram") || Bit(item, "UPrimalItem.bIsRepairing") ||
+          !Function<CanRepair>("UPrimalItem.CanRepair")(item, false) ||
+          !Function<MeetRequirements>("UPrimalItem.MeetRepairingRequirements")(item, inventory,
+                                                                               false)) {
+        continue;
+      }
+      auto& id = Field<FItemNetID>(item, "UPrimalItem.ItemID");
+      if (Queued(Field<TArray<FItemCraftQueueEntry>>(
+                     inventory, "UPrimalInventoryComponent.ItemCraftQueueEntries"),
+                 id)) {
+        return;
+      }
+      Function<ServerRepair>("UPrimalInventoryComponent.ServerRepairItem")(inventory, &id, nullptr,
+                                                                           false, 1.0f, 1.0f);
+    }
+  }
+}
+
+// ---- The cases -------------------------------------------------------------------------------
+
+// Seconds per `unit`, which the reporter turns into nanoseconds.
+benchmark::Counter Per(double units) {
+  return benchmark::Counter(
+      units, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Sweep(benchmark::State& state, bool damaged, void (*sweep)()) {
+  const int items = static_cast<int>(state.range(0));
+  const Built& built = World({.boxes = items / kItemsPerBox, .items = kItemsPerBox});
+  TrackAll(built);
+  SetDamage(built, damaged);
+  for (auto _ : state) {
+    if (damaged) {
+      state.PauseTiming();
+      SetDamage(built, true);
+      state.ResumeTiming();
+    }
+    sweep();
+  }
+  state.counters["per_item"] = Per(items);
+}
+
+void Stale(benchmark::State& state) {
+  const int boxes = static_cast<int>(state.range(0));
+  const Built& built = World({.boxes = boxes, .items = 0, .desc = "Chest"});
+  for (auto _ : state) {
+    state.PauseTiming();
+    TrackAll(built);
+    state.ResumeTiming();
+    mendwell::RepairSweep();
+  }
+  state.counters["per_entry"] = Per(boxes);
+}
+
+void Restore(benchmark::State& state) {
+  const int boxes = static_cast<int>(state.range(0));
+  const Built& built = World({.boxes = boxes, .items = 0});
+  for (auto _ : state) {
+    state.PauseTiming();
+    mendwell::TrackedContainers() = mendwell::TrackedList();
+    standin::host().ClearLog();
+    state.ResumeTiming();
+    mendwell::RestoreTrackedContainers();
+  }
+  state.counters["per_box"] = Per(boxes);
+  (void)built;
+}
+
+// Off and on again for the box in the middle of the list: one switch-off and one switch-on.
+void Toggle(benchmark::State& state) {
+  const int boxes = static_cast<int>(state.range(0));
+  const Built& built = World({.boxes = boxes, .items = 0, .desc = "Chest"});
+  TrackAll(built);
+  standin::World& world = standin::world();
+  static AShooterPlayerController* player = nullptr;
+  if (player == nullptr || world.Find("player") == nullptr) player = world.AddPlayer("player");
+  world.Aim(player, built.boxes[static_cast<size_t>(boxes / 2)]);
+  int done = 0;
+  for (auto _ : state) {
+    mendwell::ToggleRepairCommand(player, nullptr, false);
+    mendwell::ToggleRepairCommand(player, nullptr, false);
+    if (++done % 1024 == 0) {
+      state.PauseTiming();
+      player->Replies.clear();
+      state.ResumeTiming();
+    }
+  }
+  player->Replies.clear();
+  state.counters["per_toggle"] = Per(2);
+}
+
+void FunctionLookup(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(GetAddress("UPrimalItem.MeetRepairingRequirements"));
+}
+
+void FieldLookup(benchmark::State& state) {
+  const Built& built = World({.boxes = 1, .items = 1});
+  const UPrimalItem* item = built.items.front();
+  for (auto _ : state) benchmark::DoNotOptimize(GetAddress(item, "UPrimalItem.ItemID"));
+}
+
+void BitLookup(benchmark::State& state) {
+  const Built& built = World({.boxes = 1, .items = 1});
+  const UPrimalItem* item = built.items.front();
+  for (auto _ : state) benchmark::DoNotOptimize(GetBitField(item, "UPrimalItem.bIsRepairing"));
+}
+
+void Register(bool quick) {
+  const std::vector<int64_t> items = quick
+                                         ? std::vector<int64_t>{1'000, 10'000}
+                                         : std::vector<int64_t>{1'000, 10'000, 100'000, 1'000'000};
+  const std::vector<int64_t> stale = quick ? std::vector<int64_t>{1'000, 10'000}
+                                           : std::vector<int64_t>{1'000, 5'000, 10'000, 50'000};
+  const std::vector<int64_t> restore =
+      quick ? std::vector<int64_t>{10'000} : std::vector<int64_t>{10'000, 100'000};
+  const int64_t toggle = quick ? 10'000 : 100'000;
+  const auto tune = [quick](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond);
+    if (quick) b->MinTime(0.02);
+  };
+
+  struct Way {
+    const char* name;
+    void (*sweep)();
+  };
+  const Way ways[] = {
+      {"plugin", &mendwell::RepairSweep}, {"floor", &FloorSweep}, {"bare", &BareSweep}};
+  for (int64_t n : items) {
+    for (bool damaged : {false, true}) {
+      for (const Way& way : ways) {
+        const std::string name =
+            std::string("Sweep/") + (damaged ? "damaged/" : "whole/") + way.name;
+        tune(benchmark::RegisterBenchmark(name.c_str(), &Sweep, damaged, way.sweep)->Arg(n));
+      }
+    }
+  }
+  for (int64_t n : stale) tune(benchmark::RegisterBenchmark("StaleEntries", &Stale)->Arg(n));
+  for (int64_t n : restore) tune(benchmark::RegisterBenchmark("Restore", &Restore)->Arg(n));
+  tune(benchmark::RegisterBenchmark("Toggle", &Toggle)->Arg(toggle));
+  for (auto* b : {benchmark::RegisterBenchmark("Lookup/function", &FunctionLookup),
+                  benchmark::RegisterBenchmark("Lookup/field", &FieldLookup),
+                  benchmark::RegisterBenchmark("Lookup/bit", &BitLookup)}) {
+    b->Unit(benchmark::kNanosecond);
+    if (quick) b->MinTime(0.02);
+  }
+}
+
+// ---- What the figures mean -------------------------------------------------------------------
+
+// Keeps each run's cost per unit (item, entry, box, toggle, lookup) in nanoseconds.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      double ns = run.GetAdjustedRealTime() *
+                  benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                  benchmark::GetTimeUnitMultiplier(run.time_unit);
+      for (const auto& [name, counter] : run.counters) {
+        if (name.rfind("per_", 0) == 0) ns = counter.value * 1e9;
+      }
+      // Named without the run's settings ("/min_time:..."), as the cases were registered.
+      const auto& name = run.run_name;
+      ns_[name.function_name + (name.args.empty() ? "" : "/" + name.args)] = ns;
+    }
+  }
+
+  const double* Find(const std::string& name) const {
+    auto it = ns_.find(name);
+    return it == ns_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  std::map<std::string, double> ns_;
+};
+
+void PrintRatios(const Collector& c, bool quick) {
+  std::printf(
+      "\nThe sweep per item: the plugin against the same calls with every member resolved "
+      "once (floor: what the by-name rule costs) and against the same by-name calls with "
+      "no plugin code around them (bare: what the plugin's own code adds)\n");
+  std::printf("%-8s %9s %12s %12s %12s %14s %13s\n", "items", "kind", "plugin ns", "floor ns",
+              "bare ns", "plugin/floor", "plugin/bare");
+  for (const char* n : {"1000", "10000", "100000", "1000000"}) {
+    for (const char* kind : {"whole", "damaged"}) {
+      const std::string base = std::string("Sweep/") + kind + "/";
+      const double* plugin = c.Find(base + "plugin/" + n);
+      const double* floor = c.Find(base + "floor/" + n);
+      const double* bare = c.Find(base + "bare/" + n);
+      if (plugin == nullptr || floor == nullptr || bare == nullptr) continue;
+      std::printf("%-8s %9s %12.1f %12.1f %12.1f %14.2f %13.2f\n", n, kind, *plugin, *floor, *bare,
+                  *plugin / *floor, *plugin / *bare);
+    }
+  }
+
+  std::printf("\nStale entries: every tracked box lost its mark at once; one sweep, per entry\n");
+  const double* first = nullptr;
+  for (const char* n : {"1000", "5000", "10000", "50000"}) {
+    const double* ns = c.Find(std::string("StaleEntries/") + n);
+    if (ns == nullptr) continue;
+    if (first == nullptr) first = ns;
+    std::printf("%-8s %10.1f ns per entry, %5.2fx the cost at 1000 (linear: within 2x)\n", n, *ns,
+                *ns / *first);
+  }
+
+  std::printf("\nStartup restore, per box in the world (all marked)\n");
+  for (const char* n : {"10000", "100000"}) {
+    if (const double* ns = c.Find(std::string("Restore/") + n)) {
+      std::printf("%-8s %10.1f ns per box, %8.2f ms in all\n", n, *ns, *ns * std::atof(n) / 1e6);
+    }
+  }
+  const std::string toggle = quick ? "Toggle/10000" : "Toggle/100000";
+  if (const double* ns = c.Find(toggle)) {
+    std::printf("\nToggle with %s tracked boxes: %.1f us per switch (one pass over the list)\n",
+                toggle.c_str() + 7, *ns / 1e3);
+  }
+  const double* function = c.Find("Lookup/function");
+  const double* field = c.Find("Lookup/field");
+  const double* bit = c.Find("Lookup/bit");
+  if (function && field && bit) {
+    std::printf(
+        "\nOne name lookup on the stand-in (close to a real host's): function %.1f ns, "
+        "field %.1f ns, bit field %.1f ns. A whole item takes four, a damaged one eight.\n",
+        *function, *field, *bit);
+  }
+}
+
+// Allocations per sweep once the sweep has run before: none per item or box is the aim.
+void PrintAllocations() {
+  std::printf("\nAllocations per sweep (game allocator / operator new), after one sweep to warm\n");
+  struct Case {
+    const char* name;
+    Shape shape;
+    bool damaged;
+  };
+  const Case cases[] = {{"100 boxes x 100 whole items", {.boxes = 100, .items = 100}, false},
+                        {"1000 boxes x 1 whole item", {.boxes = 1000, .items = 1}, false},
+                        {"100 boxes x 100 damaged items", {.boxes = 100, .items = 100}, true}};
+  for (const Case& c : cases) {
+    const Built& built = World(c.shape);
+    TrackAll(built);
+    SetDamage(built, c.damaged);
+    mendwell::RepairSweep();
+    constexpr int kSweeps = 10;
+    uint64_t game = 0;
+    uint64_t heap = 0;
+    for (int i = 0; i < kSweeps; ++i) {
+      SetDamage(built, c.damaged);
+      const uint64_t game_before = standin::allocator().Taken();
+      const uint64_t heap_before = heap_allocations;
+      mendwell::RepairSweep();
+      game += standin::allocator().Taken() - game_before;
+      heap += heap_allocations - heap_before;
+    }
+    std::printf("%-30s %8.1f / %8.1f\n", c.name, static_cast<double>(game) / kSweeps,
+                static_cast<double>(heap) / kSweeps);
+  }
+  std::printf(
+      "A damaged item costs the stand-in one operator new of its own: the text of its "
+      "\"repair started\" event. The plugin allocates nothing per item or box.\n");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  bool quick = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quick") == 0) {
+      quick = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  Register(quick);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  PrintRatios(collector, quick);
+  PrintAllocations();
+  ClearWorld();
+  benchmark::Shutdown();
+  return 0;
+}

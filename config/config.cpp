@@ -3,6 +3,7 @@
 
 #include <arkapi/api.h>
 
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -27,6 +28,23 @@ bool IsEnabled() { return PluginConfig()["Mendwell"]["Enabled"].get<bool>(); }
 
 std::string ChatCommandName() {
   return PluginConfig()["Mendwell"]["ChatCommand"].get<std::string>();
+}
+
+std::optional<double> SweepBudgetMs() {
+  // Read through a const reference: a lookup must not add keys to the configuration.
+  const nlohmann::json& config = PluginConfig();
+  const auto section = config.is_object() ? config.find("Mendwell") : config.end();
+  if (!config.is_object() || section == config.end() || !section->is_object()) {
+    throw std::runtime_error("config.json: \"Mendwell\" is not an object");
+  }
+  const auto budget = section->find("SweepBudgetMs");
+  if (budget == section->end()) return std::nullopt;
+  if (budget->is_number()) {
+    const double ms = budget->get<double>();
+    if (std::isfinite(ms) && ms > 0) return ms;
+  }
+  throw std::runtime_error(
+      "config.json: \"Mendwell\" -> \"SweepBudgetMs\" must be a positive number");
 }
 
 host::String GetMessage(const std::string& key) {

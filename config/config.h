@@ -1,6 +1,7 @@
 // The plugin's configuration: config.json, its typed settings and the player-facing texts.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,9 @@ void ReadConfig();
 bool IsEnabled();
 // "Mendwell" -> "ChatCommand"; throws the JSON library's type error when it is not a string.
 std::string ChatCommandName();
+// "Mendwell" -> "SweepBudgetMs", the milliseconds one sweep may spend; none when the key is
+// absent. Throws std::runtime_error when it is there but not a positive number.
+std::optional<double> SweepBudgetMs();
 
 // The text at "Messages" -> `key`, or "No message" when the key is absent.
 host::String GetMessage(const std::string& key);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "host/game.h"
 
@@ -60,6 +61,13 @@ class Array {
 
   bool Contains(const T& value) const { return std::find(begin(), end(), value) != end(); }
 
+  // Room for `capacity` entries in one step, for a caller that knows how many may come.
+  void Reserve(int32_t capacity) {
+    if (capacity <= raw_.ArrayMax) return;
+    raw_.Data = static_cast<T*>(Realloc(raw_.Data, sizeof(T) * static_cast<size_t>(capacity)));
+    raw_.ArrayMax = capacity;
+  }
+
   // Removes every entry that matches, keeping the order of the rest; the capacity stays.
   // `cursor`, a position in a walk over the array, moves to the first kept entry at or after it.
   template <typename Pred>
@@ -89,18 +97,33 @@ class Array {
     return static_cast<int32_t>(std::min<long long>(grown, INT32_MAX));
   }
 
-  void Reserve(int32_t capacity) {
-    if (capacity <= raw_.ArrayMax) return;
-    raw_.Data = static_cast<T*>(Realloc(raw_.Data, sizeof(T) * static_cast<size_t>(capacity)));
-    raw_.ArrayMax = capacity;
-  }
-
   void Release() {
     Free(raw_.Data);
     raw_ = {};
   }
 
   TArray<T> raw_{};
+};
+
+// A snapshot of a game list in the plugin's own memory. Its storage is kept for the next
+// snapshot, so that walking many lists one after another allocates only while they grow.
+template <typename T>
+class ListCopy {
+  static_assert(std::is_trivially_copyable_v<T>, "engine arrays hold plain values");
+
+ public:
+  // Replaces the snapshot with the list as it stands now.
+  void CopyFrom(const TArray<T>& source) {
+    const auto count = static_cast<size_t>(std::max<int32_t>(source.ArrayNum, 0));
+    copy_.assign(source.Data, source.Data + count);
+  }
+  void Clear() { copy_.clear(); }
+
+  const T* begin() const { return copy_.data(); }
+  const T* end() const { return copy_.data() + copy_.size(); }
+
+ private:
+  std::vector<T> copy_;
 };
 
 }  // namespace mendwell::host

@@ -1,6 +1,10 @@
 // After a load, finds the containers whose description carries the mark and tracks them again.
 #include "marking/restore.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "host/engine_array.h"
 #include "host/game.h"
 #include "host/string.h"
@@ -16,14 +20,24 @@ void RestoreTrackedContainers() {
   host::Array<AActor*> actors;
   host::GetAllActorsOfClass(world, container_class, actors.Raw());
 
-  const FCharString marker = host::Widen(kMarkerText);
-  for (AActor* actor : actors) {
+  TrackedList& list = TrackedContainers();
+  bool reserved = false;
+  for (int32_t i = 0; i < actors.Num(); ++i) {
+    AActor* actor = actors[i];
     if (actor == nullptr) continue;
     auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
-    if (host::Find(host::View(host::DescriptiveName(container)), marker, /*ignore_case=*/true) >=
-        0) {
-      Track(container);
+    if (host::Find(host::View(host::DescriptiveName(container)), kMarkerWide,
+                   /*ignore_case=*/true) < 0) {
+      continue;
     }
+    // Room at the first match for every actor still to come: one growth instead of many, and
+    // none at all for a world without marked containers.
+    if (!reserved) {
+      const int64_t most = static_cast<int64_t>(list.Num()) + (actors.Num() - i);
+      list.Reserve(static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX)));
+      reserved = true;
+    }
+    Track(container);
   }
   Logger()->log(spdlog::level::info, spdlog::string_view_t("Success structures loaded"));
 }

@@ -34,7 +34,8 @@ void SwitchOff(APrimalStructureItemContainer* container, const host::String& des
   const host::String box =
       host::String::CopyOf(host::BoxName(container)).Without(Widen(kBoxNameSuffix));
   host::NetUpdateBoxName(container, box.Get());
-  if (TrackedContainers().Contains(self)) TrackedContainers().RemoveAll(self);
+  // One pass: removing what is not listed changes nothing, so no membership test first.
+  Untrack(self);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // The timer callback: asks the game to repair the items of every switched-on container.
 #include "repair/sweep.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <vector>
+
 #include "config/config.h"
 #include "host/engine_array.h"
 #include "host/game.h"
@@ -12,6 +18,70 @@ namespace mendwell {
 namespace {
 
 enum class Outcome { kContinue, kEndSweep };
+
+int64_t SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+SweepClock& Clock() {
+  static SweepClock clock = &SteadyNow;
+  return clock;
+}
+
+// The containers found without their mark in one call, so that their other entries go without
+// another look. Open addressing over storage kept from call to call: no allocation per entry.
+class EntrySet {
+ public:
+  void Clear() {
+    if (count_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), kFree);
+    count_ = 0;
+  }
+  bool IsEmpty() const { return count_ == 0; }
+
+  bool Contains(const FWeakObjectPtr& entry) const {
+    if (count_ == 0) return false;
+    for (size_t i = Home(entry);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == entry) return true;
+      if (slots_[i] == kFree) return false;
+    }
+  }
+
+  void Insert(const FWeakObjectPtr& entry) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Place(entry);
+    ++count_;
+  }
+
+ private:
+  // No entry that named a container has this index.
+  static constexpr FWeakObjectPtr kFree{-1, 0};
+
+  size_t Home(const FWeakObjectPtr& entry) const {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(entry.ObjectIndex)) << 32) |
+                         static_cast<uint32_t>(entry.ObjectSerialNumber);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  }
+
+  void Place(const FWeakObjectPtr& entry) {
+    size_t i = Home(entry);
+    while (!(slots_[i] == kFree)) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = entry;
+  }
+
+  void Grow() {
+    std::vector<FWeakObjectPtr> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), kFree);
+    for (const FWeakObjectPtr& entry : old) {
+      if (!(entry == kFree)) Place(entry);
+    }
+  }
+
+  std::vector<FWeakObjectPtr> slots_;
+  size_t count_ = 0;
+};
 
 bool InCraftQueue(UPrimalInventoryComponent* inventory, const FItemNetID& id) {
   const TArray<host::CraftQueueEntry>& queue = host::CraftQueue(inventory);
@@ -29,8 +99,9 @@ bool PassesRepairTests(UPrimalItem* item, UPrimalInventoryComponent* inventory) 
 }
 
 Outcome RepairItems(UPrimalInventoryComponent* inventory) {
-  // The game may change its own list while it repairs; walk a copy.
-  const auto items = host::Array<UPrimalItem*>::CopyOf(host::InventoryItems(inventory));
+  // The game may change its own list while it repairs; walk a copy, into one buffer for all boxes.
+  static host::ListCopy<UPrimalItem*> items;
+  items.CopyFrom(host::InventoryItems(inventory));
   for (UPrimalItem* item : items) {
     if (!PassesRepairTests(item, inventory)) continue;
     FItemNetID& id = host::ItemId(item);
@@ -40,31 +111,120 @@ Outcome RepairItems(UPrimalInventoryComponent* inventory) {
   return Outcome::kContinue;
 }
 
+// One call's walk over the list. Kept entries move down behind the walk as it goes, so the list
+// is compacted in a single pass however many entries go at once. Whatever stops the walk, even
+// a game member the host cannot resolve, the gap is closed and the list stays whole.
+class Walk {
+ public:
+  Walk(TrackedList& list, int32_t start)
+      : list_(list), raw_(*list.Raw()), count_(raw_.ArrayNum), kept_(start), next_(start) {
+    unmarked_.Clear();
+  }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+  ~Walk() {
+    if (closed_) return;
+    // Cut short by an error: the other entries of an unmarked box still go, as they always
+    // have; empty entries wait for the next call, since finding them means asking the game.
+    Close();
+    if (!unmarked_.IsEmpty()) {
+      list_.RemoveIf([this](const FWeakObjectPtr& e) { return unmarked_.Contains(e); });
+    }
+  }
+
+  bool AtEnd() const { return next_ >= count_; }
+
+  Outcome VisitNext() {
+    const FWeakObjectPtr entry = raw_.Data[next_++];
+    if (unmarked_.Contains(entry)) return Outcome::kContinue;
+    APrimalStructureItemContainer* container = ContainerOf(entry);
+    if (container == nullptr) {
+      saw_empty_ = true;
+      return Outcome::kContinue;
+    }
+    if (host::Find(host::View(host::DescriptiveName(container)), kMarkerWide, true) < 0) {
+      unmarked_.Insert(entry);
+      return Outcome::kContinue;
+    }
+    raw_.Data[kept_++] = entry;
+    // A container without an inventory stays listed and is passed over.
+    UPrimalInventoryComponent* inventory = host::Inventory(container);
+    if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) return Outcome::kContinue;
+    return RepairItems(inventory);
+  }
+
+  // Ends the walk: every other entry of a box found unmarked goes, and every empty entry once
+  // one was seen, wherever it stands. Returns where the first entry not visited now stands.
+  int32_t Finish() {
+    Close();
+    int32_t next = kept_;
+    if (saw_empty_ || !unmarked_.IsEmpty()) {
+      list_.RemoveIf(
+          [this](const FWeakObjectPtr& e) {
+            return unmarked_.Contains(e) || (saw_empty_ && ContainerOf(e) == nullptr);
+          },
+          &next);
+    }
+    return next;
+  }
+
+ private:
+  static EntrySet& Unmarked() {
+    static EntrySet set;
+    return set;
+  }
+
+  // Moves the entries not yet visited down behind the kept ones.
+  void Close() {
+    closed_ = true;
+    const int32_t rest = count_ - next_;
+    if (rest > 0 && kept_ != next_) {
+      std::memmove(raw_.Data + kept_, raw_.Data + next_, sizeof(FWeakObjectPtr) * rest);
+    }
+    raw_.ArrayNum = kept_ + rest;
+  }
+
+  TrackedList& list_;
+  TArray<FWeakObjectPtr>& raw_;
+  const int32_t count_;
+  int32_t kept_;
+  int32_t next_;
+  EntrySet& unmarked_ = Unmarked();
+  bool saw_empty_ = false;
+  bool closed_ = false;
+};
+
+int64_t Nanoseconds(double ms) { return static_cast<int64_t>(std::min(ms * 1e6, 9e18)); }
+
 }  // namespace
+
+void SetSweepClock(SweepClock clock) { Clock() = clock != nullptr ? clock : &SteadyNow; }
 
 void RepairSweep() {
   if (!IsEnabled()) return;
   TrackedList& list = TrackedContainers();
-  const FCharString marker = host::Widen(kMarkerText);
+  if (list.IsEmpty()) return;
+  const std::optional<double> budget_ms = SweepBudgetMs();
 
-  int32_t next = 0;
-  while (next < list.Num()) {
-    const FWeakObjectPtr entry = list[next];
-    APrimalStructureItemContainer* container = ContainerOf(entry);
-    if (container == nullptr) {
-      list.RemoveIf([](const FWeakObjectPtr& e) { return ContainerOf(e) == nullptr; }, &next);
-      continue;
+  // Without a budget every call walks the whole list from its start.
+  const int32_t start = budget_ms ? ValidResumeIndex() : 0;
+  const int64_t budget_ns = budget_ms ? Nanoseconds(*budget_ms) : 0;
+  const int64_t started = budget_ms ? Clock()() : 0;
+  // Cleared first: after an error the next call starts from the top.
+  ResumePoint& resume = SweepResumePoint();
+  resume = {};
+
+  bool round_done = true;
+  Walk walk(list, start);
+  while (!walk.AtEnd()) {
+    if (walk.VisitNext() == Outcome::kEndSweep) break;
+    if (budget_ms && !walk.AtEnd() && Clock()() - started >= budget_ns) {
+      round_done = false;
+      break;
     }
-    if (host::Find(host::View(host::DescriptiveName(container)), marker, true) < 0) {
-      list.RemoveIf([&](const FWeakObjectPtr& e) { return e == entry; }, &next);
-      continue;
-    }
-    ++next;
-    // A container without an inventory stays listed and is passed over.
-    UPrimalInventoryComponent* inventory = host::Inventory(container);
-    if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) continue;
-    if (RepairItems(inventory) == Outcome::kEndSweep) return;
   }
+  const int32_t next = walk.Finish();
+  if (!round_done && next < list.Num()) resume = {next, list[next]};
 }
 
 }  // namespace mendwell

@@ -1,4 +1,5 @@
 // The repair sweep: which containers stay listed, and which items the game is asked to repair.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,79 @@ TEST_F(SweepTest, ABoxListedTwiceIsSweptTwiceWhileMarkedAndDroppedAtOnceWhenNot)
   RepairSweep();
   EXPECT_EQ(TrackedContainers().Num(), 0);
   EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 2);
+}
+
+TEST_F(SweepTest, ManyStaleEntriesAtOnceGoInOneSweepAndTheRestKeepTheirOrder) {
+  // Every third box lost its mark, every fifth is gone, and each box stands twice: the second
+  // round of entries must go without a look once the first entry of its box went.
+  constexpr int kBoxes = 300;
+  std::vector<APrimalStructureItemContainer*> boxes;
+  for (int i = 0; i < kBoxes; ++i) {
+    const std::string id = "b" + std::to_string(i);
+    boxes.push_back(world_.AddContainer(id, {.desc = i % 3 == 0 ? "Chest" : "Chest Mendwell: ON"}));
+    world_.AddItem(boxes.back(), id + ".item", {.durability = 10});
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (auto* box : boxes) Track(box);
+  }
+  std::vector<std::string> expected_events;
+  std::vector<APrimalStructureItemContainer*> expected_list;
+  for (int i = 0; i < kBoxes; ++i) {
+    if (i % 5 == 0) {
+      world_.Destroy(boxes[static_cast<size_t>(i)]);
+      continue;
+    }
+    if (i % 3 == 0) continue;
+    expected_events.push_back("repair started: b" + std::to_string(i) + "/b" + std::to_string(i) +
+                              ".item");
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kBoxes; ++i) {
+      if (i % 5 != 0 && i % 3 != 0) expected_list.push_back(boxes[static_cast<size_t>(i)]);
+    }
+  }
+
+  RepairSweep();
+
+  EXPECT_EQ(events_, expected_events);
+  EXPECT_EQ(Listed(), expected_list);
+  for (int i = 0; i < kBoxes; ++i) {
+    if (i % 5 == 0) continue;
+    const std::string inventory = "b" + std::to_string(i) + ".inventory";
+    EXPECT_EQ(world_.Calls(inventory, "UPrimalInventoryComponent.IsRepairingAllowed"),
+              i % 3 == 0 ? 0 : 2)
+        << inventory;
+  }
+}
+
+TEST_F(SweepTest, ABoxThatLosesItsMarkDuringTheSweepLosesItsEarlierEntriesToo) {
+  auto* a = TrackedBox("a");
+  auto* b = TrackedBox("b");
+  Track(a);
+  // The game renames the box while it starts the repair of its item.
+  host_.SetEventPrinter([&](const std::string& line) {
+    events_.push_back(line);
+    if (line == "repair started: a/a.item") world_.Rename(a, "Chest");
+  });
+
+  RepairSweep();
+
+  EXPECT_EQ(Listed(), std::vector{b});
+  EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 1);
+}
+
+TEST_F(SweepTest, AMissingGameMemberStopsTheSweepAndLeavesTheListWhole) {
+  auto* lost = TrackedBox("lost", "Chest");
+  auto* a = TrackedBox("a");
+  auto* b = TrackedBox("b");
+  Track(lost);
+  Track(a);
+  host_.HideMember("UPrimalInventoryComponent.IsRepairingAllowed");
+
+  EXPECT_THROW(RepairSweep(), std::runtime_error);
+
+  // The unmarked box went with all its entries; the others stand once each, in order.
+  EXPECT_EQ(Listed(), (std::vector{a, b, a}));
 }
 
 TEST_F(SweepTest, DestroyedBoxesDropOutWithoutBeingTouched) {

@@ -8,6 +8,7 @@
 namespace standin {
 
 void* Allocator::Malloc(size_t size) {
+  ++taken_;
   void* block = std::malloc(size == 0 ? 1 : size);
   live_[block] = size;
   return block;
@@ -21,6 +22,7 @@ void* Allocator::Realloc(void* block, size_t size) {
     return nullptr;
   }
   live_.erase(it);
+  ++taken_;
   void* moved = std::realloc(block, size == 0 ? 1 : size);
   live_[moved] = size;
   return moved;

@@ -22,7 +22,8 @@ UObject* WeakGet(const FWeakObjectPtr* weak) { return W().Resolve(*weak); }
 void WeakAssign(FWeakObjectPtr* weak, const UObject* object) { *weak = W().MakeWeak(object); }
 
 APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
-  W().CountCall(controller, "AShooterPlayerController.GetPlayerCharacter");
+  static const int kCall = W().CallId("AShooterPlayerController.GetPlayerCharacter");
+  W().CountCall(controller, kCall);
   return dynamic_cast<APrimalCharacter*>(W().Resolve(controller->Character));
 }
 
@@ -30,7 +31,8 @@ AActor* GetAimedActor(APrimalCharacter* character, int channel, const void* hit_
                       float max_distance, float check_radius, const void* hit_body_index,
                       const void* hit_location, bool force_use_camera_location,
                       bool force_trace_all_components, bool use_xy_distance) {
-  W().CountCall(character, "APrimalCharacter.GetAimedActor");
+  static const int kCall = W().CallId("APrimalCharacter.GetAimedActor");
+  W().CountCall(character, kCall);
   AimQuery& query = W().MutableAimQuery();
   query = {channel,
            hit_component,
@@ -46,7 +48,8 @@ AActor* GetAimedActor(APrimalCharacter* character, int channel, const void* hit_
 }
 
 bool IsA(const UObject* object, const UClass* cls) {
-  W().CountCall(object, "UObjectBaseUtility.IsA");
+  static const int kCall = W().CallId("UObjectBaseUtility.IsA");
+  W().CountCall(object, kCall);
   for (const UClass* c = object->Class; c != nullptr; c = c->Super) {
     if (c == cls) return true;
   }
@@ -71,30 +74,35 @@ void GetAllActorsOfClass(const UObject* /*world_context*/, const UClass* cls,
 }
 
 void NetUpdateBoxName(APrimalStructureItemContainer* container, const FString* name) {
-  W().CountCall(container, "APrimalStructureItemContainer.NetUpdateBoxName");
+  static const int kCall = W().CallId("APrimalStructureItemContainer.NetUpdateBoxName");
+  W().CountCall(container, kCall);
   AssignString(container->BoxName, ToUtf8(*name));
 }
 
 bool IsRepairingAllowed(UPrimalInventoryComponent* inventory) {
-  W().CountCall(inventory, "UPrimalInventoryComponent.IsRepairingAllowed");
+  static const int kCall = W().CallId("UPrimalInventoryComponent.IsRepairingAllowed");
+  W().CountCall(inventory, kCall);
   return inventory->RepairingAllowed;
 }
 
 bool CanRepair(UPrimalItem* item, bool /*ignore_inventory_requirement*/) {
-  W().CountCall(item, "UPrimalItem.CanRepair");
+  static const int kCall = W().CallId("UPrimalItem.CanRepair");
+  W().CountCall(item, kCall);
   return !item->Unrepairable && item->Durability < item->MaxDurability;
 }
 
 bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory,
                                bool /*is_for_craft_queue_add*/) {
-  W().CountCall(item, "UPrimalItem.MeetRepairingRequirements");
+  static const int kCall = W().CallId("UPrimalItem.MeetRepairingRequirements");
+  W().CountCall(item, kCall);
   return inventory != nullptr && inventory->Resources >= item->RepairCost;
 }
 
 void ServerRepairItem(UPrimalInventoryComponent* inventory, const FItemNetID* item_id,
                       AShooterPlayerController* /*by_player*/, bool ignore_requirements,
                       float /*percentage*/, float /*speed*/) {
-  W().CountCall(inventory, "UPrimalInventoryComponent.ServerRepairItem");
+  static const int kCall = W().CallId("UPrimalInventoryComponent.ServerRepairItem");
+  W().CountCall(inventory, kCall);
   UPrimalItem* item = nullptr;
   for (int32_t i = 0; i < inventory->InventoryItems.ArrayNum; ++i) {
     UPrimalItem* candidate = inventory->InventoryItems.Data[i];
@@ -118,7 +126,8 @@ void ServerRepairItem(UPrimalInventoryComponent* inventory, const FItemNetID* it
 std::string PlayerName(const AShooterPlayerController* controller) { return controller->Id; }
 
 void ClientChatMessage(AShooterPlayerController* controller, FChatMessage message) {
-  W().CountCall(controller, "AShooterPlayerController.ClientChatMessage");
+  static const int kCall = W().CallId("AShooterPlayerController.ClientChatMessage");
+  W().CountCall(controller, kCall);
   ChatReply reply{ToUtf8(message.SenderName), ToUtf8(message.Message)};
   host().Print("[chat to " + PlayerName(controller) + "] " + reply.sender + ": " + reply.text);
   controller->Replies.push_back(std::move(reply));
@@ -126,7 +135,8 @@ void ClientChatMessage(AShooterPlayerController* controller, FChatMessage messag
 
 void ClientServerChatDirectMessage(AShooterPlayerController* controller, const FString* text,
                                    FLinearColor color, bool bold) {
-  W().CountCall(controller, "AShooterPlayerController.ClientServerChatDirectMessage");
+  static const int kCall = W().CallId("AShooterPlayerController.ClientServerChatDirectMessage");
+  W().CountCall(controller, kCall);
   ServerMessage message{ToUtf8(*text), color, bold};
   char rgba[96];
   std::snprintf(rgba, sizeof rgba, "(%.2f, %.2f, %.2f, %.2f)%s", color.R, color.G, color.B, color.A,

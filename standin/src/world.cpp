@@ -156,6 +156,7 @@ void World::Destroy(UObject* object) {
   }
   for (UObject* gone : doomed) {
     const int32_t index = gone->InternalIndex;
+    RetireCalls(gone);
     ReleaseObject(gone);
     order_.erase(std::remove(order_.begin(), order_.end(), index), order_.end());
     slots_[index].reset();
@@ -164,8 +165,12 @@ void World::Destroy(UObject* object) {
 
 void World::Clear() {
   for (auto& slot : slots_) {
-    if (slot) ReleaseObject(slot.get());
+    if (!slot) continue;
+    RetireCalls(slot.get());
+    ReleaseObject(slot.get());
   }
+  // Slots are handed out again from the first: counts by slot start afresh.
+  for (std::vector<int>& by_slot : calls_) by_slot.clear();
   slots_.clear();
   order_.clear();
   next_item_id_ = 1;
@@ -210,12 +215,57 @@ std::string World::BoxName(const APrimalStructureItemContainer* container) const
 }
 
 int World::Calls(const std::string& id, std::string_view member) const {
-  auto it = calls_.find(std::pair<std::string, std::string>(id, member));
-  return it == calls_.end() ? 0 : it->second;
+  int count = 0;
+  if (auto it = retired_calls_.find(std::pair<std::string, std::string>(id, member));
+      it != retired_calls_.end()) {
+    count += it->second;
+  }
+  const auto name = std::find(call_names_.begin(), call_names_.end(), member);
+  if (name == call_names_.end()) return count;
+  const auto number = static_cast<size_t>(name - call_names_.begin());
+  if (id.empty()) count += calls_without_object_[number];
+  const std::vector<int>& by_slot = calls_[number];
+  for (size_t slot = 0; slot < by_slot.size() && slot < slots_.size(); ++slot) {
+    if (by_slot[slot] != 0 && slots_[slot] && slots_[slot]->Id == id) count += by_slot[slot];
+  }
+  return count;
 }
 
-void World::CountCall(const UObject* object, std::string_view member) {
-  ++calls_[{object ? object->Id : std::string(), std::string(member)}];
+int World::CallId(std::string_view member) {
+  const auto name = std::find(call_names_.begin(), call_names_.end(), member);
+  if (name != call_names_.end()) return static_cast<int>(name - call_names_.begin());
+  call_names_.emplace_back(member);
+  calls_.emplace_back();
+  calls_without_object_.push_back(0);
+  return static_cast<int>(call_names_.size() - 1);
+}
+
+void World::CountCall(const UObject* object, int member) {
+  const auto number = static_cast<size_t>(member);
+  if (object == nullptr) {
+    ++calls_without_object_[number];
+    return;
+  }
+  std::vector<int>& by_slot = calls_[number];
+  const auto slot = static_cast<size_t>(object->InternalIndex);
+  if (slot >= by_slot.size()) by_slot.resize(std::max(slot + 1, slots_.size()));
+  ++by_slot[slot];
+}
+
+void World::ClearCalls() {
+  for (std::vector<int>& by_slot : calls_) by_slot.clear();
+  std::fill(calls_without_object_.begin(), calls_without_object_.end(), 0);
+  retired_calls_.clear();
+}
+
+void World::RetireCalls(const UObject* object) {
+  const auto slot = static_cast<size_t>(object->InternalIndex);
+  for (size_t number = 0; number < calls_.size(); ++number) {
+    std::vector<int>& by_slot = calls_[number];
+    if (slot >= by_slot.size() || by_slot[slot] == 0) continue;
+    retired_calls_[{object->Id, call_names_[number]}] += by_slot[slot];
+    by_slot[slot] = 0;
+  }
 }
 
 void World::FinishRepairs(int64_t now) {

@@ -23,6 +23,8 @@ class STANDIN_EXPORT Allocator {
   void Free(void* block);
 
   size_t LiveBlocks() const { return live_.size(); }
+  // Blocks handed out since the start, by Malloc or Realloc: what benchmarks count.
+  uint64_t Taken() const { return taken_; }
   // Frees of a block that was never taken or is already gone.
   const std::vector<std::string>& Errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
@@ -30,6 +32,7 @@ class STANDIN_EXPORT Allocator {
  private:
   std::map<void*, size_t> live_;
   std::vector<std::string> errors_;
+  uint64_t taken_ = 0;
 };
 
 STANDIN_EXPORT Allocator& allocator();
@@ -106,10 +109,14 @@ class STANDIN_EXPORT World {
   std::string DescriptiveName(const APrimalTargetableActor* actor) const;
   std::string BoxName(const APrimalStructureItemContainer* container) const;
 
-  // Calls of a game function ("UPrimalItem.CanRepair") on the object with this id.
+  // Calls of a game function ("UPrimalItem.CanRepair") on the object with this id, counted
+  // since the last ClearCalls, also for objects destroyed or cleared away since.
   int Calls(const std::string& id, std::string_view member) const;
-  void CountCall(const UObject* object, std::string_view member);
-  void ClearCalls() { calls_.clear(); }
+  // The number CountCall knows a member by; a name keeps its number for the process's life.
+  int CallId(std::string_view member);
+  // Counts by the object's slot and the member's number: no allocation per game call.
+  void CountCall(const UObject* object, int member);
+  void ClearCalls();
   const AimQuery& LastAimQuery() const { return aim_query_; }
   AimQuery& MutableAimQuery() { return aim_query_; }
 
@@ -128,7 +135,13 @@ class STANDIN_EXPORT World {
   std::vector<int32_t> order_;                   // actors, in the order they were made
   int32_t next_serial_ = 1;
   uint32_t next_item_id_ = 1;
-  std::map<std::pair<std::string, std::string>, int, std::less<>> calls_;
+  // Moves an object's counts to retired_calls_ before its slot is given up.
+  void RetireCalls(const UObject* object);
+
+  std::vector<std::string> call_names_;    // index: member number
+  std::vector<std::vector<int>> calls_;    // [member number][object slot]
+  std::vector<int> calls_without_object_;  // [member number]
+  std::map<std::pair<std::string, std::string>, int, std::less<>> retired_calls_;  // by id
   AimQuery aim_query_;
   std::unique_ptr<UWorld> world_;
 };

@@ -1,0 +1,191 @@
+// The sweep's optional time budget: a long list is walked over several calls, every box in turn.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fixture.h"
+#include "marking/tracked_containers.h"
+#include "repair/sweep.h"
+
+namespace mendwell::testing {
+namespace {
+
+constexpr const char* kAllowed = "UPrimalInventoryComponent.IsRepairingAllowed";
+constexpr int64_t kMs = 1'000'000;
+
+// The sweep's clock: stands still except while the game starts a repair, which costs 10 ms.
+int64_t clock_ns = 0;
+int64_t ReadClock() { return clock_ns; }
+
+class SweepBudgetTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    clock_ns = 0;
+    SetSweepClock(&ReadClock);
+    host_.SetEventPrinter([](const std::string& line) {
+      if (line.rfind("repair started:", 0) == 0) clock_ns += 10 * kMs;
+    });
+    UseBudget("25");
+  }
+  void TearDown() override {
+    SetSweepClock(nullptr);
+    PluginTest::TearDown();
+  }
+
+  void UseBudget(const std::string& ms) {
+    WriteConfig(ConfigWithSettings(R"("Enabled": true, "SweepBudgetMs": )" + ms));
+    ReadConfig();
+  }
+
+  // Tracked, marked boxes "b0".."b<n-1>", each with `items` damaged items.
+  void TrackBoxes(int n, int items = 1) {
+    for (int i = 0; i < n; ++i) {
+      const std::string id = "b" + std::to_string(boxes_.size());
+      auto* box = world_.AddContainer(id, {.desc = "Chest - Mendwell: ON"});
+      for (int k = 0; k < items; ++k) {
+        world_.AddItem(box, id + ".item" + std::to_string(k), {.durability = 10});
+      }
+      Track(box);
+      boxes_.push_back(box);
+    }
+  }
+
+  // The boxes the next sweep visits, by their index.
+  std::vector<int> Sweep() {
+    std::vector<int> before;
+    for (auto* box : boxes_) before.push_back(world_.Calls(box->Id + ".inventory", kAllowed));
+    RepairSweep();
+    std::vector<int> visited;
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+      const int calls = world_.Calls(boxes_[i]->Id + ".inventory", kAllowed) - before[i];
+      for (int c = 0; c < calls; ++c) visited.push_back(static_cast<int>(i));
+    }
+    return visited;
+  }
+
+  std::vector<APrimalStructureItemContainer*> boxes_;
+};
+
+TEST_F(SweepBudgetTest, ALongListIsWalkedOverSeveralCallsAndThenFromTheTopAgain) {
+  TrackBoxes(7);
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));  // 30 ms spent: past the 25, so it stops
+  EXPECT_EQ(Sweep(), (std::vector{3, 4, 5}));
+  EXPECT_EQ(Sweep(), (std::vector{6}));
+  // Every item is under repair now and costs nothing: one call gets round the whole list.
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(TrackedContainers().Num(), 7);
+}
+
+TEST_F(SweepBudgetTest, ABoxIsAlwaysFinishedBeforeTheSweepStops) {
+  TrackBoxes(2, 4);
+  EXPECT_EQ(Sweep(), std::vector{0});
+  EXPECT_EQ(world_.Calls("b0.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 4);
+  EXPECT_EQ(Sweep(), std::vector{1});
+}
+
+TEST_F(SweepBudgetTest, TheNextCallGoesOnFromTheSameBoxWhenTheListChangedInBetween) {
+  TrackBoxes(6);
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
+  // A switch-off before the resume point, and one of the box the sweep goes on with.
+  const FWeakObjectPtr b1 = TrackedContainers()[1];
+  const FWeakObjectPtr b3 = TrackedContainers()[3];
+  Untrack(b1);
+  Untrack(b3);
+  TrackBoxes(1);
+  EXPECT_EQ(Sweep(), (std::vector{4, 5, 6}));
+  EXPECT_EQ(Sweep(), (std::vector{0, 2, 4, 5, 6}));
+}
+
+TEST_F(SweepBudgetTest, AListReplacedInBetweenIsWalkedFromItsStart) {
+  TrackBoxes(6);
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
+  TrackedContainers() = TrackedList();
+  for (int i = 5; i >= 0; --i) Track(boxes_[static_cast<size_t>(i)]);
+  EXPECT_EQ(Sweep(), (std::vector{3, 4, 5}));  // b5, b4, b3: the first three of the new list
+}
+
+TEST_F(SweepBudgetTest, StaleEntriesGoAtTheirTurnAndWithThemEveryEqualEntry) {
+  UseBudget("15");
+  TrackBoxes(4);
+  world_.Rename(boxes_[3], "Chest");
+  Track(boxes_[3]);
+  Track(boxes_[0]);
+  world_.Destroy(boxes_[2]);
+  boxes_.erase(boxes_.begin() + 2);
+  // The list: b0 b1 (gone) b3 b3 b0, and b3 lost its mark. The budget is spent after b1.
+  EXPECT_EQ(Sweep(), (std::vector{0, 1}));
+  EXPECT_EQ(TrackedContainers().Num(), 6);
+  EXPECT_EQ(Sweep(), (std::vector{0}));  // the last entry, b0, whose item is under repair now
+  ASSERT_EQ(TrackedContainers().Num(), 3);
+  EXPECT_EQ(ContainerOf(TrackedContainers()[2]), boxes_[0]);
+}
+
+TEST_F(SweepBudgetTest, AnItemInTheCraftQueueEndsTheRoundAndTheNextCallStartsAtTheTop) {
+  TrackBoxes(4);
+  world_.Queue(boxes_[1], world_.Items(boxes_[1]).front());
+  EXPECT_EQ(Sweep(), (std::vector{0, 1}));
+  EXPECT_EQ(world_.Calls("b1.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 0);
+  EXPECT_EQ(Sweep(), (std::vector{0, 1}));
+}
+
+TEST_F(SweepBudgetTest, WithoutTheKeyOneCallWalksEverythingAndNeverReadsTheClock) {
+  WriteConfig(kConfig);
+  ReadConfig();
+  SetSweepClock([]() -> int64_t {
+    ADD_FAILURE() << "the clock was read without a budget";
+    return 0;
+  });
+  TrackBoxes(7);
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(SweepBudgetTest, ABudgetDroppedByAReloadMeansWholeSweepsFromTheTop) {
+  TrackBoxes(5);
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
+  WriteConfig(kConfig);
+  ReadConfig();
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2, 3, 4}));
+}
+
+struct BudgetCase {
+  const char* name;
+  const char* settings;
+  std::optional<double> budget;  // none: absent, or an error when `throws`
+  bool throws;
+};
+
+class SweepBudgetKeyTest : public PluginTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(SweepBudgetKeyTest, ReadsAPositiveNumberOrFailsClearly) {
+  const BudgetCase& c = GetParam();
+  WriteConfig(c.settings[0] == '{' ? std::string(c.settings) : ConfigWithSettings(c.settings));
+  ReadConfig();
+  const std::string before = PluginConfig().dump();
+  if (c.throws) {
+    EXPECT_THROW(SweepBudgetMs(), std::runtime_error);
+  } else {
+    EXPECT_EQ(SweepBudgetMs(), c.budget);
+  }
+  EXPECT_EQ(PluginConfig().dump(), before) << "reading the key changed the configuration";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SweepBudgetKeyTest,
+    ::testing::Values(BudgetCase{"Absent", R"("Enabled": true)", std::nullopt, false},
+                      BudgetCase{"Whole", R"("SweepBudgetMs": 5)", 5.0, false},
+                      BudgetCase{"Fraction", R"("SweepBudgetMs": 0.25)", 0.25, false},
+                      BudgetCase{"Zero", R"("SweepBudgetMs": 0)", std::nullopt, true},
+                      BudgetCase{"Negative", R"("SweepBudgetMs": -3)", std::nullopt, true},
+                      BudgetCase{"Text", R"("SweepBudgetMs": "5")", std::nullopt, true},
+                      BudgetCase{"Boolean", R"("SweepBudgetMs": true)", std::nullopt, true},
+                      BudgetCase{"Null", R"("SweepBudgetMs": null)", std::nullopt, true},
+                      BudgetCase{"SectionNotAnObject", R"({"Mendwell": [1]})", std::nullopt, true},
+                      BudgetCase{"NoSection", R"({"Messages": {}})", std::nullopt, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace mendwell::testing
