@@ -30,11 +30,13 @@ constexpr const char* kUsage =
     "  mendwell-sim check-config FILE             tells every problem of a config.json\n"
     "  mendwell-sim help                          this text and the script's commands\n"
     "\n"
-    "DIR is a server root: ArkApi/Plugins/<Name>/ holds each plugin (the module, config.json,\n"
-    "PluginInfo.json) and ShooterGame/Saved/world.json the world. Without --root a temporary\n"
-    "root is laid out with the built plugin, the sample config.json and an empty world, and\n"
-    "removed at the end. Exit status: 0 when every expectation was met, 1 when one failed,\n"
-    "2 when the script could not be read, parsed or carried out.\n";
+    "DIR is a server root, laid out as a real server's: the host lives in\n"
+    "ShooterGame/Binaries/Win64, each plugin in its ArkApi/Plugins/<Name>/ (the module,\n"
+    "config.json, PluginInfo.json), the log in its ArkApi/Logs/, and the world in\n"
+    "ShooterGame/Saved/world.json. An empty or new DIR is laid out with the built plugin and the\n"
+    "sample config.json; without --root such a root is made in a temporary folder and removed\n"
+    "at the end. Exit status: 0 when every expectation was met, 1 when one failed, 2 when the\n"
+    "script could not be read, parsed or carried out, or the server could not start.\n";
 
 // Serves one run: lays out or opens the root, starts, lets `drive` run the commands, stops.
 int Serve(const std::optional<fs::path>& given_root, const std::string& source, bool echo,
@@ -43,11 +45,8 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   fs::path root;
   try {
     if (given_root) {
-      if (!fs::is_directory(*given_root)) {
-        err << "mendwell-sim: there is no directory " << given_root->string() << "\n";
-        return 2;
-      }
       root = fs::absolute(*given_root);
+      OpenRoot(root);
     } else {
       temporary.emplace();
       root = temporary->Path();

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "sim/plugins.h"
+#include "sim/root.h"
 #include "sim/world_file.h"
 
 namespace mendwell::sim {
@@ -22,11 +23,12 @@ constexpr const char* kRepairMember = "UPrimalInventoryComponent.ServerRepairIte
 Server::Server(fs::path root) : root_(std::move(root)) {}
 
 void Server::Start() {
-  fs::create_directories(root_ / "ArkApi" / "Logs");
+  const fs::path logs = HostDir(root_) / "ArkApi" / "Logs";
+  fs::create_directories(logs);
   standin::HostOptions options;
-  options.current_dir = root_.string();
+  options.current_dir = HostDir(root_).string();
   options.console_log = true;
-  options.log_file = (root_ / "ArkApi" / "Logs" / "ArkApi.log").string();
+  options.log_file = (logs / "ArkApi.log").string();
   standin::host().Configure(options);
   standin::host().SetEventPrinter([](const std::string& line) {
     std::cout << fmt::format("{:>5}s  {}", standin::host().Now(), line) << std::endl;

@@ -12,6 +12,7 @@
 #include "sample_config.h"
 #include "sim/app.h"
 #include "sim/check_config.h"
+#include "sim/plugins.h"
 #include "sim/root.h"
 
 namespace mendwell::sim {
@@ -32,6 +33,20 @@ class TempFile {
   ~TempFile() {
     std::error_code ignored;
     fs::remove(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A path for a folder that does not exist yet; whatever is made there is removed at the end.
+class TempDir {
+ public:
+  TempDir() : path_(TempFile("").Path()) {}
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
   }
   const fs::path& Path() const { return path_; }
 
@@ -108,6 +123,81 @@ TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
   const Outcome outcome = RunProgram({"--script", "/nonexistent/mendwell/script.mws"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("cannot read the script"), std::string::npos) << outcome.err;
+}
+
+// ---- Server roots: laid out as a real server's -------------------------------------------
+
+Outcome RunInRoot(const fs::path& root, const std::string& script_text) {
+  const TempFile script(script_text);
+  return RunProgram({"--root", root.string(), "--script", script.Path().string()});
+}
+
+TEST(ServerRoot, ANewFolderIsLaidOutWithTheHostBesideTheExecutable) {
+  const TempDir dir;
+  const Outcome outcome = RunInRoot(dir.Path(), "expect loaded Mendwell yes\nsave\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const fs::path host = dir.Path() / "ShooterGame/Binaries/Win64";
+  EXPECT_EQ(HostDir(dir.Path()), host);
+  EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Plugins/Mendwell/config.json"));
+  EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Plugins/Mendwell/PluginInfo.json"));
+  EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Logs/ArkApi.log"));
+  EXPECT_TRUE(fs::is_regular_file(dir.Path() / "ShooterGame/Saved/world.json"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "ArkApi"));
+
+  // The same root again is used as it is: the world saved in it comes back.
+  const Outcome again = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
+  const TempDir dir;
+  fs::create_directories(dir.Path());
+  std::ofstream(dir.Path() / "notes.txt") << "my own files\n";
+  const Outcome outcome = RunInRoot(dir.Path(), "save\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("is not a server root"), std::string::npos) << outcome.err;
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "something was made inside it";
+
+  const Outcome file = RunInRoot(dir.Path() / "notes.txt", "save\n");
+  EXPECT_EQ(file.status, 2);
+  EXPECT_NE(file.err.find("is not a folder"), std::string::npos) << file.err;
+}
+
+TEST(ServerRoot, AModuleOfTheOtherPlatformNamesTheProgramThatLoadsIt) {
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const fs::path folder = PluginFolder(dir.Path(), "Mendwell");
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".so" || extension == ".dll") fs::remove(entry.path());
+  }
+#if defined(_WIN32)
+  const char* foreign = "libMendwell.so";
+  const char* program = "build/ci/sim/mendwell-sim --root";
+#else
+  const char* foreign = "Mendwell.dll";
+  const char* program = "wine build/windows/sim/mendwell-sim.exe --root";
+#endif
+  std::ofstream(folder / foreign) << "a module built for the other platform";
+  const Outcome outcome = RunInRoot(dir.Path(), "save\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find(foreign), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find(program), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(dir.Path() / "ShooterGame/Saved/world.json")) << "it saved a world";
+}
+
+TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const std::string name(252, 'x');
+  std::error_code error;
+  fs::create_directories(PluginsDir(dir.Path()) / name, error);
+  if (error) GTEST_SKIP() << "this filesystem cannot hold a folder of 252 characters here";
+  const Outcome outcome = RunInRoot(
+      dir.Path(), "expect log \"Plugin " + name + " not loaded\"\nexpect loaded Mendwell yes\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
 // ---- check-config --------------------------------------------------------------------------
