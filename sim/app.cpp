@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/bench.h"
 #include "sim/check_config.h"
 #include "sim/demo.h"
 #include "sim/root.h"
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
     "  mendwell-sim [--root DIR] [--script FILE]  runs a script, or the commands typed at the "
     "prompt\n"
     "  mendwell-sim check-config FILE             tells every problem of a config.json\n"
+    "  mendwell-sim bench [options]               times the plugin's sweep at a server's size\n"
     "  mendwell-sim help                          this text and the script's commands\n"
     "\n"
     "DIR is a server root, laid out as a real server's: the host lives in\n"
@@ -128,6 +130,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     return RunScript(ParseScript(DemoScript(), fs::current_path()), std::nullopt, "demo", err);
   }
+  if (!args.empty() && args[0] == "bench") {
+    return RunBench({args.begin() + 1, args.end()}, out, err);
+  }
   if (!args.empty() && args[0] == "check-config") {
     if (args.size() != 2) {
       err << kUsage;
@@ -136,7 +141,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return CheckConfig(args[1], out);
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage << "\nScript commands:\n" << CommandHelp();
+    out << kUsage << "\nThe bench:\n" << kBenchUsage << "\nScript commands:\n" << CommandHelp();
     return 0;
   }
 

@@ -1,4 +1,4 @@
-// Whether standard input is a terminal, the one thing the program asks the platform directly.
+// What the program asks the platform directly: whether it talks to a terminal.
 #include "sim/terminal.h"
 
 #if defined(_WIN32)
@@ -16,6 +16,14 @@ bool StdinIsTerminal() {
   return _isatty(_fileno(stdin)) != 0;
 #else
   return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
+bool StderrIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
 #endif
 }
 

@@ -1,8 +1,9 @@
-// Whether standard input is a terminal, the one thing the program asks the platform directly.
+// What the program asks the platform directly: whether it talks to a terminal.
 #pragma once
 
 namespace mendwell::sim {
 
 bool StdinIsTerminal();
+bool StderrIsTerminal();
 
 }  // namespace mendwell::sim
