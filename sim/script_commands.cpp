@@ -138,10 +138,49 @@ Parsed ParseRename(Args& args, const Context&) {
   });
 }
 
+// The names of the container a player aims at, which the chat command may change.
+struct AimedNames {
+  APrimalStructureItemContainer* container = nullptr;
+  std::string desc;
+  std::string box;
+};
+
+AimedNames NamesAimedAt(AShooterPlayerController* player) {
+  standin::World& world = standin::world();
+  AimedNames names;
+  names.container = dynamic_cast<APrimalStructureItemContainer*>(world.AimedActor(player));
+  if (names.container != nullptr) {
+    names.desc = world.DescriptiveName(names.container);
+    names.box = world.BoxName(names.container);
+  }
+  return names;
+}
+
+void TraceRenames(const AimedNames& before) {
+  if (before.container == nullptr) return;
+  standin::World& world = standin::world();
+  const std::string desc = world.DescriptiveName(before.container);
+  const std::string box = world.BoxName(before.container);
+  const std::string& id = before.container->Id;
+  if (desc != before.desc) {
+    standin::host().Print(
+        fmt::format("{}: description {} -> {}", id, Quoted(before.desc), Quoted(desc)));
+  }
+  if (box != before.box) {
+    standin::host().Print(
+        fmt::format("{}: box name {} -> {}", id, Quoted(before.box), Quoted(box)));
+  }
+}
+
 Parsed ParseChat(Args& args, const Context&) {
   const std::string player = args.Word("<player>");
   const std::string text = args.Rest("<text>");
-  return Step([=](Server& server) { standin::host().Chat(server.Player(player), text); });
+  return Step([=](Server& server) {
+    AShooterPlayerController* speaker = server.Player(player);
+    const AimedNames before = NamesAimedAt(speaker);
+    standin::host().Chat(speaker, text);
+    TraceRenames(before);
+  });
 }
 
 Parsed ParseConsole(Args& args, const Context&) {

@@ -200,6 +200,29 @@ TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
+// ---- The trace: what the plugin changed, as it happened ------------------------------------
+
+TEST(Trace, ShowsBothNamesOfARenamedBoxAndTheDurabilityOfARepair) {
+  const TempFile script(
+      "container toolbox desc=\"Tool box\" box=\"Alice's tools\"\n"
+      "item toolbox pick durability=20/100\n"
+      "player alice\naim alice toolbox\nchat alice /mendwell\ntick 2\n"
+      "chat alice /mendwell\n");
+  ::testing::internal::CaptureStdout();
+  const Outcome outcome = RunProgram({"--script", script.Path().string()});
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* line : {
+           "toolbox: description \"Tool box\" -> \"Tool box - Mendwell: ON\"",
+           "toolbox: box name \"Alice's tools\" -> \"Alice's tools Mendwell: ON\"",
+           "repair finished: toolbox/pick 20 -> 100",
+           "toolbox: description \"Tool box - Mendwell: ON\" -> \"Tool box\"",
+           "toolbox: box name \"Alice's tools Mendwell: ON\" -> \"Alice's tools\"",
+       }) {
+    EXPECT_NE(trace.find(line), std::string::npos) << "missing " << line << " in\n" << trace;
+  }
+}
+
 // ---- check-config --------------------------------------------------------------------------
 
 const std::string kGood(mendwell::testing::kConfig);
