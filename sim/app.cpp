@@ -12,6 +12,7 @@
 #include "sim/bench.h"
 #include "sim/check_config.h"
 #include "sim/demo.h"
+#include "sim/quoting.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -23,6 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Trimmed(const std::string& text) {
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
 constexpr const char* kUsage =
     "Usage:\n"
     "  mendwell-sim demo                          plays a short story of the plugin at work\n"
@@ -30,7 +37,7 @@ constexpr const char* kUsage =
     "prompt\n"
     "  mendwell-sim check-config FILE             tells every problem of a config.json\n"
     "  mendwell-sim bench [options]               times the plugin's sweep at a server's size\n"
-    "  mendwell-sim help                          this text and the script's commands\n"
+    "  mendwell-sim help [<command>]              this text, or one script command in full\n"
     "\n"
     "DIR is a server root, laid out as a real server's: the host lives in\n"
     "ShooterGame/Binaries/Win64, each plugin in its ArkApi/Plugins/<Name>/ (the module,\n"
@@ -106,14 +113,19 @@ int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
       [&err](Runner& runner) {
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
         std::string text;
-        for (int number = 1;; ++number) {
-          std::cout << "mendwell> " << std::flush;
-          if (!std::getline(std::cin, text)) return;
+        while (ReadPromptLine("mendwell> ", text)) {
+          // Line 0: errors name the typed command, which is still on the screen, not a number.
+          std::optional<Line> line;
           try {
-            const std::optional<Line> line = ParseLine(text, number, fs::current_path());
+            line = ParseLine(text, 0, fs::current_path());
+          } catch (const ScriptError& error) {
+            err << Quoted(Trimmed(text)) << ": " << error.what() << std::endl;
+            continue;
+          }
+          try {
             if (line && !runner.Execute(*line)) return;
           } catch (const ScriptError& error) {
-            err << error.what() << "\n";
+            err << error.what() << std::endl;
           }
         }
       },
@@ -141,6 +153,14 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return CheckConfig(args[1], out);
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
+    if (args.size() == 2) {
+      if (const std::optional<std::string> details = CommandDetails(args[1])) {
+        out << *details;
+        return 0;
+      }
+      err << "mendwell-sim: there is no script command \"" << args[1] << "\"\n";
+      return 2;
+    }
     out << kUsage << "\nThe bench:\n" << kBenchUsage << "\nScript commands:\n" << CommandHelp();
     return 0;
   }

@@ -14,6 +14,7 @@
 #include "sim/check_config.h"
 #include "sim/plugins.h"
 #include "sim/root.h"
+#include "sim/script.h"
 
 namespace mendwell::sim {
 namespace {
@@ -198,6 +199,50 @@ TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
   const Outcome outcome = RunInRoot(
       dir.Path(), "expect log \"Plugin " + name + " not loaded\"\nexpect loaded Mendwell yes\n");
   EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// ---- The prompt: typed commands are named by their text, help fits a screen ----------------
+
+TEST(Prompt, AStepTypedAtThePromptThatFailsQuotesTheCommand) {
+  const TemporaryRoot root;
+  Server server(root.Path());
+  server.BeginStep();
+  server.Start();
+  Runner runner(server, /*echo=*/false);
+  const std::optional<Line> line = ParseLine("  chat bob /mendwell ", 0, fs::current_path());
+  ASSERT_TRUE(line.has_value());
+  try {
+    runner.Execute(*line);
+    ADD_FAILURE() << "a chat by a player who is not there was carried out";
+  } catch (const ScriptError& error) {
+    EXPECT_STREQ(error.what(), "\"chat bob /mendwell\": there is no bob");
+  }
+  server.Stop();
+}
+
+TEST(Prompt, HelpFitsOneScreenAndEveryCommandHasItsDetails) {
+  const std::string help = CommandHelp();
+  size_t lines = 0;
+  for (size_t start = 0; start < help.size();) {
+    const size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    ++lines;
+    start = end == std::string::npos ? help.size() : end + 1;
+  }
+  EXPECT_LE(lines, 22u) << help;
+  for (const char* name : {"container", "item", "tick", "repeat", "help", "expect"}) {
+    const std::optional<std::string> details = CommandDetails(name);
+    ASSERT_TRUE(details.has_value()) << name;
+    EXPECT_EQ(details->rfind(std::string("  ") + name, 0), 0u) << *details;
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(CommandDetails("expect")->find("expect durability <container> <item> <n>"),
+            std::string::npos);
+  EXPECT_FALSE(CommandDetails("sparkle").has_value());
+  const Outcome outcome = RunProgram({"help", "tick"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.out.find("tick [<seconds>]"), std::string::npos) << outcome.out;
 }
 
 // ---- The trace: what the plugin changed, as it happened ------------------------------------
