@@ -144,11 +144,15 @@ size_t RepairsUnderWay(const std::vector<UPrimalItem*>& items) {
   }));
 }
 
-void PrintSweeps(std::ostream& out, const char* what, const Sweeps& sweeps, int64_t items) {
+void PrintSweeps(std::ostream& out, const std::string& what, const Sweeps& sweeps,
+                 const BenchOptions& options) {
   const double median = sweeps.Median();
-  out << fmt::format("  {:<34} median {:8.2f} ms, most {:8.2f} ms, {:7.1f} ns per item\n", what,
-                     median, sweeps.Most(),
-                     items > 0 ? median * 1e6 / static_cast<double>(items) : 0.0);
+  const auto per = [median](int64_t count) {
+    return count > 0 ? median * 1e6 / static_cast<double>(count) : 0.0;
+  };
+  out << fmt::format("  {:<27} {:8.2f} ms (most {:.2f}), {:.0f} ns per item, {:.2f} us per box\n",
+                     what, median, sweeps.Most(), per(options.boxes * options.items),
+                     per(options.boxes) / 1000);
 }
 
 int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
@@ -221,14 +225,16 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
 
   out << fmt::format("\nSwitching on: {:.1f} us per box\n",
                      switch_seconds * 1e6 / static_cast<double>(options.boxes));
-  out << "One second of game time (the plugin's sweep, and the game's repairs that end in it):\n";
+  out << "Median time of one second of game time (the plugin's sweep, and the game's repairs\n"
+         "that end in it):\n";
   if (!share.empty()) {
-    PrintSweeps(out, fmt::format("sweep asking {} repairs", requested).c_str(), repairing, items);
+    PrintSweeps(out, fmt::format("sweep asking {} repairs", requested), repairing, options);
   }
-  PrintSweeps(out, "sweep of whole items", whole, items);
-  out << fmt::format(
-             "The sweep runs once a second on the game thread, which stalls for that long; a frame "
-             "at 30 fps is 33 ms.\nThe figures include the stand-in game's own bookkeeping per "
+  PrintSweeps(out, "sweep of whole items", whole, options);
+  out << std::string(
+             "The sweep runs once a second on the game thread, which stalls for that long (a "
+             "frame\n"
+             "at 30 fps is 33 ms). The figures include the stand-in game's own bookkeeping per\n"
              "call; a real game's repair checks cost more.\n")
       << std::flush;
 
