@@ -231,11 +231,9 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
     PrintSweeps(out, fmt::format("sweep asking {} repairs", requested), repairing, options);
   }
   PrintSweeps(out, "sweep of whole items", whole, options);
-  out << std::string(
-             "The sweep runs once a second on the game thread, which stalls for that long (a "
-             "frame\n"
-             "at 30 fps is 33 ms). The figures include the stand-in game's own bookkeeping per\n"
-             "call; a real game's repair checks cost more.\n")
+  out << "The sweep runs once a second on the game thread, which stalls for that long\n"
+         "(a frame at 30 fps is 33 ms). The figures include the stand-in game's own\n"
+         "bookkeeping per call; a real game's repair checks cost more.\n"
       << std::flush;
 
   // Nothing of a benchmark's world is worth saving.
