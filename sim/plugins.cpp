@@ -39,7 +39,8 @@ std::vector<std::string> ForeignModuleNames(const std::string& name) {
 #endif
 }
 
-// How to run the simulator that can load the other platform's module.
+// How to run the simulator that can load the other platform's module; under wine the
+// override makes the program use the stand-in's version.dll beside it, not wine's own.
 std::string RightProgram(const fs::path& root) {
 #if defined(_WIN32)
   return fmt::format(
@@ -49,7 +50,7 @@ std::string RightProgram(const fs::path& root) {
 #else
   return fmt::format(
       "a Windows module: run the Windows simulator under wine, as in "
-      "wine build/windows/sim/mendwell-sim.exe --root {}",
+      "WINEDLLOVERRIDES=version=n,b wine build/windows/bin/mendwell-sim.exe --root {}",
       root.string());
 #endif
 }

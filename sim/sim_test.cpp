@@ -179,7 +179,8 @@ TEST(ServerRoot, AModuleOfTheOtherPlatformNamesTheProgramThatLoadsIt) {
   const char* program = "build/ci/sim/mendwell-sim --root";
 #else
   const char* foreign = "Mendwell.dll";
-  const char* program = "wine build/windows/sim/mendwell-sim.exe --root";
+  const char* program =
+      "WINEDLLOVERRIDES=version=n,b wine build/windows/bin/mendwell-sim.exe --root";
 #endif
   std::ofstream(folder / foreign) << "a module built for the other platform";
   const Outcome outcome = RunInRoot(dir.Path(), "save\n");
