@@ -52,10 +52,11 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
           const std::function<void(Runner&)>& drive, std::ostream& err) {
   std::optional<TemporaryRoot> temporary;
   fs::path root;
+  bool laid_out = false;
   try {
     if (given_root) {
       root = fs::absolute(*given_root);
-      OpenRoot(root);
+      laid_out = OpenRoot(root);
     } else {
       temporary.emplace();
       root = temporary->Path();
@@ -64,7 +65,11 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
   }
-  std::cout << "Server root " << root.string() << (temporary ? " (temporary)" : "") << std::endl;
+  std::cout << "Server root " << root.string()
+            << (temporary  ? " (temporary)"
+                : laid_out ? " (laid out now, with the built plugin and the sample config.json)"
+                           : "")
+            << std::endl;
 
   Server server(root);
   Runner runner(server, echo);

@@ -55,13 +55,13 @@ void LayOutRoot(const fs::path& root) {
   if (!config) throw std::runtime_error("cannot write " + (folder / "config.json").string());
 }
 
-void OpenRoot(const fs::path& root) {
+bool OpenRoot(const fs::path& root) {
   std::error_code error;
   const fs::file_status status = fs::status(root, error);
   if (status.type() == fs::file_type::not_found) {
     fs::create_directories(root);
     LayOutRoot(root);
-    return;
+    return true;
   }
   if (error) {
     throw std::runtime_error(fmt::format("cannot open {}: {}", root.string(), error.message()));
@@ -69,7 +69,7 @@ void OpenRoot(const fs::path& root) {
   if (!fs::is_directory(status)) {
     throw std::runtime_error(root.string() + " is not a folder; --root takes a server root");
   }
-  if (fs::is_directory(root / "ShooterGame")) return;
+  if (fs::is_directory(root / "ShooterGame")) return false;
   if (!fs::is_empty(root)) {
     throw std::runtime_error(fmt::format(
         "{} is not a server root: it has no ShooterGame folder and it is not empty. Give the "
@@ -77,6 +77,7 @@ void OpenRoot(const fs::path& root) {
         root.string()));
   }
   LayOutRoot(root);
+  return true;
 }
 
 TemporaryRoot::TemporaryRoot() : path_(FreshDirectory()) {

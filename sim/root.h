@@ -18,8 +18,8 @@ std::filesystem::path HostDir(const std::filesystem::path& root);
 void LayOutRoot(const std::filesystem::path& root);
 
 // A root given by the operator: one with ShooterGame/ is used as it is; an empty or new folder
-// is laid out; anything else throws std::runtime_error, and nothing is made inside it.
-void OpenRoot(const std::filesystem::path& root);
+// is laid out (true); anything else throws std::runtime_error, and nothing is made inside it.
+bool OpenRoot(const std::filesystem::path& root);
 
 // A root laid out in a fresh temporary folder, removed again at the end. Throws
 // std::runtime_error when it cannot be laid out.
