@@ -9,8 +9,10 @@
 
 #include <fmt/format.h>
 
+#include "sim/bench.h"
 #include "sim/check_config.h"
 #include "sim/demo.h"
+#include "sim/quoting.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -22,32 +24,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Trimmed(const std::string& text) {
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
 constexpr const char* kUsage =
     "Usage:\n"
     "  mendwell-sim demo                          plays a short story of the plugin at work\n"
     "  mendwell-sim [--root DIR] [--script FILE]  runs a script, or the commands typed at the "
     "prompt\n"
     "  mendwell-sim check-config FILE             tells every problem of a config.json\n"
-    "  mendwell-sim help                          this text and the script's commands\n"
+    "  mendwell-sim bench [options]               times the plugin's sweep at a server's size\n"
+    "  mendwell-sim help [<command>]              this text, or one script command in full\n"
     "\n"
-    "DIR is a server root: ArkApi/Plugins/<Name>/ holds each plugin (the module, config.json,\n"
-    "PluginInfo.json) and ShooterGame/Saved/world.json the world. Without --root a temporary\n"
-    "root is laid out with the built plugin, the sample config.json and an empty world, and\n"
-    "removed at the end. Exit status: 0 when every expectation was met, 1 when one failed,\n"
-    "2 when the script could not be read, parsed or carried out.\n";
+    "DIR is a server root, laid out as a real server's: the host lives in\n"
+    "ShooterGame/Binaries/Win64, each plugin in its ArkApi/Plugins/<Name>/ (the module,\n"
+    "config.json, PluginInfo.json), the log in its ArkApi/Logs/, and the world in\n"
+    "ShooterGame/Saved/world.json. An empty or new DIR is laid out with the built plugin and the\n"
+    "sample config.json; without --root such a root is made in a temporary folder and removed\n"
+    "at the end. Exit status: 0 when every expectation was met, 1 when one failed, 2 when the\n"
+    "script could not be read, parsed or carried out, or the server could not start.\n";
 
 // Serves one run: lays out or opens the root, starts, lets `drive` run the commands, stops.
 int Serve(const std::optional<fs::path>& given_root, const std::string& source, bool echo,
           const std::function<void(Runner&)>& drive, std::ostream& err) {
   std::optional<TemporaryRoot> temporary;
   fs::path root;
+  bool laid_out = false;
   try {
     if (given_root) {
-      if (!fs::is_directory(*given_root)) {
-        err << "mendwell-sim: there is no directory " << given_root->string() << "\n";
-        return 2;
-      }
       root = fs::absolute(*given_root);
+      laid_out = OpenRoot(root);
     } else {
       temporary.emplace();
       root = temporary->Path();
@@ -56,7 +65,11 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
   }
-  std::cout << "Server root " << root.string() << (temporary ? " (temporary)" : "") << std::endl;
+  std::cout << "Server root " << root.string()
+            << (temporary  ? " (temporary)"
+                : laid_out ? " (laid out now, with the built plugin and the sample config.json)"
+                           : "")
+            << std::endl;
 
   Server server(root);
   Runner runner(server, echo);
@@ -105,14 +118,19 @@ int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
       [&err](Runner& runner) {
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
         std::string text;
-        for (int number = 1;; ++number) {
-          std::cout << "mendwell> " << std::flush;
-          if (!std::getline(std::cin, text)) return;
+        while (ReadPromptLine("mendwell> ", text)) {
+          // Line 0: errors name the typed command, which is still on the screen, not a number.
+          std::optional<Line> line;
           try {
-            const std::optional<Line> line = ParseLine(text, number, fs::current_path());
+            line = ParseLine(text, 0, fs::current_path());
+          } catch (const ScriptError& error) {
+            err << Quoted(Trimmed(text)) << ": " << error.what() << std::endl;
+            continue;
+          }
+          try {
             if (line && !runner.Execute(*line)) return;
           } catch (const ScriptError& error) {
-            err << error.what() << "\n";
+            err << error.what() << std::endl;
           }
         }
       },
@@ -129,6 +147,9 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     return RunScript(ParseScript(DemoScript(), fs::current_path()), std::nullopt, "demo", err);
   }
+  if (!args.empty() && args[0] == "bench") {
+    return RunBench({args.begin() + 1, args.end()}, out, err);
+  }
   if (!args.empty() && args[0] == "check-config") {
     if (args.size() != 2) {
       err << kUsage;
@@ -137,7 +158,15 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return CheckConfig(args[1], out);
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
-    out << kUsage << "\nScript commands:\n" << CommandHelp();
+    if (args.size() == 2) {
+      if (const std::optional<std::string> details = CommandDetails(args[1])) {
+        out << *details;
+        return 0;
+      }
+      err << "mendwell-sim: there is no script command \"" << args[1] << "\"\n";
+      return 2;
+    }
+    out << kUsage << "\nThe bench:\n" << kBenchUsage << "\nScript commands:\n" << CommandHelp();
     return 0;
   }
 

@@ -10,6 +10,7 @@
 #include <spdlog/common.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/root.h"
 #include "standin/control.h"
 
 namespace mendwell::sim {
@@ -29,11 +30,47 @@ std::vector<std::string> ModuleNames(const std::string& name) {
 #endif
 }
 
-std::optional<fs::path> FindModule(const fs::path& folder, const std::string& name) {
-  for (const std::string& file : ModuleNames(name)) {
-    if (fs::is_regular_file(folder / file)) return folder / file;
+// The module files of the other platform, which this program cannot load.
+std::vector<std::string> ForeignModuleNames(const std::string& name) {
+#if defined(_WIN32)
+  return {"lib" + name + ".so", name + ".so"};
+#else
+  return {name + ".dll"};
+#endif
+}
+
+// How to run the simulator that can load the other platform's module; under wine the
+// override makes the program use the stand-in's version.dll beside it, not wine's own.
+std::string RightProgram(const fs::path& root) {
+#if defined(_WIN32)
+  return fmt::format(
+      "a Linux module: run the Linux simulator, as in "
+      "build/ci/sim/mendwell-sim --root {}",
+      root.string());
+#else
+  return fmt::format(
+      "a Windows module: run the Windows simulator under wine, as in "
+      "WINEDLLOVERRIDES=version=n,b wine build/windows/bin/mendwell-sim.exe --root {}",
+      root.string());
+#endif
+}
+
+std::optional<fs::path> FindModule(const fs::path& folder, const std::vector<std::string>& names) {
+  for (const std::string& file : names) {
+    std::error_code ignored;
+    if (fs::is_regular_file(folder / file, ignored)) return folder / file;
   }
   return std::nullopt;
+}
+
+// Why the folder's plugin cannot load in this program, when it holds only a foreign module.
+std::optional<std::string> ForeignOnly(const fs::path& root, const std::string& name) {
+  const fs::path folder = PluginFolder(root, name);
+  if (FindModule(folder, ModuleNames(name))) return std::nullopt;
+  const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleNames(name));
+  if (!foreign) return std::nullopt;
+  return fmt::format("its folder holds only {}, {}", foreign->filename().string(),
+                     RightProgram(root));
 }
 
 std::string ReadText(const nlohmann::json& doc, const char* key, std::string fallback) {
@@ -72,8 +109,10 @@ void AddConsoleCommand(const char* name, ConsoleCommandHandler handler) {
 
 }  // namespace
 
+fs::path PluginsDir(const fs::path& root) { return HostDir(root) / "ArkApi" / "Plugins"; }
+
 fs::path PluginFolder(const fs::path& root, const std::string& name) {
-  return root / "ArkApi" / "Plugins" / name;
+  return PluginsDir(root) / name;
 }
 
 PluginInfo ReadPluginInfo(const fs::path& root, const std::string& name) {
@@ -108,20 +147,31 @@ PluginInfo ReadPluginInfo(const fs::path& root, const std::string& name) {
   return info;
 }
 
-bool LoadPlugin(const fs::path& root, const std::string& name) {
+namespace {
+
+bool Refuse(const std::string& name, const std::string& why) {
+  Log(spdlog::level::err, fmt::format("Plugin {} not loaded: {}", name, why));
+  return false;
+}
+
+bool TryLoadPlugin(const fs::path& root, const std::string& name) {
   standin::Host& host = standin::host();
-  const auto refuse = [&](const std::string& why) {
-    Log(spdlog::level::err, fmt::format("Plugin {} not loaded: {}", name, why));
-    return false;
-  };
+  const auto refuse = [&](const std::string& why) { return Refuse(name, why); };
   // A name comes from a console command: it may name a folder of ArkApi/Plugins and nothing else.
-  const bool plain_name =
-      !name.empty() && name != "." && name != ".." &&
-      name.find_first_of("/\\:") == std::string::npos && fs::path(name).filename() == name;
+  const bool plain_name = !name.empty() && name != "." && name != ".." &&
+                          name.find_first_of("/\\:") == std::string::npos &&
+                          fs::path(name).filename() == name;
   if (!plain_name) return refuse("a plugin's name is the name of its folder in ArkApi/Plugins");
   if (host.IsLoaded(name)) return refuse("it is loaded already");
   const fs::path folder = PluginFolder(root, name);
-  if (!fs::is_directory(folder)) return refuse("there is no folder ArkApi/Plugins/" + name);
+  std::error_code missing;
+  if (!fs::is_directory(folder, missing)) {
+    if (missing && missing != std::errc::no_such_file_or_directory) {
+      return refuse(
+          fmt::format("its folder ArkApi/Plugins/{} cannot be read: {}", name, missing.message()));
+    }
+    return refuse("there is no folder ArkApi/Plugins/" + name);
+  }
 
   PluginInfo info;
   try {
@@ -138,8 +188,9 @@ bool LoadPlugin(const fs::path& root, const std::string& name) {
       return refuse(fmt::format("it needs the plugin {}, which is not loaded", dependency));
     }
   }
-  const std::optional<fs::path> module = FindModule(folder, name);
+  const std::optional<fs::path> module = FindModule(folder, ModuleNames(name));
   if (!module) {
+    if (std::optional<std::string> foreign = ForeignOnly(root, name)) return refuse(*foreign);
     std::string files;
     for (const std::string& file : ModuleNames(name)) files += (files.empty() ? "" : " or ") + file;
     return refuse("its folder holds no " + files);
@@ -154,6 +205,18 @@ bool LoadPlugin(const fs::path& root, const std::string& name) {
   return true;
 }
 
+}  // namespace
+
+bool LoadPlugin(const fs::path& root, const std::string& name) {
+  // A name the filesystem cannot take (too long, say) is a plugin that is not there, not a
+  // failure of the host's console command or of the server's start.
+  try {
+    return TryLoadPlugin(root, name);
+  } catch (const std::exception& error) {
+    return Refuse(name, fmt::format("its folder cannot be read: {}", error.what()));
+  }
+}
+
 bool UnloadPlugin(const std::string& name) {
   if (!standin::host().UnloadModule(name)) {
     Log(spdlog::level::err, fmt::format("Plugin {} not unloaded: it is not loaded", name));
@@ -166,10 +229,19 @@ bool UnloadPlugin(const std::string& name) {
 void LoadAllPlugins(const fs::path& root) {
   std::vector<std::string> waiting;
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(root / "ArkApi" / "Plugins", ignored)) {
-    if (entry.is_directory()) waiting.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(PluginsDir(root), ignored)) {
+    std::error_code unreadable;
+    if (entry.is_directory(unreadable)) waiting.push_back(entry.path().filename().string());
   }
   std::sort(waiting.begin(), waiting.end());
+  // A module of the other platform means the operator runs the wrong program: nothing would
+  // load, so the start fails and says which program to run.
+  for (const std::string& name : waiting) {
+    if (std::optional<std::string> foreign = ForeignOnly(root, name)) {
+      Refuse(name, *foreign);
+      throw std::runtime_error(fmt::format("the plugin {} cannot load here: {}", name, *foreign));
+    }
+  }
   for (bool progress = true; progress;) {
     progress = false;
     for (auto it = waiting.begin(); it != waiting.end();) {

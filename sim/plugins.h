@@ -18,6 +18,8 @@ struct PluginInfo {
   std::vector<std::string> dependencies;
 };
 
+// <root>/ShooterGame/Binaries/Win64/ArkApi/Plugins, and a plugin's folder in it.
+std::filesystem::path PluginsDir(const std::filesystem::path& root);
 std::filesystem::path PluginFolder(const std::filesystem::path& root, const std::string& name);
 
 // A missing PluginInfo.json gives the folder's name and no requirements; a broken one throws.
@@ -27,7 +29,8 @@ PluginInfo ReadPluginInfo(const std::filesystem::path& root, const std::string& 
 bool LoadPlugin(const std::filesystem::path& root, const std::string& name);
 bool UnloadPlugin(const std::string& name);
 
-// Every folder under ArkApi/Plugins, those a plugin depends on first.
+// Every folder under ArkApi/Plugins, those a plugin depends on first. Throws
+// std::runtime_error, loading nothing, when a folder holds only the other platform's module.
 void LoadAllPlugins(const std::filesystem::path& root);
 void UnloadAllPlugins();
 

@@ -1,4 +1,4 @@
-// The server root a run lays out for itself when it is given none, removed again at the end.
+// Server roots laid out as a real server's: the host beside the executable, saves under Saved.
 #include "sim/root.h"
 
 #include <fstream>
@@ -42,13 +42,47 @@ std::string SampleConfig() {
   return config.dump(2) + "\n";
 }
 
+fs::path HostDir(const fs::path& root) { return root / "ShooterGame" / "Binaries" / "Win64"; }
+
+void LayOutRoot(const fs::path& root) {
+  const fs::path folder = PluginFolder(root, kPluginName);
+  fs::create_directories(folder);
+  fs::create_directories(root / "ShooterGame" / "Saved");
+  fs::copy_file(kBuiltModule, folder / kBuiltModule.filename());
+  fs::copy_file(kPluginInfo, folder / "PluginInfo.json");
+  std::ofstream config(folder / "config.json", std::ios::binary);
+  config << SampleConfig();
+  if (!config) throw std::runtime_error("cannot write " + (folder / "config.json").string());
+}
+
+bool OpenRoot(const fs::path& root) {
+  std::error_code error;
+  const fs::file_status status = fs::status(root, error);
+  if (status.type() == fs::file_type::not_found) {
+    fs::create_directories(root);
+    LayOutRoot(root);
+    return true;
+  }
+  if (error) {
+    throw std::runtime_error(fmt::format("cannot open {}: {}", root.string(), error.message()));
+  }
+  if (!fs::is_directory(status)) {
+    throw std::runtime_error(root.string() + " is not a folder; --root takes a server root");
+  }
+  if (fs::is_directory(root / "ShooterGame")) return false;
+  if (!fs::is_empty(root)) {
+    throw std::runtime_error(fmt::format(
+        "{} is not a server root: it has no ShooterGame folder and it is not empty. Give the "
+        "folder that holds ShooterGame/, or an empty or new folder to lay a root out in.",
+        root.string()));
+  }
+  LayOutRoot(root);
+  return true;
+}
+
 TemporaryRoot::TemporaryRoot() : path_(FreshDirectory()) {
   try {
-    const fs::path folder = PluginFolder(path_, kPluginName);
-    fs::create_directories(folder);
-    fs::copy_file(kBuiltModule, folder / kBuiltModule.filename());
-    fs::copy_file(kPluginInfo, folder / "PluginInfo.json");
-    std::ofstream(folder / "config.json", std::ios::binary) << SampleConfig();
+    LayOutRoot(path_);
   } catch (...) {
     std::error_code ignored;
     fs::remove_all(path_, ignored);

@@ -1,4 +1,4 @@
-// The server root a run lays out for itself when it is given none, removed again at the end.
+// Server roots laid out as a real server's: the host beside the executable, saves under Saved.
 #pragma once
 
 #include <filesystem>
@@ -9,8 +9,20 @@ namespace mendwell::sim {
 // The commented example configuration as the plugin can read it: plain JSON, no comments.
 std::string SampleConfig();
 
-// ArkApi/Plugins/Mendwell/ with the built module, its PluginInfo.json and the sample
-// config.json, and no world yet. Throws std::runtime_error when it cannot be laid out.
+// <root>/ShooterGame/Binaries/Win64: where the host lives, beside the server's executable, and
+// what ArkApi::Tools::GetCurrentDir() answers.
+std::filesystem::path HostDir(const std::filesystem::path& root);
+
+// Makes the folders of a root and puts the built plugin into it: its module, PluginInfo.json and
+// the sample config.json under ShooterGame/Binaries/Win64/ArkApi/Plugins/Mendwell/.
+void LayOutRoot(const std::filesystem::path& root);
+
+// A root given by the operator: one with ShooterGame/ is used as it is; an empty or new folder
+// is laid out (true); anything else throws std::runtime_error, and nothing is made inside it.
+bool OpenRoot(const std::filesystem::path& root);
+
+// A root laid out in a fresh temporary folder, removed again at the end. Throws
+// std::runtime_error when it cannot be laid out.
 class TemporaryRoot {
  public:
   TemporaryRoot();

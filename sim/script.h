@@ -29,8 +29,10 @@ std::optional<Line> ParseLine(std::string_view text, int number, const std::file
 // Throws ScriptError naming the first line that cannot be parsed ("line 7: ...").
 std::vector<Line> ParseScript(std::string_view text, const std::filesystem::path& base);
 
-// Every command with its arguments, for `help`.
+// Every command with a few words on it, short enough for one screen, for `help`.
 std::string CommandHelp();
+// What one command takes and does, for `help <command>`; nothing for a name that is none.
+std::optional<std::string> CommandDetails(std::string_view name);
 
 // Runs lines against a started server, printing as it goes.
 class Runner {

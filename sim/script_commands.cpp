@@ -1,5 +1,6 @@
 // The script language of mendwell-sim: its command table, and the parsing of lines and scripts.
 #include <iostream>
+#include <iterator>
 
 #include "sim/script_words.h"
 #include "sim/text_file.h"
@@ -138,10 +139,49 @@ Parsed ParseRename(Args& args, const Context&) {
   });
 }
 
+// The names of the container a player aims at, which the chat command may change.
+struct AimedNames {
+  APrimalStructureItemContainer* container = nullptr;
+  std::string desc;
+  std::string box;
+};
+
+AimedNames NamesAimedAt(AShooterPlayerController* player) {
+  standin::World& world = standin::world();
+  AimedNames names;
+  names.container = dynamic_cast<APrimalStructureItemContainer*>(world.AimedActor(player));
+  if (names.container != nullptr) {
+    names.desc = world.DescriptiveName(names.container);
+    names.box = world.BoxName(names.container);
+  }
+  return names;
+}
+
+void TraceRenames(const AimedNames& before) {
+  if (before.container == nullptr) return;
+  standin::World& world = standin::world();
+  const std::string desc = world.DescriptiveName(before.container);
+  const std::string box = world.BoxName(before.container);
+  const std::string& id = before.container->Id;
+  if (desc != before.desc) {
+    standin::host().Print(
+        fmt::format("{}: description {} -> {}", id, Quoted(before.desc), Quoted(desc)));
+  }
+  if (box != before.box) {
+    standin::host().Print(
+        fmt::format("{}: box name {} -> {}", id, Quoted(before.box), Quoted(box)));
+  }
+}
+
 Parsed ParseChat(Args& args, const Context&) {
   const std::string player = args.Word("<player>");
   const std::string text = args.Rest("<text>");
-  return Step([=](Server& server) { standin::host().Chat(server.Player(player), text); });
+  return Step([=](Server& server) {
+    AShooterPlayerController* speaker = server.Player(player);
+    const AimedNames before = NamesAimedAt(speaker);
+    standin::host().Chat(speaker, text);
+    TraceRenames(before);
+  });
 }
 
 Parsed ParseConsole(Args& args, const Context&) {
@@ -190,8 +230,14 @@ Parsed ParseShow(Args& args, const Context&) {
 }
 
 Parsed ParseHelp(Args& args, const Context&) {
+  const std::optional<std::string> topic = args.MaybeWord();
   args.End();
-  return Step([](Server&) { std::cout << CommandHelp() << std::flush; });
+  if (topic && !CommandDetails(*topic)) {
+    throw args.Error(fmt::format("there is no command {} (\"help\" lists them)", Quoted(*topic)));
+  }
+  return Step([topic](Server&) {
+    std::cout << (topic ? *CommandDetails(*topic) : CommandHelp()) << std::flush;
+  });
 }
 
 Parsed ParseQuit(Args& args, const Context&) {
@@ -228,63 +274,72 @@ Parsed ParseRepeat(Args& args, const Context& context) {
 
 struct Command {
   std::string_view name;
+  std::string_view summary;  // for the list that fits one screen
   std::string_view usage;
   std::string_view help;
   Parsed (*parse)(Args&, const Context&);
 };
 
 constexpr Command kCommands[] = {
-    {"container",
+    {"container", "a storage container",
      "container <id> [desc=\"<text>\"] [box=\"<text>\"] [remote=yes|no] [repairing=yes|no] "
      "[inventory=yes|no] [resources=<n>]",
      "a storage container; remote: its inventory allows remote repairing (yes), repairing: what "
      "IsRepairingAllowed answers (yes), inventory=no: it has none, resources: what repairs can "
      "draw on (plenty)",
      ParseContainer},
-    {"item",
+    {"item", "an item in a container",
      "item <container> <item> [durability=<cur>/<max>] [blueprint] [engram] [repairing] "
      "[unrepairable] [cost=<n>] [time=<s>]",
      "an item in that inventory (100/100); unrepairable: CanRepair is false whatever the damage; "
      "cost: resources one repair takes (1); time: seconds a repair takes (1)",
      ParseItem},
-    {"queue", "queue <container> <item>", "puts the item's id into that inventory's craft queue",
-     ParseQueue},
-    {"wear", "wear <container> <item> <durability>", "the item wears down to that durability",
-     ParseWear},
-    {"creature", "creature <id>", "a creature", ParseCreature},
-    {"player", "player <id> [character=no]", "a player, with a character unless told otherwise",
-     ParsePlayer},
-    {"aim", "aim <player> <actor>|nothing", "what the player's character aims at", ParseAim},
-    {"destroy", "destroy <actor>", "the game destroys the actor (a container with its items)",
-     ParseDestroy},
-    {"rename", "rename <container> [desc=\"<text>\"] [box=\"<text>\"]",
+    {"queue", "an item into a craft queue", "queue <container> <item>",
+     "puts the item's id into that inventory's craft queue", ParseQueue},
+    {"wear", "an item wears down", "wear <container> <item> <durability>",
+     "the item wears down to that durability", ParseWear},
+    {"creature", "a creature", "creature <id>", "a creature", ParseCreature},
+    {"player", "a player", "player <id> [character=no]",
+     "a player, with a character unless told otherwise", ParsePlayer},
+    {"aim", "what a player aims at", "aim <player> <actor>|nothing",
+     "what the player's character aims at", ParseAim},
+    {"destroy", "the game destroys it", "destroy <actor>",
+     "the game destroys the actor (a container with its items)", ParseDestroy},
+    {"rename", "the game renames a box", "rename <container> [desc=\"<text>\"] [box=\"<text>\"]",
      "the game changes the container's names, not the plugin", ParseRename},
-    {"chat", "chat <player> <text>", "the player types that chat line", ParseChat},
-    {"console", "console <player>|- <text>",
+    {"chat", "a player types a chat line", "chat <player> <text>",
+     "the player types that chat line", ParseChat},
+    {"console", "a console command", "console <player>|- <text>",
      "a console command run by the player, or with no player (-); the host's own are "
      "plugins.load <Name> and plugins.unload <Name>",
      ParseConsole},
-    {"tick", "tick [<seconds>]",
+    {"tick", "game time passes", "tick [<seconds>]",
      "game time passes (1): each second repairs that are due finish, then delayed runs that are "
      "due run, then the timer callbacks",
      ParseTick},
-    {"config", "config <file>|none|text=\"<json>\"",
+    {"config", "replaces config.json", "config <file>|none|text=\"<json>\"",
      "replaces the plugin's config.json with a copy of the file (relative to the script) or the "
      "text; none deletes it",
      ParseConfig},
-    {"plugininfo", "plugininfo <file>|none|text=\"<json>\"",
+    {"plugininfo", "replaces PluginInfo.json", "plugininfo <file>|none|text=\"<json>\"",
      "the same for the plugin's PluginInfo.json", ParsePluginInfo},
-    {"restart", "restart",
+    {"restart", "save, stop, start again", "restart",
      "save, unload every plugin, forget the world, load it from the save, load the plugins",
      ParseRestart},
-    {"save", "save", "writes the world to ShooterGame/Saved/world.json under the root", ParseSave},
-    {"show", "show [<actor>]", "prints the world, or one actor", ParseShow},
-    {"echo", "echo \"<text>\"", "prints the text, to tell a story", ParseEcho},
-    {"repeat", "repeat <n> \"<command>\" [\"<command>\"...]",
+    {"save", "writes the world's save", "save",
+     "writes the world to ShooterGame/Saved/world.json under the root", ParseSave},
+    {"show", "prints the world, an actor", "show [<actor>]", "prints the world, or one actor",
+     ParseShow},
+    {"echo", "prints a text", "echo \"<text>\"", "prints the text, to tell a story", ParseEcho},
+    {"repeat", "runs commands n times", "repeat <n> \"<command>\" [\"<command>\"...]",
      "runs the commands in turn, n times, as one step", ParseRepeat},
-    {"help", "help", "this list", ParseHelp},
-    {"quit", "quit", "ends the run (the world is saved)", ParseQuit},
-    {"expect", "expect <what> ...", "see below", ParseExpect},
+    {"help", "this list, or one command", "help [<command>]",
+     "the list of commands, or what one command takes and does", ParseHelp},
+    {"quit", "ends the run", "quit", "ends the run (the world is saved)", ParseQuit},
+    {"expect", "checks the world", "expect <what> ...",
+     "looks at the world now, or at what the latest step produced (start-up is the step before "
+     "the first command); a failed one is counted and the script goes on. The forms:",
+     ParseExpect},
 };
 
 std::string Trimmed(std::string_view text) {
@@ -336,14 +391,51 @@ std::vector<Line> ParseScript(std::string_view text, const fs::path& base) {
 
 std::string CommandHelp() {
   std::string text =
-      "One command a line; # starts a comment; text with spaces goes in double quotes, with \\\" "
-      "and \\\\ inside.\n"
-      "A step is any command but expect; an expect line looks at the world now or at what the\n"
-      "latest step produced (start-up is the step before the first command).\n\n";
-  for (const Command& command : kCommands) {
-    text += fmt::format("  {}\n      {}\n", command.usage, command.help);
+      "One command a line; # starts a comment; text with spaces goes in double quotes,\n"
+      "with \\\" and \\\\ inside. \"help <command>\" tells what one takes and does.\n\n";
+  constexpr size_t kCount = std::size(kCommands);
+  constexpr size_t kRows = (kCount + 1) / 2;
+  for (size_t row = 0; row < kRows; ++row) {
+    const Command& left = kCommands[row];
+    std::string line = fmt::format("  {:<11}{:<28}", left.name, left.summary);
+    if (row + kRows < kCount) {
+      const Command& right = kCommands[row + kRows];
+      line += fmt::format("{:<11}{}", right.name, right.summary);
+    }
+    text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }
-  return text + "\nExpectations:\n" + ExpectationHelp();
+  return text;
+}
+
+namespace {
+
+// The text in lines of at most `width`, each after `indent`.
+std::string Wrapped(std::string_view text, std::string_view indent, size_t width) {
+  std::string out;
+  std::string line;
+  while (!text.empty()) {
+    const size_t end = text.find(' ');
+    const std::string_view word = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > width) {
+      out += std::string(indent) + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+  }
+  return line.empty() ? out : out + std::string(indent) + line + "\n";
+}
+
+}  // namespace
+
+std::optional<std::string> CommandDetails(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name != name) continue;
+    std::string text = Wrapped(command.usage, "  ", 78) + Wrapped(command.help, "      ", 78);
+    if (command.parse == ParseExpect) text += ExpectationHelp();
+    return text;
+  }
+  return std::nullopt;
 }
 
 }  // namespace mendwell::sim

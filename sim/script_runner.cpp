@@ -4,6 +4,14 @@
 #include "sim/script_words.h"
 
 namespace mendwell::sim {
+namespace {
+
+// A script's line by its number; a line typed at the prompt (number 0) by what was typed.
+std::string Where(const Line& line) {
+  return line.number > 0 ? fmt::format("line {}", line.number) : Quoted(line.text);
+}
+
+}  // namespace
 
 bool Runner::Execute(const Line& line) {
   switch (line.kind) {
@@ -20,8 +28,10 @@ bool Runner::Execute(const Line& line) {
         ++met_;
       } else {
         ++failed_;
-        std::cout << fmt::format("FAILED line {}: {}\n       found: {}", line.number, line.text,
-                                 *found)
+        std::cout << (line.number > 0
+                          ? fmt::format("FAILED {}: {}\n       found: {}", Where(line), line.text,
+                                        *found)
+                          : fmt::format("FAILED {}\n       found: {}", Where(line), *found))
                   << std::endl;
       }
       return true;
@@ -32,7 +42,7 @@ bool Runner::Execute(const Line& line) {
       try {
         line.step(server_);
       } catch (const std::exception& error) {
-        throw ScriptError(fmt::format("line {}: {}", line.number, error.what()));
+        throw ScriptError(fmt::format("{}: {}", Where(line), error.what()));
       }
       return true;
   }

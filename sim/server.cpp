@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "sim/plugins.h"
+#include "sim/root.h"
 #include "sim/world_file.h"
 
 namespace mendwell::sim {
@@ -22,11 +23,12 @@ constexpr const char* kRepairMember = "UPrimalInventoryComponent.ServerRepairIte
 Server::Server(fs::path root) : root_(std::move(root)) {}
 
 void Server::Start() {
-  fs::create_directories(root_ / "ArkApi" / "Logs");
+  const fs::path logs = HostDir(root_) / "ArkApi" / "Logs";
+  fs::create_directories(logs);
   standin::HostOptions options;
-  options.current_dir = root_.string();
+  options.current_dir = HostDir(root_).string();
   options.console_log = true;
-  options.log_file = (root_ / "ArkApi" / "Logs" / "ArkApi.log").string();
+  options.log_file = (logs / "ArkApi.log").string();
   standin::host().Configure(options);
   standin::host().SetEventPrinter([](const std::string& line) {
     std::cout << fmt::format("{:>5}s  {}", standin::host().Now(), line) << std::endl;
@@ -69,21 +71,22 @@ void Server::LoadSavedWorld() {
 
 void Server::RememberInventories() {
   for (AActor* actor : standin::world().Actors()) {
-    auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor);
-    if (container != nullptr && container->MyInventoryComponent != nullptr) {
-      inventories_[container->Id] = container->MyInventoryComponent->Id;
-    }
+    RememberInventory(dynamic_cast<APrimalStructureItemContainer*>(actor));
+  }
+}
+
+void Server::RememberInventory(const APrimalStructureItemContainer* container) {
+  if (container != nullptr && container->MyInventoryComponent != nullptr) {
+    inventories_[container->Id] = container->MyInventoryComponent->Id;
   }
 }
 
 void Server::BeginStep() {
   log_mark_ = standin::host().LogLines().size();
   player_marks_.clear();
-  for (AActor* actor : standin::world().Actors()) {
-    if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
-      player_marks_[player->Id] = {player->SerialNumber, player->Replies.size(),
-                                   player->ServerMessages.size()};
-    }
+  for (AShooterPlayerController* player : standin::world().Players()) {
+    player_marks_[player->Id] = {player->SerialNumber, player->Replies.size(),
+                                 player->ServerMessages.size()};
   }
 }
 
@@ -114,9 +117,7 @@ std::vector<standin::LogLine> Server::LogThisStep() const {
 }
 
 AActor* Server::Actor(const std::string& id) const {
-  for (AActor* actor : standin::world().Actors()) {
-    if (actor->Id == id) return actor;
-  }
+  if (auto* actor = standin::world().FindAs<AActor>(id)) return actor;
   throw ScriptError("there is no " + id);
 }
 
@@ -141,15 +142,12 @@ UPrimalItem* Server::Item(const std::string& container, const std::string& item)
 
 void Server::CheckNewId(const std::string& id) const {
   if (id == "nothing" || id == "-") throw ScriptError("\"" + id + "\" is a word of the script");
-  for (AActor* actor : standin::world().Actors()) {
-    if (actor->Id == id) throw ScriptError("there is already a " + id);
-  }
+  if (standin::world().Find(id) != nullptr) throw ScriptError("there is already a " + id);
 }
 
 void Server::AddContainer(const std::string& id, const standin::ContainerSetup& setup) {
   CheckNewId(id);
-  standin::world().AddContainer(id, setup);
-  RememberInventories();
+  RememberInventory(standin::world().AddContainer(id, setup));
 }
 
 void Server::AddItem(const std::string& container, const std::string& id,

@@ -78,6 +78,7 @@ class Server {
   void CheckNewId(const std::string& id) const;
   void LoadSavedWorld();
   void RememberInventories();
+  void RememberInventory(const APrimalStructureItemContainer* container);
   const PlayerMark* MarkOf(const AShooterPlayerController* player) const;
 
   std::filesystem::path root_;

@@ -12,7 +12,9 @@
 #include "sample_config.h"
 #include "sim/app.h"
 #include "sim/check_config.h"
+#include "sim/plugins.h"
 #include "sim/root.h"
+#include "sim/script.h"
 
 namespace mendwell::sim {
 namespace {
@@ -32,6 +34,20 @@ class TempFile {
   ~TempFile() {
     std::error_code ignored;
     fs::remove(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A path for a folder that does not exist yet; whatever is made there is removed at the end.
+class TempDir {
+ public:
+  TempDir() : path_(TempFile("").Path()) {}
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
   }
   const fs::path& Path() const { return path_; }
 
@@ -108,6 +124,149 @@ TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
   const Outcome outcome = RunProgram({"--script", "/nonexistent/mendwell/script.mws"});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("cannot read the script"), std::string::npos) << outcome.err;
+}
+
+// ---- Server roots: laid out as a real server's -------------------------------------------
+
+Outcome RunInRoot(const fs::path& root, const std::string& script_text) {
+  const TempFile script(script_text);
+  return RunProgram({"--root", root.string(), "--script", script.Path().string()});
+}
+
+TEST(ServerRoot, ANewFolderIsLaidOutWithTheHostBesideTheExecutable) {
+  const TempDir dir;
+  const Outcome outcome = RunInRoot(dir.Path(), "expect loaded Mendwell yes\nsave\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const fs::path host = dir.Path() / "ShooterGame/Binaries/Win64";
+  EXPECT_EQ(HostDir(dir.Path()), host);
+  EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Plugins/Mendwell/config.json"));
+  EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Plugins/Mendwell/PluginInfo.json"));
+  EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Logs/ArkApi.log"));
+  EXPECT_TRUE(fs::is_regular_file(dir.Path() / "ShooterGame/Saved/world.json"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "ArkApi"));
+
+  // The same root again is used as it is: the world saved in it comes back.
+  const Outcome again = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
+  const TempDir dir;
+  fs::create_directories(dir.Path());
+  std::ofstream(dir.Path() / "notes.txt") << "my own files\n";
+  const Outcome outcome = RunInRoot(dir.Path(), "save\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("is not a server root"), std::string::npos) << outcome.err;
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "something was made inside it";
+
+  const Outcome file = RunInRoot(dir.Path() / "notes.txt", "save\n");
+  EXPECT_EQ(file.status, 2);
+  EXPECT_NE(file.err.find("is not a folder"), std::string::npos) << file.err;
+}
+
+TEST(ServerRoot, AModuleOfTheOtherPlatformNamesTheProgramThatLoadsIt) {
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const fs::path folder = PluginFolder(dir.Path(), "Mendwell");
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".so" || extension == ".dll") fs::remove(entry.path());
+  }
+#if defined(_WIN32)
+  const char* foreign = "libMendwell.so";
+  const char* program = "build/ci/sim/mendwell-sim --root";
+#else
+  const char* foreign = "Mendwell.dll";
+  const char* program =
+      "WINEDLLOVERRIDES=version=n,b wine build/windows/bin/mendwell-sim.exe --root";
+#endif
+  std::ofstream(folder / foreign) << "a module built for the other platform";
+  const Outcome outcome = RunInRoot(dir.Path(), "save\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find(foreign), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find(program), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(dir.Path() / "ShooterGame/Saved/world.json")) << "it saved a world";
+}
+
+TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const std::string name(252, 'x');
+  std::error_code error;
+  fs::create_directories(PluginsDir(dir.Path()) / name, error);
+  if (error) GTEST_SKIP() << "this filesystem cannot hold a folder of 252 characters here";
+  const Outcome outcome = RunInRoot(
+      dir.Path(), "expect log \"Plugin " + name + " not loaded\"\nexpect loaded Mendwell yes\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// ---- The prompt: typed commands are named by their text, help fits a screen ----------------
+
+TEST(Prompt, AStepTypedAtThePromptThatFailsQuotesTheCommand) {
+  const TemporaryRoot root;
+  Server server(root.Path());
+  server.BeginStep();
+  server.Start();
+  Runner runner(server, /*echo=*/false);
+  const std::optional<Line> line = ParseLine("  chat bob /mendwell ", 0, fs::current_path());
+  ASSERT_TRUE(line.has_value());
+  try {
+    runner.Execute(*line);
+    ADD_FAILURE() << "a chat by a player who is not there was carried out";
+  } catch (const ScriptError& error) {
+    EXPECT_STREQ(error.what(), "\"chat bob /mendwell\": there is no bob");
+  }
+  server.Stop();
+}
+
+TEST(Prompt, HelpFitsOneScreenAndEveryCommandHasItsDetails) {
+  const std::string help = CommandHelp();
+  size_t lines = 0;
+  for (size_t start = 0; start < help.size();) {
+    const size_t end = help.find('\n', start);
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    ++lines;
+    start = end == std::string::npos ? help.size() : end + 1;
+  }
+  EXPECT_LE(lines, 22u) << help;
+  for (const char* name : {"container", "item", "tick", "repeat", "help", "expect"}) {
+    const std::optional<std::string> details = CommandDetails(name);
+    ASSERT_TRUE(details.has_value()) << name;
+    EXPECT_EQ(details->rfind(std::string("  ") + name, 0), 0u) << *details;
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(CommandDetails("expect")->find("expect durability <container> <item> <n>"),
+            std::string::npos);
+  EXPECT_FALSE(CommandDetails("sparkle").has_value());
+  const Outcome outcome = RunProgram({"help", "tick"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_NE(outcome.out.find("tick [<seconds>]"), std::string::npos) << outcome.out;
+}
+
+// ---- The trace: what the plugin changed, as it happened ------------------------------------
+
+TEST(Trace, ShowsBothNamesOfARenamedBoxAndTheDurabilityOfARepair) {
+  const TempFile script(
+      "container toolbox desc=\"Tool box\" box=\"Alice's tools\"\n"
+      "item toolbox pick durability=20/100\n"
+      "player alice\naim alice toolbox\nchat alice /mendwell\ntick 2\n"
+      "chat alice /mendwell\n");
+  ::testing::internal::CaptureStdout();
+  const Outcome outcome = RunProgram({"--script", script.Path().string()});
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  for (const char* line : {
+           "toolbox: description \"Tool box\" -> \"Tool box - Mendwell: ON\"",
+           "toolbox: box name \"Alice's tools\" -> \"Alice's tools Mendwell: ON\"",
+           "repair finished: toolbox/pick 20 -> 100",
+           "toolbox: description \"Tool box - Mendwell: ON\" -> \"Tool box\"",
+           "toolbox: box name \"Alice's tools Mendwell: ON\" -> \"Alice's tools\"",
+       }) {
+    EXPECT_NE(trace.find(line), std::string::npos) << "missing " << line << " in\n" << trace;
+  }
 }
 
 // ---- check-config --------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 // The simulated world: its objects, their lifetimes, weak references and repairs under way.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include <fmt/format.h>
 
 #include "standin/control.h"
 
@@ -70,7 +73,13 @@ T* World::Make(const std::string& id, const UClass* cls) {
   raw->SerialNumber = next_serial_++;
   raw->InternalIndex = static_cast<int32_t>(slots_.size());
   slots_.push_back(std::move(object));
-  if constexpr (std::is_base_of_v<AActor, T>) order_.push_back(raw->InternalIndex);
+  if constexpr (std::is_base_of_v<AActor, T>) {
+    order_.push_back(raw->InternalIndex);
+    actor_ids_[id].push_back(raw->InternalIndex);
+  }
+  if constexpr (std::is_same_v<T, AShooterPlayerController>) {
+    players_.push_back(raw->InternalIndex);
+  }
   return raw;
 }
 
@@ -108,7 +117,12 @@ UPrimalItem* World::AddItem(APrimalStructureItemContainer* container, const std:
   item->MaxDurability = setup.max_durability;
   if (setup.blueprint) item->Flags |= 1u << UPrimalItem::kBlueprintBit;
   if (setup.engram) item->Flags |= 1u << UPrimalItem::kEngramBit;
-  if (setup.repairing) item->Flags |= 1u << UPrimalItem::kRepairingBit;
+  if (setup.repairing) {
+    item->Flags |= 1u << UPrimalItem::kRepairingBit;
+    if (container != nullptr && container->MyInventoryComponent != nullptr) {
+      under_repair_.insert(container->MyInventoryComponent->InternalIndex);
+    }
+  }
   item->Unrepairable = setup.unrepairable;
   item->RepairCost = setup.cost;
   item->RepairSeconds = setup.seconds;
@@ -133,6 +147,8 @@ void World::Queue(APrimalStructureItemContainer* container, UPrimalItem* item) {
   FItemCraftQueueEntry entry;
   entry.ItemID = item->ItemID;
   Push(container->MyInventoryComponent->ItemCraftQueueEntries, entry);
+  // A repair the game starts queues the item, so a queued inventory is one FinishRepairs visits.
+  under_repair_.insert(container->MyInventoryComponent->InternalIndex);
 }
 
 void World::Rename(APrimalTargetableActor* actor, std::string_view desc) {
@@ -154,12 +170,25 @@ void World::Destroy(UObject* object) {
   if (auto* item = dynamic_cast<UPrimalItem*>(object); item && item->OwnerInventory) {
     EraseIf(item->OwnerInventory->InventoryItems, [item](UPrimalItem* i) { return i == item; });
   }
+  // Slots are never reused, so the lists of actors and players skip an emptied slot, and are
+  // compacted once half of them is gone: a destroy costs what it destroys.
   for (UObject* gone : doomed) {
     const int32_t index = gone->InternalIndex;
     RetireCalls(gone);
     ReleaseObject(gone);
-    order_.erase(std::remove(order_.begin(), order_.end(), index), order_.end());
+    if (dynamic_cast<AActor*>(gone) != nullptr) ++dead_actors_;
     slots_[index].reset();
+  }
+  if (dead_actors_ * 2 > order_.size()) {
+    const auto dead = [this](int32_t index) { return !slots_[index]; };
+    order_.erase(std::remove_if(order_.begin(), order_.end(), dead), order_.end());
+    players_.erase(std::remove_if(players_.begin(), players_.end(), dead), players_.end());
+    for (auto it = actor_ids_.begin(); it != actor_ids_.end();) {
+      std::vector<int32_t>& same = it->second;
+      same.erase(std::remove_if(same.begin(), same.end(), dead), same.end());
+      it = same.empty() ? actor_ids_.erase(it) : std::next(it);
+    }
+    dead_actors_ = 0;
   }
 }
 
@@ -173,21 +202,39 @@ void World::Clear() {
   for (std::vector<int>& by_slot : calls_) by_slot.clear();
   slots_.clear();
   order_.clear();
+  players_.clear();
+  actor_ids_.clear();
+  under_repair_.clear();
+  dead_actors_ = 0;
   next_item_id_ = 1;
   aim_query_ = {};
 }
 
 UObject* World::Find(const std::string& id) const {
-  for (const auto& slot : slots_) {
-    if (slot && slot->Id == id) return slot.get();
+  auto it = actor_ids_.find(id);
+  if (it == actor_ids_.end()) return nullptr;
+  for (int32_t index : it->second) {
+    if (slots_[index]) return slots_[index].get();
   }
   return nullptr;
 }
 
 std::vector<AActor*> World::Actors() const {
   std::vector<AActor*> actors;
-  for (int32_t index : order_) actors.push_back(static_cast<AActor*>(slots_[index].get()));
+  actors.reserve(order_.size());
+  for (int32_t index : order_) {
+    if (slots_[index]) actors.push_back(static_cast<AActor*>(slots_[index].get()));
+  }
   return actors;
+}
+
+std::vector<AShooterPlayerController*> World::Players() const {
+  std::vector<AShooterPlayerController*> players;
+  for (int32_t index : players_) {
+    if (slots_[index])
+      players.push_back(static_cast<AShooterPlayerController*>(slots_[index].get()));
+  }
+  return players;
 }
 
 std::vector<UPrimalItem*> World::Items(const APrimalStructureItemContainer* container) const {
@@ -269,20 +316,33 @@ void World::RetireCalls(const UObject* object) {
 }
 
 void World::FinishRepairs(int64_t now) {
-  for (AActor* actor : Actors()) {
-    auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor);
-    if (container == nullptr || container->MyInventoryComponent == nullptr) continue;
-    UPrimalInventoryComponent* inventory = container->MyInventoryComponent;
+  // Only an inventory that holds a repairing item or a queue can have a repair to finish; the
+  // set's order is the order the containers were made in.
+  for (auto it = under_repair_.begin(); it != under_repair_.end();) {
+    auto* inventory = dynamic_cast<UPrimalInventoryComponent*>(slots_[*it].get());
+    APrimalStructureItemContainer* container = inventory ? inventory->Owner : nullptr;
+    if (container == nullptr) {
+      it = under_repair_.erase(it);
+      continue;
+    }
+    bool still_repairing = inventory->ItemCraftQueueEntries.ArrayNum > 0;
     for (UPrimalItem* item : Items(container)) {
       const bool under_way = (item->Flags >> UPrimalItem::kRepairingBit) & 1u;
-      if (!under_way || item->RepairDoneAt == 0 || item->RepairDoneAt > now) continue;
+      if (!under_way || item->RepairDoneAt == 0 || item->RepairDoneAt > now) {
+        still_repairing = still_repairing || under_way;
+        continue;
+      }
+      const float before = item->Durability;
       item->Durability = item->MaxDurability;
       item->Flags &= ~(1u << UPrimalItem::kRepairingBit);
       item->RepairDoneAt = 0;
       EraseIf(inventory->ItemCraftQueueEntries,
               [item](const FItemCraftQueueEntry& e) { return SameId(e.ItemID, item->ItemID); });
-      host().Print("repair finished: " + container->Id + "/" + item->Id);
+      still_repairing = still_repairing || inventory->ItemCraftQueueEntries.ArrayNum > 0;
+      host().Print(fmt::format("repair finished: {}/{} {:g} -> {:g}", container->Id, item->Id,
+                               before, item->Durability));
     }
+    it = still_repairing ? std::next(it) : under_repair_.erase(it);
   }
 }
 

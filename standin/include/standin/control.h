@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "standin/export.h"
@@ -95,6 +97,8 @@ class STANDIN_EXPORT World {
   // Destroys every object, as the game does when it shuts down.
   void Clear();
 
+  // The actor with this id (a player, character, creature or container), the first made when
+  // two share it; items and inventories are reached through their container.
   UObject* Find(const std::string& id) const;
   template <typename T>
   T* FindAs(const std::string& id) const {
@@ -102,6 +106,8 @@ class STANDIN_EXPORT World {
   }
   // Actors in the order they were made.
   std::vector<AActor*> Actors() const;
+  // Player controllers in the order they were made.
+  std::vector<AShooterPlayerController*> Players() const;
   std::vector<UPrimalItem*> Items(const APrimalStructureItemContainer* container) const;
   AActor* AimedActor(const AShooterPlayerController* player) const;
   bool HasCharacter(const AShooterPlayerController* player) const;
@@ -132,7 +138,14 @@ class STANDIN_EXPORT World {
   T* Make(const std::string& id, const UClass* cls);
 
   std::vector<std::unique_ptr<UObject>> slots_;  // index: UObject::InternalIndex
-  std::vector<int32_t> order_;                   // actors, in the order they were made
+  // Actors and players in the order they were made; an emptied slot is skipped until the next
+  // compaction.
+  std::vector<int32_t> order_;
+  std::vector<int32_t> players_;
+  size_t dead_actors_ = 0;
+  std::unordered_map<std::string, std::vector<int32_t>> actor_ids_;
+  // Inventories that may hold a repair under way: every one with a repairing item or a queue.
+  std::set<int32_t> under_repair_;
   int32_t next_serial_ = 1;
   uint32_t next_item_id_ = 1;
   // Moves an object's counts to retired_calls_ before its slot is given up.
