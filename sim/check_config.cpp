@@ -39,6 +39,13 @@ std::string Description(const std::string& what) {
   return end == std::string::npos ? what : what.substr(end + 2);
 }
 
+// "line 5, column 2" out of a parse error's text.
+std::string Position(const std::string& what) {
+  const size_t start = what.find("line ");
+  if (start == std::string::npos) return "an unknown place";
+  return what.substr(start, what.find(':', start) - start);
+}
+
 // Line of the byte at `offset`, counted from 1.
 size_t LineAt(std::string_view text, size_t offset) {
   size_t line = 1;
@@ -160,9 +167,10 @@ void ExplainParseError(const std::string& text, const Json::exception& error, Re
   }
   if (!Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true)
            .is_discarded()) {
-    report.problems.push_back(
-        "It holds comments (// or /* */), which the plugin does not accept: delete them, and the "
-        "rest reads.");
+    report.problems.push_back(fmt::format(
+        "It holds comments (// or /* */), the first at {}, which the plugin does not accept: "
+        "delete them, and the rest reads.",
+        Position(error.what())));
     return;
   }
   report.problems.push_back(fmt::format("It is not valid JSON: {}.", Description(error.what())));
