@@ -141,14 +141,13 @@ bool CheckEncoding(const std::string& text, Report& report) {
   return true;
 }
 
-// Where the parser stopped on a '}' or ']' right after a comma: the usual trailing comma.
+// Where the parser stopped (counted from 1, a byte-order mark included) on a '}' or ']' right
+// after a comma: the usual trailing comma.
 bool IsTrailingComma(const std::string& text, size_t byte) {
-  // The parser counts from 1 and skips a byte-order mark without counting it.
-  const size_t skipped = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-  if (byte == 0 || byte + skipped > text.size()) return false;
-  size_t at = byte - 1 + skipped;
+  if (byte == 0 || byte > text.size()) return false;
+  size_t at = byte - 1;
   if (text[at] != '}' && text[at] != ']') return false;
-  while (at > skipped) {
+  while (at > 0) {
     const char c = text[--at];
     if (c == ',') return true;
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
@@ -156,9 +155,20 @@ bool IsTrailingComma(const std::string& text, size_t byte) {
   return false;
 }
 
+// Where parsing the bytes as they are stops: the plugin's text stream may count line ends
+// differently (on Windows), but it stops at the same place within the first value.
+size_t ErrorOffset(const std::string& text) {
+  try {
+    const Json whole = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    return error.byte;
+  } catch (const Json::exception&) {
+  }
+  return 0;
+}
+
 void ExplainParseError(const std::string& text, const Json::exception& error, Report& report) {
-  const auto* parse_error = dynamic_cast<const Json::parse_error*>(&error);
-  if (parse_error != nullptr && IsTrailingComma(text, parse_error->byte)) {
+  if (IsTrailingComma(text, ErrorOffset(text))) {
     report.problems.push_back(fmt::format(
         "There is a comma after the last entry of an object or a list ({}): remove the comma "
         "after the last entry.",

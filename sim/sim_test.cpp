@@ -119,6 +119,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+std::string WindowsLineEnds(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
 struct ConfigCase {
   const char* name;
   std::string content;
@@ -174,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"1 problem\n", "remove the comma after the last entry", "line 2, column",
                     "Error reading config: [json.exception.parse_error.101]"}},
+        ConfigCase{"TrailingCommaAfterAByteOrderMarkAndWindowsLineEnds",
+                   "\xEF\xBB\xBF" + WindowsLineEnds(kBadSyntax),
+                   1,
+                   {"1 problem\n", "remove the comma after the last entry"}},
         ConfigCase{"TrailingCommaInAList",
                    Replaced(kGood, "\"Messages\"", "\"List\": [1, 2 ,\n ], \"Messages\""),
                    1,
