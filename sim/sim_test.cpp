@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "config/validate.h"
 #include "sample_config.h"
 #include "sim/app.h"
 #include "sim/check_config.h"
@@ -125,6 +128,8 @@ std::string WindowsLineEnds(const std::string& text) {
   return lines;
 }
 
+const std::string kRefused = "The plugin refuses this file";
+
 struct ConfigCase {
   const char* name;
   std::string content;
@@ -143,10 +148,20 @@ TEST_P(CheckConfigTest, TellsTheProblemsInWords) {
     EXPECT_NE(out.str().find(phrase), std::string::npos) << "missing \"" << phrase << "\" in\n"
                                                          << out.str();
   }
+
+  // Says the plugin refuses a file exactly when the plugin's own read would.
+  bool plugin_refuses = true;
+  try {
+    std::istringstream in(c.content);
+    nlohmann::json doc;
+    in >> doc;
+    plugin_refuses = ValidateConfig(doc).has_value();
+  } catch (const nlohmann::json::exception&) {
+  }
+  EXPECT_EQ(out.str().find(kRefused) != std::string::npos, plugin_refuses) << out.str();
 }
 
 const std::string kBadSyntax = Replaced(kGood, "\"/mendwell\"}", "\"/mendwell\",}");
-const std::string kRefused = "The plugin refuses this file";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckConfigTest,
