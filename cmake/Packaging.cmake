@@ -1,17 +1,55 @@
-# Installs and packages the plugin as a server root holds it: ArkApi/Plugins/Mendwell/.
+# Installs and packages the plugin for a server root, where the host looks for plugins in
+# ShooterGame/Binaries/Win64/ArkApi/Plugins/<Name>/, beside the server's executable.
 # The simulated server lays out its temporary roots from the same files.
 
-set(MENDWELL_PLUGIN_DIR ArkApi/Plugins/Mendwell)
+set(MENDWELL_PLUGIN_DIR ShooterGame/Binaries/Win64/ArkApi/Plugins/Mendwell)
 set(MENDWELL_PLUGIN_INFO ${PROJECT_BINARY_DIR}/packaging/PluginInfo.json)
 set(MENDWELL_EXAMPLE_CONFIG ${PROJECT_SOURCE_DIR}/packaging/config.example.jsonc)
+set(MENDWELL_SHIPPED_CONFIG ${PROJECT_BINARY_DIR}/packaging/config.json)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/PluginInfo.json.in ${MENDWELL_PLUGIN_INFO} @ONLY)
 
-# The plugin ships no config.json: the operator writes one from the commented example.
+# The working config.json that ships is the example without its comment lines, so that the two
+# never tell different texts. Comments are whole lines there: one at the end of a line would be
+# left in, and the check below stops the build.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MENDWELL_EXAMPLE_CONFIG})
+file(STRINGS ${MENDWELL_EXAMPLE_CONFIG} _example_lines)
+set(_config "")
+foreach(_line IN LISTS _example_lines)
+  if(NOT _line MATCHES "^[ \t]*//" AND NOT (_config STREQUAL "" AND _line MATCHES "^[ \t]*$"))
+    string(APPEND _config "${_line}\n")
+  endif()
+endforeach()
+string(JSON _type ERROR_VARIABLE _error TYPE "${_config}")
+if(_error OR NOT _type STREQUAL "OBJECT" OR _config MATCHES "//|/\\*")
+  message(FATAL_ERROR "${MENDWELL_EXAMPLE_CONFIG} without its comment lines is not plain JSON "
+                      "(${_error}): keep every comment on a line of its own")
+endif()
+# Written aside and copied only when it changed, so that an unchanged example rebuilds nothing.
+file(WRITE ${MENDWELL_SHIPPED_CONFIG}.new "${_config}")
+configure_file(${MENDWELL_SHIPPED_CONFIG}.new ${MENDWELL_SHIPPED_CONFIG} COPYONLY)
+
+# cmake --install --prefix <server root>: the plugin's folder, with the checker beside it. An
+# operator's own config.json is never replaced; a fresh root gets the working one.
 install(TARGETS Mendwell LIBRARY DESTINATION ${MENDWELL_PLUGIN_DIR} COMPONENT plugin)
+install(TARGETS mendwell-check-config RUNTIME DESTINATION ${MENDWELL_PLUGIN_DIR} COMPONENT plugin)
 install(FILES ${MENDWELL_PLUGIN_INFO} ${MENDWELL_EXAMPLE_CONFIG}
         DESTINATION ${MENDWELL_PLUGIN_DIR} COMPONENT plugin)
+install(CODE "
+  set(_folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MENDWELL_PLUGIN_DIR}\")
+  if(EXISTS \"\${_folder}/config.json\")
+    message(STATUS \"Kept: \${_folder}/config.json\")
+  else()
+    file(INSTALL \"${MENDWELL_SHIPPED_CONFIG}\" DESTINATION \"\${_folder}\")
+  endif()" COMPONENT plugin)
 
-# An archive that unpacks straight into a server root.
+# The release archive: one folder Mendwell/, to be put into ShooterGame/Binaries/Win64/ArkApi/Plugins/.
+# It holds only what an operator needs: never the stand-in's version library.
+install(TARGETS Mendwell LIBRARY DESTINATION Mendwell COMPONENT package EXCLUDE_FROM_ALL)
+install(TARGETS mendwell-check-config RUNTIME DESTINATION Mendwell COMPONENT package
+        EXCLUDE_FROM_ALL)
+install(FILES ${MENDWELL_PLUGIN_INFO} ${MENDWELL_SHIPPED_CONFIG} ${MENDWELL_EXAMPLE_CONFIG}
+        DESTINATION Mendwell COMPONENT package EXCLUDE_FROM_ALL)
+
 set(CPACK_PACKAGE_NAME Mendwell)
 set(CPACK_PACKAGE_VENDOR Mendwell)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Automatic repair of the items in switched-on storage boxes")
@@ -20,8 +58,31 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME Windows-x64)
 else()
   set(CPACK_GENERATOR TGZ)
+  set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_COMPONENTS_ALL plugin)
+# One archive of the package component alone, under the plain package name.
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL package)
+set(CPACK_ARCHIVE_PACKAGE_FILE_NAME Mendwell-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
 include(CPack)
+
+# The package's own test: made from this build, unpacked, and its contents and checker tried.
+if(MENDWELL_BUILD_TESTS)
+  set(_emulator "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # "|" between the words: a list would be split into arguments on its way to the script.
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" _emulator)
+  endif()
+  add_test(NAME package.UnpacksIntoOnePluginFolderWithAWorkingConfig
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+            -DOUTPUT_DIR=${PROJECT_BINARY_DIR}/package-test -DMAKE_PACKAGE=ON
+            -DPLATFORM=$<IF:$<BOOL:${WIN32}>,Windows,Linux>
+            -DMODULE_NAME=$<TARGET_FILE_NAME:Mendwell>
+            -DCHECKER_NAME=$<TARGET_FILE_NAME:mendwell-check-config>
+            "-DEMULATOR=${_emulator}" -DOBJDUMP=${CMAKE_OBJDUMP}
+            -P ${PROJECT_SOURCE_DIR}/packaging/check_package.cmake)
+  set_tests_properties(package.UnpacksIntoOnePluginFolderWithAWorkingConfig PROPERTIES
+                       RUN_SERIAL ON)
+endif()

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "config/validate.h"
+
 namespace mendwell {
 
 nlohmann::json& PluginConfig() {
@@ -18,9 +20,12 @@ void ReadConfig() {
   const std::string path = ArkApi::Tools::GetCurrentDir() + "/ArkApi/Plugins/Mendwell/config.json";
   std::ifstream file(path);
   if (!file.is_open()) throw std::runtime_error("Can't open config.json");
-  // Parsed aside, so that a broken file leaves the working configuration whole.
+  // Parsed and checked aside, so that a broken file leaves the working configuration whole.
   nlohmann::json parsed;
   file >> parsed;
+  // A file that reads but cannot work is refused like one that does not parse: used, it would
+  // fail every chat command and sweep after a reload that reported success.
+  if (auto problem = ValidateConfig(parsed)) throw std::runtime_error(*problem);
   PluginConfig() = std::move(parsed);
 }
 

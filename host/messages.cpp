@@ -25,15 +25,6 @@ const std::array<float, 256>& SrgbToLinearTable() {
 
 }  // namespace
 
-std::optional<FCharString> FormatWithoutArguments(FCharView text) {
-  try {
-    return fmt::vformat(fmt::basic_string_view<FChar>(text.data(), text.size()),
-                        fmt::basic_format_args<fmt::buffer_context<FChar>>{});
-  } catch (const fmt::format_error&) {
-    return std::nullopt;
-  }
-}
-
 FLinearColor ToLinear(FColor color) {
   const auto& table = SrgbToLinearTable();
   return {table[color.R], table[color.G], table[color.B], static_cast<float>(color.A) / 255.0f};

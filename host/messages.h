@@ -6,12 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "host/format.h"
 #include "host/string.h"
 
 namespace mendwell::host {
-
-// `text` as a brace format without arguments ("{{" gives "{"); nothing when it is not one.
-std::optional<FCharString> FormatWithoutArguments(FCharView text);
 
 // `text` is a brace format without arguments; a text that is not a valid format is sent as it
 // stands. Nothing is sent to a null controller.

@@ -1,34 +1,37 @@
 // The operator's check of a config.json: read as the plugin reads it, every problem in words.
+// It needs neither the host nor the stand-in, so that the checker can ship on its own.
 #include "sim/check_config.h"
 
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "config/config.h"
-#include "host/messages.h"
-#include "host/string.h"
-#include "sim/text_file.h"
-#include "standin/control.h"
+#include "config/validate.h"
+#include "host/format.h"
 
 namespace mendwell::sim {
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* kMessageKeys[] = {"Sender", "AimToStructure", "StructureCantRepairItems",
-                                        "MendwellON", "MendwellOFF"};
-
 struct Report {
   std::vector<std::string> problems;
+  std::vector<std::string> warnings;
   std::vector<std::string> notes;
+  // What the plugin logs when it refuses the file; nothing when it reads it.
+  std::optional<std::string> refusal;
 };
+
+std::string Key(const std::string& section, const std::string& key) {
+  return fmt::format("\"{}\" -> \"{}\"", section, key);
+}
 
 // The library's text without its "[json.exception.parse_error.101] " prefix.
 std::string Description(const std::string& what) {
@@ -39,45 +42,148 @@ std::string Description(const std::string& what) {
 // "line 5, column 2" out of a parse error's text.
 std::string Position(const std::string& what) {
   const size_t start = what.find("line ");
-  const size_t end = what.find(':', start);
-  return start == std::string::npos ? std::string() : what.substr(start, end - start);
+  if (start == std::string::npos) return "an unknown place";
+  return what.substr(start, what.find(':', start) - start);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Line of the byte at `offset`, counted from 1.
+size_t LineAt(std::string_view text, size_t offset) {
+  size_t line = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
+  return line;
+}
+
+// The length of the UTF-8 sequence at `at`, or 0 when it is not one.
+size_t Utf8Length(std::string_view text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  size_t length = 0;
+  unsigned long min = 0;
+  unsigned long code = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, code = lead & 0x07u;
+  } else {
+    return 0;
   }
-  return text;
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+  return code < min || code > 0x10FFFF || surrogate ? 0 : length;
 }
 
-// Names are compared with letter case, which is easy to miss.
-std::string CaseHint(const Json& object, const std::string& key) {
-  if (!object.is_object()) return {};
-  for (const auto& [name, value] : object.items()) {
-    if (name != key && Lower(name) == Lower(key)) {
-      return fmt::format(" (there is \"{}\", but names must match in letter case)", name);
+// The offset of the first byte that is not part of UTF-8 text, if any.
+std::optional<size_t> FirstNonUtf8(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = Utf8Length(text, at);
+    if (length == 0) return at;
+    at += length;
+  }
+  return std::nullopt;
+}
+
+// Valid UTF-8 (as the JSON library hands out its strings) to the engine's 16-bit characters.
+std::u16string DecodeUtf8(std::string_view text) {
+  std::u16string units;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = Utf8Length(text, at);
+    if (length == 0) break;
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    unsigned long code = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+      code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
     }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(code));
+    }
+    at += length;
   }
-  return {};
+  return units;
 }
 
-std::string Article(const Json& value) {
-  const std::string type = value.type_name();
-  if (type == "null") return "null";
-  return (type == "object" || type == "array" ? "an " : "a ") + type;
+// The chat command's name as the plugin registers it: byte by byte, "?" for each byte of 0x80 or
+// above, up to the first NUL.
+std::string RegisteredName(const std::string& name) {
+  std::string registered;
+  for (const char c : name) {
+    if (c == '\0') break;
+    registered.push_back(static_cast<unsigned char>(c) >= 0x80 ? '?' : c);
+  }
+  return registered;
 }
 
-// What the plugin's own read throws for this document, if anything.
-std::optional<std::string> PluginError(const Json& doc, const std::function<void()>& read) {
-  PluginConfig() = doc;
-  std::optional<std::string> error;
+// Bytes that tell the file was saved in another encoding; the parser would only see garbage.
+bool CheckEncoding(const std::string& text, Report& report) {
+  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
+    report.problems.push_back(
+        "It is saved as UTF-16 (what Notepad calls \"Unicode\"), and the plugin reads only UTF-8: "
+        "save it as UTF-8.");
+    return false;
+  }
+  if (const auto at = FirstNonUtf8(text)) {
+    report.problems.push_back(fmt::format(
+        "Line {} holds the byte 0x{:02X}, which is not UTF-8: the file was saved in another code "
+        "page, such as Windows-1252; save it as UTF-8.",
+        LineAt(text, *at), static_cast<unsigned char>(text[*at])));
+    return false;
+  }
+  return true;
+}
+
+// Where the parser stopped (counted from 1, a byte-order mark included) on a '}' or ']' right
+// after a comma: the usual trailing comma.
+bool IsTrailingComma(const std::string& text, size_t byte) {
+  if (byte == 0 || byte > text.size()) return false;
+  size_t at = byte - 1;
+  if (text[at] != '}' && text[at] != ']') return false;
+  while (at > 0) {
+    const char c = text[--at];
+    if (c == ',') return true;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return false;
+}
+
+// Where parsing the bytes as they are stops: the plugin's text stream may count line ends
+// differently (on Windows), but it stops at the same place within the first value.
+size_t ErrorOffset(const std::string& text) {
   try {
-    read();
-  } catch (const std::exception& e) {
-    error = e.what();
+    const Json whole = Json::parse(text);
+  } catch (const Json::parse_error& error) {
+    return error.byte;
+  } catch (const Json::exception&) {
   }
-  PluginConfig() = nullptr;
-  return error;
+  return 0;
+}
+
+void ExplainParseError(const std::string& text, const Json::exception& error, Report& report) {
+  if (IsTrailingComma(text, ErrorOffset(text))) {
+    report.problems.push_back(fmt::format(
+        "There is a comma after the last entry of an object or a list ({}): remove the comma "
+        "after the last entry.",
+        Description(error.what())));
+    return;
+  }
+  if (!Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true)
+           .is_discarded()) {
+    report.problems.push_back(fmt::format(
+        "It holds comments (// or /* */), the first at {}, which the plugin does not accept: "
+        "delete them, and the rest reads.",
+        Position(error.what())));
+    return;
+  }
+  report.problems.push_back(fmt::format("It is not valid JSON: {}.", Description(error.what())));
 }
 
 void NoteUnread(const Json& object, const std::string& section, std::set<std::string> known,
@@ -90,108 +196,84 @@ void NoteUnread(const Json& object, const std::string& section, std::set<std::st
   }
 }
 
-void CheckChatCommand(const Json& doc, Report& report) {
-  std::string name;
-  if (auto error = PluginError(doc, [&name] { name = ChatCommandName(); })) {
-    const Json& section = doc["Mendwell"];
-    report.problems.push_back(fmt::format(
-        "Mendwell.ChatCommand is {}{}: the plugin will not load; its log shows \"Mendwell was "
-        "not loaded: {}\".",
-        section.contains("ChatCommand") ? Article(section["ChatCommand"]) + ", not a text"
-                                        : "missing",
-        section.contains("ChatCommand") ? "" : CaseHint(section, "ChatCommand"), *error));
-    return;
-  }
-  const std::string registered = standin::ToUtf8(host::String::FromNarrow(name).Get());
+void CheckChatCommand(const std::string& name, Report& report) {
+  const std::string registered = RegisteredName(name);
+  const std::string key = Key("Mendwell", "ChatCommand");
   if (name.empty()) {
-    report.problems.push_back(
-        "Mendwell.ChatCommand is empty: the command is registered without a name, and no player "
-        "can type it.");
+    report.problems.push_back(key +
+                              " is empty: the command is registered without a name, and no "
+                              "player can type it.");
   } else if (name.find('\0') != std::string::npos) {
     report.problems.push_back(fmt::format(
-        "Mendwell.ChatCommand holds a NUL character: the command is registered as \"{}\", the "
-        "text before it.",
+        "{} holds a NUL character: the command is registered as \"{}\", the text before it.", key,
         registered));
   } else if (registered != name) {
     report.problems.push_back(fmt::format(
-        "Mendwell.ChatCommand \"{}\" holds characters outside ASCII: the plugin registers the "
-        "name byte by byte, one \"?\" for each byte of such a character, so players would have "
-        "to type \"{}\".",
-        name, registered));
+        "{} \"{}\" holds characters outside ASCII: the plugin registers the name byte by byte, "
+        "one \"?\" for each byte of such a character, so players would have to type \"{}\".",
+        key, name, registered));
   }
   if (registered.find_first_of(" \t") != std::string::npos) {
     report.problems.push_back(fmt::format(
-        "Mendwell.ChatCommand \"{}\" holds a space: the host matches the first word of a chat "
-        "line, so no player can type the command.",
-        name));
+        "{} \"{}\" holds a space: the host matches the first word of a chat line, so no player "
+        "can type the command.",
+        key, name));
   }
   report.notes.push_back(
       fmt::format("Players switch a box with the chat command \"{}\".", registered));
 }
 
-void CheckEnabled(const Json& doc, Report& report) {
-  bool enabled = false;
-  if (auto error = PluginError(doc, [&enabled] { enabled = IsEnabled(); })) {
-    const Json& section = doc["Mendwell"];
-    report.problems.push_back(fmt::format(
-        "Mendwell.Enabled is {}{}: the plugin loads, but every chat command and every repair "
-        "sweep fails, so nothing is switched or repaired; its log shows \"Chat command failed: "
-        "{}\" and \"Repair sweep failed: {}\".",
-        section.contains("Enabled") ? Article(section["Enabled"]) + ", not true or false"
-                                    : "missing",
-        section.contains("Enabled") ? "" : CaseHint(section, "Enabled"), *error, *error));
-    return;
+void CheckSettings(const Json& section, Report& report) {
+  if (const auto command = section.find("ChatCommand");
+      command != section.end() && command->is_string()) {
+    CheckChatCommand(command->get<std::string>(), report);
   }
-  if (!enabled) {
-    report.notes.push_back(
-        "Mendwell.Enabled is false: the chat command and the repairs do nothing until it is "
-        "true (boxes that are switched on stay so).");
+  if (const auto enabled = section.find("Enabled");
+      enabled != section.end() && enabled->is_boolean() && !enabled->get<bool>()) {
+    report.notes.push_back(Key("Mendwell", "Enabled") +
+                           " is false: the chat command and the repairs do nothing until it is "
+                           "true (boxes that are switched on stay so).");
   }
+  if (const auto budget = section.find("SweepBudgetMs");
+      budget != section.end() && budget->is_number() && budget->get<double>() > 0) {
+    report.notes.push_back(fmt::format(
+        "Each repair sweep stops after {} ms and the next second goes on where it stopped, so "
+        "every box is still repaired, over several seconds when there are many.",
+        budget->dump()));
+  }
+  NoteUnread(section, "Mendwell", {"Enabled", "ChatCommand", "SweepBudgetMs"}, report);
 }
 
-std::string WhenMissing(const std::string& key) {
-  return key == "Sender" ? "every reply shows the sender \"No message\""
-                         : "players read \"No message\" instead";
-}
-
-std::string WhenUnreadable(const std::string& key) {
-  if (key == "Sender") return "no reply reaches any player";
-  if (key == "MendwellON" || key == "MendwellOFF") {
-    return "the box is switched all the same, but the player gets no reply";
-  }
-  return "the player gets no reply";
-}
-
-void CheckMessages(const Json& doc, Report& report) {
-  const Json& messages = doc.contains("Messages") ? doc["Messages"] : Json();
-  if (!messages.is_object()) {
-    const auto error = PluginError(doc, [] { GetMessage("Sender"); });
-    report.problems.push_back(fmt::format(
-        "The section \"Messages\" is {}{}: every reply fails, so players get none (boxes are still "
-        "switched); the log shows \"Chat command failed: {}\".",
-        doc.contains("Messages") ? Article(messages) + ", not an object" : "missing",
-        doc.contains("Messages") ? "" : CaseHint(doc, "Messages"), error.value_or("")));
-    return;
-  }
+void CheckMessages(const Json& messages, Report& report) {
   for (const std::string key : kMessageKeys) {
-    if (!messages.contains(key)) {
-      report.problems.push_back(fmt::format("Messages.{} is missing{}: {}.", key,
-                                            CaseHint(messages, key), WhenMissing(key)));
+    const auto found = messages.find(key);
+    if (found == messages.end()) {
+      report.problems.push_back(fmt::format("{} is missing: {}.", Key("Messages", key),
+                                            key == "Sender"
+                                                ? "every reply shows the sender \"No message\""
+                                                : "players read \"No message\" instead"));
       continue;
     }
-    if (auto error = PluginError(doc, [&key] { GetMessage(key); })) {
-      report.problems.push_back(fmt::format(
-          "Messages.{} is {}, not a text: each time this reply is due the chat command fails, "
-          "and {}; the log shows \"Chat command failed: {}\".",
-          key, Article(messages[key]), WhenUnreadable(key), *error));
-      continue;
+    if (!found->is_string()) continue;  // the plugin refuses it; said already
+    const std::string& text = found->get_ref<const std::string&>();
+    // The player sees the text up to its first NUL, formatted as the plugin formats it.
+    const std::string seen = text.substr(0, text.find('\0'));
+    if (text.empty()) {
+      report.warnings.push_back(fmt::format("{} is empty: {}.", Key("Messages", key),
+                                            key == "Sender"
+                                                ? "replies show no sender name"
+                                                : "the player gets a reply with no text"));
+    } else if (seen.size() != text.size()) {
+      report.warnings.push_back(fmt::format(
+          "{} holds a NUL character (\\u0000): players see only the text before it, \"{}\".",
+          Key("Messages", key), seen));
     }
-    const FCharString text = ArkApi::Tools::Utf8Decode(messages[key].get<std::string>());
-    if (key != "Sender" && !host::FormatWithoutArguments(text)) {
+    const std::u16string units = DecodeUtf8(seen);
+    if (key != "Sender" && !host::FormatWithoutArguments(std::u16string_view(units))) {
       report.problems.push_back(fmt::format(
-          "Messages.{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for "
-          "braces, so the plugin sends it exactly as written, doubled braces included.",
-          key));
+          "{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for braces, so "
+          "the plugin sends it exactly as written, doubled braces included.",
+          Key("Messages", key)));
     }
   }
   NoteUnread(messages, "Messages", {std::begin(kMessageKeys), std::end(kMessageKeys)}, report);
@@ -200,30 +282,32 @@ void CheckMessages(const Json& doc, Report& report) {
 // Keys given twice: the later value is the one the plugin keeps.
 void CheckDuplicates(const std::string& text, Report& report) {
   struct Frame {
-    std::string path;
+    bool object;
     std::set<std::string> keys;
     std::string last_key;
   };
+  // A stack of its own, not recursion, and each frame holds only its own key: a file may nest as
+  // deep as it likes.
   std::vector<Frame> frames;
+  const auto path_of = [&frames](const std::string& key) {
+    std::string path;
+    for (size_t i = 0; i + 1 < frames.size(); ++i) {
+      if (frames[i].object) path += "\"" + frames[i].last_key + "\" -> ";
+    }
+    return path + "\"" + key + "\"";
+  };
   Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start: {
-        std::string path;
-        if (!frames.empty()) {
-          const Frame& outer = frames.back();
-          path = outer.path.empty() ? outer.last_key : outer.path + "." + outer.last_key;
-        }
-        frames.push_back({path, {}, {}});
+      case Json::parse_event_t::array_start:
+        frames.push_back({event == Json::parse_event_t::object_start, {}, {}});
         break;
-      }
       case Json::parse_event_t::key: {
         Frame& frame = frames.back();
         frame.last_key = parsed.get<std::string>();
         if (!frame.keys.insert(frame.last_key).second) {
-          report.problems.push_back(
-              fmt::format("{}{} is given twice: the plugin uses the later value.",
-                          frame.path.empty() ? "" : frame.path + ".", frame.last_key));
+          report.problems.push_back(fmt::format(
+              "{} is given twice: the plugin uses the later value.", path_of(frame.last_key)));
         }
         break;
       }
@@ -234,6 +318,7 @@ void CheckDuplicates(const std::string& text, Report& report) {
       default:
         break;
     }
+    // The library reports the end of an object only when its start was kept.
     return true;
   };
   // Only the callback's findings count; the document was read already.
@@ -242,52 +327,65 @@ void CheckDuplicates(const std::string& text, Report& report) {
 
 void CheckDocument(const Json& doc, const std::string& text, Report& report) {
   try {
-    const Json whole = Json::parse(text);
+    // Keeps nothing: only whether the whole text is one value counts.
+    const Json nothing_kept =
+        Json::parse(text, [](int, Json::parse_event_t, Json&) { return false; });
   } catch (const Json::exception& error) {
     report.problems.push_back(fmt::format(
         "There is more text after the end of the first JSON value ({}): the plugin reads only "
         "the first value and ignores the rest.",
-        Position(error.what())));
+        Description(error.what())));
   }
   CheckDuplicates(text, report);
 
-  if (!doc.is_object()) {
-    const auto error = PluginError(doc, [] { ChatCommandName(); });
-    report.problems.push_back(fmt::format(
-        "The file holds {}, not an object with the sections \"Mendwell\" and \"Messages\": the "
-        "plugin will not load; its log shows \"Mendwell was not loaded: {}\".",
-        Article(doc), error.value_or("")));
-    return;
+  const std::vector<std::string> refused = ConfigProblems(doc);
+  for (const std::string& problem : refused) report.problems.push_back(problem + ".");
+  if (!refused.empty()) report.refusal = refused.front();
+  if (!doc.is_object()) return;
+
+  if (const auto section = doc.find("Mendwell"); section != doc.end() && section->is_object()) {
+    CheckSettings(*section, report);
   }
-  if (!doc.contains("Mendwell") || !doc["Mendwell"].is_object()) {
-    const auto error = PluginError(doc, [] { ChatCommandName(); });
-    report.problems.push_back(fmt::format(
-        "The section \"Mendwell\" is {}{}: the plugin will not load; its log shows \"Mendwell "
-        "was not loaded: {}\".",
-        doc.contains("Mendwell") ? Article(doc["Mendwell"]) + ", not an object" : "missing",
-        doc.contains("Mendwell") ? "" : CaseHint(doc, "Mendwell"), error.value_or("")));
-  } else {
-    CheckChatCommand(doc, report);
-    CheckEnabled(doc, report);
-    NoteUnread(doc["Mendwell"], "Mendwell", {"Enabled", "ChatCommand"}, report);
+  if (const auto messages = doc.find("Messages"); messages != doc.end() && messages->is_object()) {
+    CheckMessages(*messages, report);
   }
-  CheckMessages(doc, report);
   NoteUnread(doc, "", {"Mendwell", "Messages"}, report);
+}
+
+void Print(const std::string& name, const Report& report, std::ostream& out) {
+  if (report.problems.empty()) {
+    out << name << ": no problems; the plugin will run with it.\n";
+  } else {
+    out << name << ": " << report.problems.size()
+        << (report.problems.size() == 1 ? " problem\n" : " problems\n");
+    for (const std::string& problem : report.problems) out << "  - " << problem << "\n";
+  }
+  if (report.refusal) {
+    out << "  The plugin refuses this file: it does not load with it (its log shows \"Error "
+           "reading config: "
+        << *report.refusal
+        << "\"), and \"Mendwell.Reload\" answers in red and keeps the configuration in use.\n";
+  }
+  for (const std::string& warning : report.warnings) out << "  Warning: " << warning << "\n";
+  for (const std::string& note : report.notes) out << "  Note: " << note << "\n";
 }
 
 }  // namespace
 
 int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   const std::string name = file.string();
+  // Text mode, as the plugin opens it; the bytes themselves are read apart for the checks.
   std::ifstream stream(file);
-  if (!stream.is_open()) {
+  std::ifstream bytes(file, std::ios::binary);
+  std::error_code ignored;
+  if (!stream.is_open() || !bytes.is_open() || std::filesystem::is_directory(file, ignored)) {
     out << name
         << ": cannot open it. A plugin that cannot open its config.json logs \"Error "
            "reading config: Can't open config.json\" and does not load.\n";
     return 1;
   }
-  const std::optional<std::string> text = ReadTextFile(file);
-  if (!text) {
+  const std::string text{std::istreambuf_iterator<char>(bytes), {}};
+  if (bytes.bad()) {
     out << name << ": cannot read it. A plugin that cannot read its config.json does not load.\n";
     return 1;
   }
@@ -297,28 +395,14 @@ int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   try {
     // As the plugin reads it: the first value of the stream, a byte-order mark skipped.
     stream >> doc;
-    CheckDocument(doc, *text, report);
   } catch (const Json::exception& error) {
-    report.problems.push_back(fmt::format(
-        "It is not valid JSON: {}. The plugin will not load with it (its log shows \"Error "
-        "reading config: {}\"), and a reload refuses it and keeps the configuration in use.",
-        Description(error.what()), error.what()));
-    if (!Json::parse(*text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true)
-             .is_discarded()) {
-      report.problems.push_back(
-          "It holds comments (// or /* */), which the plugin does not accept: delete them, and "
-          "the rest reads.");
-    }
+    if (CheckEncoding(text, report)) ExplainParseError(text, error, report);
+    report.refusal = error.what();
+    Print(name, report, out);
+    return 1;
   }
-
-  if (report.problems.empty()) {
-    out << name << ": no problems; the plugin will run with it.\n";
-  } else {
-    out << name << ": " << report.problems.size()
-        << (report.problems.size() == 1 ? " problem\n" : " problems\n");
-    for (const std::string& problem : report.problems) out << "  - " << problem << "\n";
-  }
-  for (const std::string& note : report.notes) out << "  Note: " << note << "\n";
+  CheckDocument(doc, text, report);
+  Print(name, report, out);
   return report.problems.empty() ? 0 : 1;
 }
 

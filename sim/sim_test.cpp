@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "config/validate.h"
 #include "sample_config.h"
 #include "sim/app.h"
 #include "sim/check_config.h"
@@ -278,6 +281,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+std::string WindowsLineEnds(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+const std::string kRefused = "The plugin refuses this file";
+
 struct ConfigCase {
   const char* name;
   std::string content;
@@ -296,6 +307,17 @@ TEST_P(CheckConfigTest, TellsTheProblemsInWords) {
     EXPECT_NE(out.str().find(phrase), std::string::npos) << "missing \"" << phrase << "\" in\n"
                                                          << out.str();
   }
+
+  // Says the plugin refuses a file exactly when the plugin's own read would.
+  bool plugin_refuses = true;
+  try {
+    std::istringstream in(c.content);
+    nlohmann::json doc;
+    in >> doc;
+    plugin_refuses = ValidateConfig(doc).has_value();
+  } catch (const nlohmann::json::exception&) {
+  }
+  EXPECT_EQ(out.str().find(kRefused) != std::string::npos, plugin_refuses) << out.str();
 }
 
 const std::string kBadSyntax = Replaced(kGood, "\"/mendwell\"}", "\"/mendwell\",}");
@@ -309,19 +331,68 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"Disabled",
                    Replaced(kGood, "\"Enabled\": true", "\"Enabled\": false"),
                    0,
-                   {"no problems", "Enabled is false"}},
+                   {"no problems", "\"Mendwell\" -> \"Enabled\" is false"}},
+        ConfigCase{
+            "SweepBudget",
+            Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 2.5"),
+            0,
+            {"no problems", "stops after 2.5 ms"}},
+        ConfigCase{"SweepBudgetZero",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 0"),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"SweepBudgetMs\" must be a positive number of milliseconds, "
+                    "not the number 0.",
+                    kRefused}},
         ConfigCase{"SyntaxError",
-                   kBadSyntax,
+                   Replaced(kGood, "\"ChatCommand\"", "\"ChatCommand\" \"/m\""),
                    1,
                    {"not valid JSON", "line 2, column", "Error reading config: [json.exception",
                     "keeps the configuration in use"}},
-        ConfigCase{"Comments",
-                   Replaced(kGood, "\"Messages\"", "// the texts\n  \"Messages\""),
+        ConfigCase{"TrailingCommaInAnObject",
+                   kBadSyntax,
                    1,
-                   {"not valid JSON", "holds comments"}},
-        ConfigCase{"Empty", "", 1, {"not valid JSON"}},
-        ConfigCase{
-            "TopLevelArray", "[1, 2]", 1, {"holds an array", "will not load", "type_error.305"}},
+                   {"1 problem\n", "remove the comma after the last entry", "line 2, column",
+                    "Error reading config: [json.exception.parse_error.101]"}},
+        ConfigCase{"TrailingCommaAfterAByteOrderMarkAndWindowsLineEnds",
+                   "\xEF\xBB\xBF" + WindowsLineEnds(kBadSyntax),
+                   1,
+                   {"1 problem\n", "remove the comma after the last entry"}},
+        ConfigCase{"TrailingCommaInAList",
+                   Replaced(kGood, "\"Messages\"", "\"List\": [1, 2 ,\n ], \"Messages\""),
+                   1,
+                   {"1 problem\n", "remove the comma after the last entry"}},
+        ConfigCase{"Comments",
+                   Replaced(kGood, "\"Messages\": {", "// the texts\n  \"Messages\": /* all */ {"),
+                   1,
+                   {"1 problem\n", "holds comments (// or /* */), the first at line 3, column 3",
+                    kRefused}},
+        ConfigCase{"Windows1252",
+                   Replaced(kGood, "Aim at a storage box", "Vis\xE9 une bo\xEEte"),
+                   1,
+                   {"1 problem\n", "Line 5 holds the byte 0xE9, which is not UTF-8",
+                    "save it as UTF-8", kRefused}},
+        ConfigCase{"Utf16WithByteOrderMark",
+                   std::string("\xFF\xFE{\0\n\0}\0", 8),
+                   1,
+                   {"1 problem\n", "UTF-16", "\"Unicode\"", "save it as UTF-8", kRefused}},
+        ConfigCase{"Empty", "", 1, {"not valid JSON", kRefused}},
+        ConfigCase{"NestedTwentyThousandLevels",
+                   std::string(20000, '['),
+                   1,
+                   {"not valid JSON", "column 20001", kRefused}},
+        ConfigCase{"NestedTwentyThousandLevelsInAnUnreadKey",
+                   Replaced(kGood, "\"Messages\"",
+                            "\"Deep\": " + std::string(20000, '[') + std::string(20000, ']') +
+                                ", \"Messages\""),
+                   0,
+                   {"no problems", "Nothing reads \"Deep\""}},
+        ConfigCase{"TopLevelArray",
+                   "[1, 2]",
+                   1,
+                   {"config.json must hold one object with \"Mendwell\" and \"Messages\", not an "
+                    "array.",
+                    "Error reading config: config.json must hold one object"}},
         ConfigCase{"TextAfterTheObject",
                    std::string(kGood) + "\n{\"Mendwell\": {}}\n",
                    1,
@@ -329,37 +400,34 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"DuplicateKey",
                    Replaced(kGood, "\"Enabled\": true", "\"Enabled\": false, \"Enabled\": true"),
                    1,
-                   {"Mendwell.Enabled is given twice", "later value"}},
+                   {"\"Mendwell\" -> \"Enabled\" is given twice", "later value"}},
         ConfigCase{"NoMendwellSection",
                    Replaced(kGood,
                             "\"Mendwell\": {\"Enabled\": true, \"ChatCommand\": "
                             "\"/mendwell\"},",
                             ""),
                    1,
-                   {"section \"Mendwell\" is missing", "will not load"}},
+                   {"\"Mendwell\" is missing", kRefused}},
         ConfigCase{"MendwellNotAnObject",
                    Replaced(kGood, "{\"Enabled\": true, \"ChatCommand\": \"/mendwell\"}", "\"on\""),
                    1,
-                   {"section \"Mendwell\" is a string, not an object", "type_error.305"}},
-        ConfigCase{"NoEnabled",
-                   Replaced(kGood, "\"Enabled\": true, ", ""),
-                   1,
-                   {"Mendwell.Enabled is missing", "Chat command failed",
-                    "type must be boolean, but is null"}},
+                   {"\"Mendwell\" must be an object, not the string \"on\"."}},
         ConfigCase{"EnabledAsText",
                    Replaced(kGood, "\"Enabled\": true", "\"Enabled\": \"true\""),
                    1,
-                   {"Mendwell.Enabled is a string, not true or false"}},
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"true\".",
+                    "its log shows \"Error reading config: \"Mendwell\" -> \"Enabled\" must be "
+                    "true or false, not the string \"true\"\")"}},
         ConfigCase{"EnabledInLowerCase",
                    Replaced(kGood, "\"Enabled\"", "\"enabled\""),
                    1,
-                   {"Mendwell.Enabled is missing", "there is \"enabled\""}},
+                   {"\"Mendwell\" -> \"Enabled\" is missing", "there is \"enabled\"",
+                    "Nothing reads \"enabled\" in \"Mendwell\"."}},
         ConfigCase{"NoChatCommand",
                    Replaced(kGood, ", \"ChatCommand\": \"/mendwell\"", ""),
                    1,
-                   {"Mendwell.ChatCommand is missing", "will not load",
-                    "Mendwell was not loaded: [json.exception.type_error.302] type must be "
-                    "string, but is null"}},
+                   {"\"Mendwell\" -> \"ChatCommand\" is missing", kRefused}},
         ConfigCase{"ChatCommandOutsideAscii",
                    Replaced(kGood, "/mendwell", "/r\xC3\xA9parer"),
                    1,
@@ -371,21 +439,33 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"NoMessages",
                    Replaced(kGood, "\"Messages\"", "\"Texts\""),
                    1,
-                   {"section \"Messages\" is missing", "cannot use value() with null",
-                    "Nothing reads \"Texts\"."}},
+                   {"\"Messages\" is missing", kRefused, "Nothing reads \"Texts\"."}},
         ConfigCase{"MessageMissing",
                    Replaced(kGood, "\"MendwellON\": \"Automatic repair is ON\",", ""),
                    1,
-                   {"Messages.MendwellON is missing", "\"No message\""}},
+                   {"\"Messages\" -> \"MendwellON\" is missing", "\"No message\""}},
         ConfigCase{"MessageNull",
                    Replaced(kGood, "\"Automatic repair is OFF\"", "null"),
                    1,
-                   {"Messages.MendwellOFF is null, not a text", "type must be string, but is null",
-                    "the box is switched all the same"}},
+                   {"1 problem\n", "\"Messages\" -> \"MendwellOFF\" must be a string, not null.",
+                    kRefused}},
         ConfigCase{"StrayBrace",
                    Replaced(kGood, "Aim at a storage box", "Aim at a box {"),
                    1,
-                   {"Messages.AimToStructure has a stray brace", "exactly as written"}}),
+                   {"\"Messages\" -> \"AimToStructure\" has a stray brace", "exactly as written"}},
+        ConfigCase{"StrayBraceAfterANul",
+                   Replaced(kGood, "Aim at a storage box", "Aim at a box\\u0000 {"),
+                   0,
+                   {"no problems", "Warning: \"Messages\" -> \"AimToStructure\" holds a NUL",
+                    "players see only the text before it, \"Aim at a box\""}},
+        ConfigCase{"EmptyMessages",
+                   Replaced(Replaced(kGood, "\"Automatic repair is OFF\"", "\"\""), "\"Mendwell\",",
+                            "\"\","),
+                   0,
+                   {"no problems",
+                    "Warning: \"Messages\" -> \"MendwellOFF\" is empty: the player gets a reply "
+                    "with no text.",
+                    "Warning: \"Messages\" -> \"Sender\" is empty: replies show no sender name."}}),
     CaseName<ConfigCase>);
 
 TEST(CheckConfig, AMissingFileIsAProblem) {

@@ -21,6 +21,8 @@ constexpr const char* kValid =
 // The error texts of the JSON library, prefixed as a step's outcome reports a throw.
 constexpr const char* kBooleanButNull =
     "throws [json.exception.type_error.302] type must be boolean, but is null";
+constexpr const char* kBooleanButString =
+    "throws [json.exception.type_error.302] type must be boolean, but is string";
 constexpr const char* kStringButNull =
     "throws [json.exception.type_error.302] type must be string, but is null";
 constexpr const char* kSubscriptOnArray =
@@ -31,6 +33,8 @@ constexpr const char* kSubscriptOnString =
     "string";
 constexpr const char* kValueOnNull =
     "throws [json.exception.type_error.306] cannot use value() with null";
+constexpr const char* kValueOnArray =
+    "throws [json.exception.type_error.306] cannot use value() with array";
 
 // What a step gave: its value, or "throws " and the error's text.
 template <typename Step>
@@ -95,42 +99,102 @@ const ConfigCase kCases[] = {
     {"NumberTooLarge", R"({"Mendwell": {"Enabled": 1e999}})",
      "throws [json.exception.out_of_range.406] number overflow parsing '1e999'"},
     {"MissingFile", std::nullopt, "throws Can't open config.json"},
-    {"ArrayAtTheTop", R"([{"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"}}])", "",
-     kSubscriptOnArray, kSubscriptOnArray, kSubscriptOnArray},
-    {"NullAtTheTop", "null", "", kBooleanButNull, kStringButNull, kValueOnNull},
-    {"MendwellAsAString", R"({"Mendwell": "on", "Messages": {}})", "", kSubscriptOnString,
-     kSubscriptOnString, "No message"},
-    {"EnabledAsOne", R"({"Mendwell": {"Enabled": 1, "ChatCommand": "/m"}, "Messages": {}})", "",
-     "throws [json.exception.type_error.302] type must be boolean, but is number", "/m",
-     "No message"},
+    // Files that read but cannot work are refused like those that do not parse.
+    {"ArrayAtTheTop", R"([{"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"}}])",
+     "throws config.json must hold one object with \"Mendwell\" and \"Messages\", not an array"},
+    {"NullAtTheTop", "null",
+     "throws config.json must hold one object with \"Mendwell\" and \"Messages\", not null"},
+    {"NoMendwell", R"({"Messages": {}})",
+     "throws \"Mendwell\" is missing: it must be an object with \"Enabled\" and "
+     "\"ChatCommand\""},
+    {"MendwellAsAString", R"({"Mendwell": "on", "Messages": {}})",
+     "throws \"Mendwell\" must be an object, not the string \"on\""},
+    {"EnabledAsOne", R"({"Mendwell": {"Enabled": 1, "ChatCommand": "/m"}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the number 1"},
     {"EnabledAsTheStringTrue",
-     R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/m"}, "Messages": {}})", "",
-     "throws [json.exception.type_error.302] type must be boolean, but is string", "/m",
-     "No message"},
+     R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/m"}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"true\""},
     {"EnabledSpelledInLowerCase",
-     R"({"Mendwell": {"enabled": true, "ChatCommand": "/m"}, "Messages": {}})", "", kBooleanButNull,
-     "/m", "No message"},
+     R"({"Mendwell": {"enabled": true, "ChatCommand": "/m"}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"Enabled\" is missing (there is \"enabled\", but names must match "
+     "in letter case): it must be true or false"},
     {"EnabledTwiceTheLaterCounts",
      R"({"Mendwell": {"Enabled": false, "ChatCommand": "/m", "Enabled": true}, "Messages": {}})",
      "", "true", "/m", "No message"},
-    {"ChatCommandMissing", R"({"Mendwell": {"Enabled": true}, "Messages": {}})", "", "true",
-     kStringButNull, "No message"},
+    {"EnabledTwiceTheLaterIsWrong",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "Enabled": "yes"}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"yes\""},
+    {"ChatCommandMissing", R"({"Mendwell": {"Enabled": true}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"ChatCommand\" is missing: it must be the chat command's name, a "
+     "string"},
     {"ChatCommandAsANumber", R"({"Mendwell": {"Enabled": true, "ChatCommand": 7}, "Messages": {}})",
-     "", "true", "throws [json.exception.type_error.302] type must be string, but is number",
-     "No message"},
+     "throws \"Mendwell\" -> \"ChatCommand\" must be a string, not the number 7"},
+    {"ChatCommandAsALongList",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": ["/mendwell", "/m"]}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"ChatCommand\" must be a string, not an array"},
+    {"TheFirstOfSeveralProblems",
+     R"({"Mendwell": {"Enabled": "on", "ChatCommand": false}, "Messages": []})",
+     "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"on\""},
     {"MessageNull", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"},
  "Messages": {"MendwellON": null}})",
-     "", "true", "/m", kStringButNull},
+     "throws \"Messages\" -> \"MendwellON\" must be a string, not null"},
     {"MessageAsANumber", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"},
- "Messages": {"MendwellON": 1}})",
-     "", "true", "/m", "throws [json.exception.type_error.302] type must be string, but is number"},
+ "Messages": {"MendwellON": 1.5}})",
+     "throws \"Messages\" -> \"MendwellON\" must be a string, not the number 1.5"},
+    {"MessageAsTrue", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"},
+ "Messages": {"Sender": true}})",
+     "throws \"Messages\" -> \"Sender\" must be a string, not true"},
+    {"ALongTextIsCutInTheError",
+     R"({"Mendwell": {"Enabled": "yes, please repair every box on this server"}})",
+     "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"yes, please "
+     "repair every box on this ser\"..."},
     {"MessageWithAnEscapedNul", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"},
  "Messages": {"MendwellON": "Repair\u0000 is ON"}})",
      "", "true", "/m", "Repair"},
-    {"NoMessages", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}})", "", "true", "/m",
-     kValueOnNull},
+    {"UnreadKeysAndTextsAreKept", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "Note": 1},
+ "Messages": {"Other": 2}, "Extra": [1]})",
+     "", "true", "/m", "No message"},
+    {"NoMessages", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}})",
+     "throws \"Messages\" is missing: it must be an object with the texts for players"},
+    {"MessagesInLowerCase",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "messages": {}})",
+     "throws \"Messages\" is missing (there is \"messages\", but names must match in letter "
+     "case): it must be an object with the texts for players"},
     {"MessagesAsAnArray", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "Messages": []})",
-     "", "true", "/m", "throws [json.exception.type_error.306] cannot use value() with array"},
+     "throws \"Messages\" must be an object, not an array"},
+    // The sweep's optional time budget.
+    {"SweepBudgetWhole", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "SweepBudgetMs": 5},
+ "Messages": {}})",
+     "", "true", "/m", "No message"},
+    {"SweepBudgetAFraction",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "SweepBudgetMs": 0.25}, "Messages": {}})",
+     "", "true", "/m", "No message"},
+    {"SweepBudgetZero",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "SweepBudgetMs": 0}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"SweepBudgetMs\" must be a positive number of milliseconds, not the "
+     "number 0"},
+    {"SweepBudgetNegative",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "SweepBudgetMs": -2.5}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"SweepBudgetMs\" must be a positive number of milliseconds, not the "
+     "number -2.5"},
+    {"SweepBudgetAsAString",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "SweepBudgetMs": "5"}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"SweepBudgetMs\" must be a positive number of milliseconds, not the "
+     "string \"5\""},
+    {"SweepBudgetNull",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "SweepBudgetMs": null}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"SweepBudgetMs\" must be a positive number of milliseconds, not "
+     "null"},
+    // Nesting as deep as a file can go: read or refused, never a crash.
+    {"NestedTwentyThousandLevelsOpen", std::string(20000, '['),
+     "throws [json.exception.parse_error.101] parse error at line 1, column 20001: syntax error "
+     "while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    {"NestedTwentyThousandLevelsClosed", std::string(20000, '[') + std::string(20000, ']'),
+     "throws config.json must hold one object with \"Mendwell\" and \"Messages\", not an array"},
+    {"NestedTwentyThousandLevelsInAnUnreadKey",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "Messages": {}, "Deep": )" +
+         std::string(20000, '[') + std::string(20000, ']') + "}",
+     "", "true", "/m", "No message"},
 };
 
 class ConfigFileTest : public PluginTest, public ::testing::WithParamInterface<ConfigCase> {
@@ -181,10 +245,39 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigFileTest, ::testing::ValuesIn(kCases),
                            return std::string(param_info.param.name);
                          });
 
+using TypedReadTest = PluginTest;
+
+// ReadConfig never lets such a document in, but the typed reads throw rather than misread one.
+TEST_F(TypedReadTest, AnUncheckedDocumentThrowsTheLibrarysErrors) {
+  const struct {
+    const char* document;
+    const char* enabled;
+    const char* command;
+    const char* message;
+  } cases[] = {
+      {R"([1])", kSubscriptOnArray, kSubscriptOnArray, kSubscriptOnArray},
+      {"null", kBooleanButNull, kStringButNull, kValueOnNull},
+      {R"({"Mendwell": "on", "Messages": {}})", kSubscriptOnString, kSubscriptOnString,
+       "No message"},
+      {R"({"Mendwell": {"Enabled": "true"}, "Messages": []})", kBooleanButString, kStringButNull,
+       kValueOnArray},
+      {R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "Messages": {"MendwellON": null}})",
+       "true", "/m", kStringButNull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    PluginConfig() = nlohmann::json::parse(c.document);
+    EXPECT_EQ(EnabledOutcome(), c.enabled);
+    EXPECT_EQ(CommandOutcome(), c.command);
+    EXPECT_EQ(MessageOutcome("MendwellON"), c.message);
+  }
+}
+
 class GetMessageTest : public PluginTest {
  protected:
   void ReadMessage(const std::string& json_value) {
-    WriteConfig(R"({"Messages": {"Text": )" + json_value + "}}");
+    WriteConfig(R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "Messages": {"Text": )" +
+                json_value + "}}");
     ReadConfig();
   }
 };
@@ -244,26 +337,30 @@ class CorpusTest : public PluginTest {
     return files;
   }
 
-  // Reads `file` as config.json over a working configuration; true when it read.
+  // Reads `file` as config.json over a working configuration; true when it parsed, whether it was
+  // then taken or refused by the check (none of these files is a config the plugin can work with).
   bool ReadOver(const std::filesystem::path& file) {
     WriteConfig(kValid);
     ReadConfig();
     const nlohmann::json working = PluginConfig();
     std::ifstream in(file, std::ios::binary);
     WriteConfig(std::string(std::istreambuf_iterator<char>(in), {}));
+    bool parsed = true;
     try {
       ReadConfig();
       return true;
+    } catch (const nlohmann::json::exception&) {
+      parsed = false;
     } catch (const std::exception&) {
-      EXPECT_EQ(PluginConfig(), working) << file.filename() << " changed the configuration";
-      return false;
     }
+    EXPECT_EQ(PluginConfig(), working) << file.filename() << " changed the configuration";
+    return parsed;
   }
 
   std::filesystem::path dir_;
 };
 
-TEST_F(CorpusTest, EveryValidDocumentReads) {
+TEST_F(CorpusTest, EveryValidDocumentParses) {
   const auto files = Files("y_");
   ASSERT_FALSE(files.empty());
   for (const auto& file : files) EXPECT_TRUE(ReadOver(file)) << file.filename();

@@ -68,6 +68,21 @@ TEST_F(LifecycleTest, AFailedReadIsOneErrorLineAndNothingElse) {
       {"not JSON", "{\"Mendwell\": ",
        "[json.exception.parse_error.101] parse error at line 1, column 14: syntax error while "
        "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"no ChatCommand", R"({"Mendwell": {"Enabled": true}, "Messages": {}})",
+       "\"Mendwell\" -> \"ChatCommand\" is missing: it must be the chat command's name, a string"},
+      {"ChatCommand null",
+       R"({"Mendwell": {"Enabled": true, "ChatCommand": null}, "Messages": {}})",
+       "\"Mendwell\" -> \"ChatCommand\" must be a string, not null"},
+      {"ChatCommand an array",
+       R"({"Mendwell": {"Enabled": true, "ChatCommand": ["/mendwell"]}, "Messages": {}})",
+       "\"Mendwell\" -> \"ChatCommand\" must be a string, not an array"},
+      {"Mendwell a string", R"({"Mendwell": "/mendwell", "Messages": {}})",
+       "\"Mendwell\" must be an object, not the string \"/mendwell\""},
+      {"Enabled the string true",
+       R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/m"}, "Messages": {}})",
+       "\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"true\""},
+      {"an array", "[]",
+       "config.json must hold one object with \"Mendwell\" and \"Messages\", not an array"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,38 +103,6 @@ TEST_F(LifecycleTest, AFailedReadIsOneErrorLineAndNothingElse) {
     EXPECT_EQ(PluginLog().size(), 1u) << "no restore runs";
     Unload();
     EXPECT_TRUE(HostCalls().empty());
-  }
-}
-
-TEST_F(LifecycleTest, NoChatCommandNameFailsTheLoadAndWithdrawsTheConsoleCommand) {
-  const struct {
-    const char* config;
-    const char* error;
-  } cases[] = {
-      {R"({"Mendwell": {"Enabled": true}})",
-       "[json.exception.type_error.302] type must be string, but is null"},
-      {R"({"Mendwell": {"Enabled": true, "ChatCommand": null}})",
-       "[json.exception.type_error.302] type must be string, but is null"},
-      {R"({"Mendwell": {"Enabled": true, "ChatCommand": ["/mendwell"]}})",
-       "[json.exception.type_error.302] type must be string, but is array"},
-      {R"({"Mendwell": "/mendwell"})",
-       "[json.exception.type_error.305] cannot use operator[] with a string argument with string"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.config);
-    host_.Reset();
-    WriteConfig(c.config);
-    EXPECT_EQ(LoadError(), c.error);
-    EXPECT_EQ(HostCalls(),
-              (Lines{"AddConsoleCommand Mendwell.Reload", "RemoveConsoleCommand Mendwell.Reload"}));
-    EXPECT_TRUE(Registrations().empty());
-    EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
-
-    host_.ClearCalls();
-    host_.Advance(3);
-    Unload();
-    EXPECT_TRUE(HostCalls().empty());
-    EXPECT_TRUE(PluginLog().empty()) << PluginLog().front().message;
   }
 }
 
@@ -160,13 +143,16 @@ TEST_F(LifecycleTest, APlayerReachesANonAsciiCommandByItsQuestionMarks) {
 }
 
 TEST_F(LifecycleTest, AReloadKeepsTheChatCommandUnderTheNameItWasRegisteredWith) {
-  const char* reloaded[] = {
-      R"("Enabled": true, "ChatCommand": "/other")",
-      R"("Enabled": true)",
-      R"("Enabled": true, "ChatCommand": 42)",
+  const struct {
+    const char* settings;
+    bool refused;
+  } reloaded[] = {
+      {R"("Enabled": true, "ChatCommand": "/other")", false},
+      {R"("Enabled": true)", true},
+      {R"("Enabled": true, "ChatCommand": 42)", true},
   };
   auto* alice = world_.AddPlayer("alice");
-  for (const char* settings : reloaded) {
+  for (const auto& [settings, refused] : reloaded) {
     SCOPED_TRACE(settings);
     host_.Reset();
     WriteConfig(kConfig);
@@ -181,7 +167,7 @@ TEST_F(LifecycleTest, AReloadKeepsTheChatCommandUnderTheNameItWasRegisteredWith)
     Unload();
     EXPECT_EQ(HostCalls(), kUnloadCalls);
     EXPECT_TRUE(Registrations().empty());
-    EXPECT_TRUE(PluginLogAt(kError).empty());
+    EXPECT_EQ(PluginLogAt(kError).size(), refused ? 1u : 0u);
   }
 }
 
@@ -251,8 +237,12 @@ TEST_F(LifecycleTest, TheLoggerPrintsLocalDateAndTimeNameLevelAndMessage) {
 TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
   const std::string enabled_as_string =
       "Chat command failed: [json.exception.type_error.302] type must be boolean, but is string";
-  WriteConfig(ConfigWithSettings(R"("Enabled": "true", "ChatCommand": "/mendwell")"));
+  // A file like this is refused; the plugin's callbacks must survive it all the same.
+  const auto set_settings = [](const std::string& settings) {
+    PluginConfig()["Mendwell"] = nlohmann::json::parse("{" + settings + "}");
+  };
   Load();
+  set_settings(R"("Enabled": "true", "ChatCommand": "/mendwell")");
   auto* alice = world_.AddPlayer("alice");
   world_.Aim(alice, world_.AddContainer("box"));
 
@@ -283,10 +273,7 @@ TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.settings ? step.settings : "as loaded");
-    if (step.settings != nullptr) {
-      WriteConfig(ConfigWithSettings(step.settings));
-      Reload();
-    }
+    if (step.settings != nullptr) set_settings(step.settings);
     host_.Advance(step.seconds);
     if (step.logged_type != nullptr) expected.push_back(sweep_failed(step.logged_type));
     EXPECT_EQ(PluginLogAt(kError), expected);

@@ -77,9 +77,10 @@ TEST_F(ModuleTest, AFailedLoadLeavesTheModuleInert) {
     Lines calls;
   } cases[] = {
       {nullptr, "Error reading config: Can't open config.json", {}},
-      {R"({"Mendwell": {"Enabled": true}})",
-       "Mendwell was not loaded: [json.exception.type_error.302] type must be string, but is null",
-       {"AddConsoleCommand Mendwell.Reload", "RemoveConsoleCommand Mendwell.Reload"}},
+      {R"({"Mendwell": {"Enabled": true}, "Messages": {}})",
+       "Error reading config: \"Mendwell\" -> \"ChatCommand\" is missing: it must be the chat "
+       "command's name, a string",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.logged);

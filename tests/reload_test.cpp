@@ -95,6 +95,28 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
       {"a number too large", R"({"Mendwell": {"Enabled": -1e400}})",
        "[json.exception.out_of_range.406] number overflow parsing '-1e400'",
        "[json.exception.out_of_range.406] number overflow parsing '-1e400'"},
+      // Files that parse but cannot work are refused the same way.
+      {"Enabled as a string",
+       R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/mendwell"}, "Messages": {}})",
+       R"("Mendwell" -> "Enabled" must be true or false, not the string "true")",
+       R"("Mendwell" -> "Enabled" must be true or false, not the string "true")"},
+      {"enabled in lower case",
+       R"({"Mendwell": {"enabled": true, "ChatCommand": "/mendwell"}, "Messages": {}})",
+       R"("Mendwell" -> "Enabled" is missing (there is "enabled", but names must match in )"
+       R"(letter case): it must be true or false)",
+       R"("Mendwell" -> "Enabled" is missing (there is "enabled", but names must match in )"
+       R"(letter case): it must be true or false)"},
+      {"no Messages", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"}})",
+       R"("Messages" is missing: it must be an object with the texts for players)",
+       R"("Messages" is missing: it must be an object with the texts for players)"},
+      {"an array", "[]",
+       R"(config.json must hold one object with "Mendwell" and "Messages", not an array)",
+       R"(config.json must hold one object with "Mendwell" and "Messages", not an array)"},
+      {"a non-ASCII value quoted",
+       "{\"Mendwell\": {\"Enabled\": \"oui, r\xC3\xA9parer\", \"ChatCommand\": \"/m\"}, "
+       "\"Messages\": {}}",
+       "\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"oui, r\xC3\xA9parer\"",
+       "\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"oui, r??parer\""},
   };
   const nlohmann::json working = PluginConfig();
   for (const auto& c : cases) {

@@ -97,7 +97,7 @@ TEST_F(RestoreTest, ABoxDestroyedDuringTheDelayIsNeitherRestoredNorTouched) {
 }
 
 TEST_F(RestoreTest, RunsWhileDisabledAndTheSweepThenWaits) {
-  WriteConfig(R"({"Mendwell": {"Enabled": false, "ChatCommand": "/mendwell"}})");
+  WriteConfig(ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell")"));
   auto* box = world_.AddContainer("marked", {.desc = "Chest - Mendwell: ON"});
   world_.AddItem(box, "pick", {.durability = 10});
   Load();

@@ -37,7 +37,8 @@ class SweepBudgetTest : public PluginTest {
   }
 
   void UseBudget(const std::string& ms) {
-    WriteConfig(ConfigWithSettings(R"("Enabled": true, "SweepBudgetMs": )" + ms));
+    WriteConfig(ConfigWithSettings(
+        R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": )" + ms));
     ReadConfig();
   }
 
@@ -162,8 +163,9 @@ class SweepBudgetKeyTest : public PluginTest, public ::testing::WithParamInterfa
 
 TEST_P(SweepBudgetKeyTest, ReadsAPositiveNumberOrFailsClearly) {
   const BudgetCase& c = GetParam();
-  WriteConfig(c.settings[0] == '{' ? std::string(c.settings) : ConfigWithSettings(c.settings));
-  ReadConfig();
+  // Set as it stands: ReadConfig refuses most of these, and the accessor must be safe anyway.
+  PluginConfig() = nlohmann::json::parse(c.settings[0] == '{' ? std::string(c.settings)
+                                                              : ConfigWithSettings(c.settings));
   const std::string before = PluginConfig().dump();
   if (c.throws) {
     EXPECT_THROW(SweepBudgetMs(), std::runtime_error);

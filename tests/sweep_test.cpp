@@ -53,7 +53,7 @@ TEST_F(SweepTest, RepairsTheDamagedItemsOfAMarkedBox) {
 }
 
 TEST_F(SweepTest, DisabledLeavesEvenStaleEntriesAlone) {
-  WriteConfig(R"({"Mendwell": {"Enabled": false}})");
+  WriteConfig(ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell")"));
   ReadConfig();
   TrackedBox("a");
   auto* unmarked = TrackedBox("b", "Chest");

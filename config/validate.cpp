@@ -1,0 +1,144 @@
+// The check of a parsed config.json against every value the plugin reads, before it is used.
+#include "config/validate.h"
+
+#include <fmt/format.h>
+
+namespace mendwell {
+namespace {
+
+using Json = nlohmann::json;
+
+// Long texts are cut in a problem's words; the key and the kind of value are what matter.
+constexpr size_t kQuotedTextLimit = 40;
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Names are compared with their letter case, which is easy to miss.
+std::string CaseHint(const Json& object, const std::string& key) {
+  for (const auto& [name, value] : object.items()) {
+    if (name != key && Lower(name) == Lower(key)) {
+      return fmt::format(" (there is \"{}\", but names must match in letter case)", name);
+    }
+  }
+  return {};
+}
+
+std::string Path(const char* section, const std::string& key) {
+  return fmt::format("\"{}\" -> \"{}\"", section, key);
+}
+
+std::string Missing(const std::string& path, const Json& object, const std::string& key) {
+  return fmt::format("{} is missing{}", path, CaseHint(object, key));
+}
+
+void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
+  const auto enabled = section.find("Enabled");
+  if (enabled == section.end()) {
+    problems.push_back(Missing(Path("Mendwell", "Enabled"), section, "Enabled") +
+                       ": it must be true or false");
+  } else if (!enabled->is_boolean()) {
+    problems.push_back(fmt::format("{} must be true or false, not {}", Path("Mendwell", "Enabled"),
+                                   DescribeValue(*enabled)));
+  }
+
+  const auto command = section.find("ChatCommand");
+  if (command == section.end()) {
+    problems.push_back(Missing(Path("Mendwell", "ChatCommand"), section, "ChatCommand") +
+                       ": it must be the chat command's name, a string");
+  } else if (!command->is_string()) {
+    problems.push_back(fmt::format("{} must be a string, not {}", Path("Mendwell", "ChatCommand"),
+                                   DescribeValue(*command)));
+  }
+
+  // Optional: without it the sweep has no time budget.
+  const auto budget = section.find("SweepBudgetMs");
+  if (budget != section.end() && !(budget->is_number() && budget->get<double>() > 0)) {
+    problems.push_back(fmt::format("{} must be a positive number of milliseconds, not {}",
+                                   Path("Mendwell", "SweepBudgetMs"), DescribeValue(*budget)));
+  }
+}
+
+void CheckMessages(const Json& section, std::vector<std::string>& problems) {
+  for (const std::string key : kMessageKeys) {
+    const auto text = section.find(key);
+    if (text != section.end() && !text->is_string()) {
+      problems.push_back(
+          fmt::format("{} must be a string, not {}", Path("Messages", key), DescribeValue(*text)));
+    }
+  }
+}
+
+}  // namespace
+
+std::string DescribeValue(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return "the number " + value.dump();
+    case Json::value_t::string: {
+      const std::string& text = value.get_ref<const std::string&>();
+      if (text.size() <= kQuotedTextLimit) return "the string " + Json(text).dump();
+      // Cut at a character's start, so that the words stay UTF-8.
+      size_t cut = kQuotedTextLimit;
+      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      return "the string " + Json(text.substr(0, cut)).dump() + "...";
+    }
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return value.type_name();
+  }
+}
+
+std::vector<std::string> ConfigProblems(const Json& config) {
+  std::vector<std::string> problems;
+  if (!config.is_object()) {
+    problems.push_back(
+        fmt::format("config.json must hold one object with \"Mendwell\" and \"Messages\", not {}",
+                    DescribeValue(config)));
+    return problems;
+  }
+
+  const auto mendwell = config.find("Mendwell");
+  if (mendwell == config.end()) {
+    problems.push_back(Missing("\"Mendwell\"", config, "Mendwell") +
+                       ": it must be an object with \"Enabled\" and \"ChatCommand\"");
+  } else if (!mendwell->is_object()) {
+    problems.push_back(
+        fmt::format("\"Mendwell\" must be an object, not {}", DescribeValue(*mendwell)));
+  } else {
+    CheckMendwell(*mendwell, problems);
+  }
+
+  const auto messages = config.find("Messages");
+  if (messages == config.end()) {
+    problems.push_back(Missing("\"Messages\"", config, "Messages") +
+                       ": it must be an object with the texts for players");
+  } else if (!messages->is_object()) {
+    problems.push_back(
+        fmt::format("\"Messages\" must be an object, not {}", DescribeValue(*messages)));
+  } else {
+    CheckMessages(*messages, problems);
+  }
+  return problems;
+}
+
+std::optional<std::string> ValidateConfig(const Json& config) {
+  std::vector<std::string> problems = ConfigProblems(config);
+  if (problems.empty()) return std::nullopt;
+  return std::move(problems.front());
+}
+
+}  // namespace mendwell
