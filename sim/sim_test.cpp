@@ -439,6 +439,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "line 2, column 28: byte 0xFF is not UTF-8; a save holds UTF-8 only"},
         LoadCase{"NestedTwentyThousandLevels", "", std::string(20000, '['),
                  "line 1, column 6: lists and objects nest deeper than the 5 levels a save has"},
+        // Whole JSON, which the library reads, then copies and destroys one level per call.
+        LoadCase{"PlayersNestedTwentyThousandLevels", "",
+                 "{\"players\": " + std::string(20000, '[') + std::string(20000, ']') + "}",
+                 "line 1, column 17: lists and objects nest deeper than the 5 levels"},
+        LoadCase{"PlayersNestedAHundredThousandLevels", "",
+                 "{\"players\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+                 "lists and objects nest deeper than the 5 levels"},
         LoadCase{"NestedInsideAnItem", "\"cost\": 2", "\"cost\": [[2]]",
                  "lists and objects nest deeper than the 5 levels"}),
     CaseName<LoadCase>);
@@ -450,11 +457,11 @@ TEST(WorldSave, ARestartThatCannotReadTheSaveNeverSavesOverIt) {
   server.AddContainer("box", {});
   server.AddItem("box", "relic", {});
   server.Save();
-  // A value that the world can hold only by mistake: it is saved as null, which no load takes.
-  server.Item("box", "relic")->Durability = std::numeric_limits<float>::infinity();
+  // A durability no script can give: the save holds it, and the load refuses it.
+  server.Item("box", "relic")->Durability = 150;
   EXPECT_THROW(server.Restart(), std::runtime_error);
   const std::string broken = ReadAll(root.World());
-  EXPECT_NE(broken.find("\"durability\": null"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("\"durability\": 150,"), std::string::npos) << broken;
   ASSERT_TRUE(server.UnreadableSave().has_value());
   EXPECT_EQ(*server.UnreadableSave(), root.World());
   EXPECT_TRUE(standin::world().Actors().empty());
@@ -480,6 +487,30 @@ void ExpectTheOldSaveKept(const ServerRoot& root, const Outcome& outcome, const 
   EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find("the file is left as it was"), std::string::npos) << outcome.err;
   EXPECT_TRUE(ReadAll(root.World()) == old) << "the old save was changed";
+}
+
+TEST(WorldSave, ANumberNoSaveCanHoldFailsTheSaveAndKeepsTheOldOne) {
+  const ServerRoot root;
+  Server server(root.Path());
+  server.Start();
+  server.AddContainer("box", {});
+  server.AddItem("box", "relic", {});
+  server.Save();
+  const std::string good = ReadAll(root.World());
+  server.Item("box", "relic")->MaxDurability = std::numeric_limits<float>::infinity();
+  try {
+    server.Save();
+    ADD_FAILURE() << "the save went ahead";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what())
+                  .find("item \"relic\" of container \"box\" has the max_durability inf, which "
+                        "no save can hold; the file is left as it was"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(ReadAll(root.World()), good);
+  server.Item("box", "relic")->MaxDurability = 100;
+  server.Stop();
 }
 
 TEST(WorldSave, AFileThatCannotBeMadeBesideTheSaveKeepsTheOldOne) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -121,41 +123,174 @@ std::vector<const UPrimalItem*> QueuedItems(const APrimalStructureItemContainer&
   return queued;
 }
 
-Json SaveItem(const UPrimalItem& item) {
-  Json saved{{"id", item.Id},
-             {"durability", item.Durability},
-             {"max_durability", item.MaxDurability},
-             {"blueprint", Bit(item.Flags, UPrimalItem::kBlueprintBit)},
-             {"engram", Bit(item.Flags, UPrimalItem::kEngramBit)},
-             {"repairing", Bit(item.Flags, UPrimalItem::kRepairingBit)},
-             {"unrepairable", item.Unrepairable},
-             {"cost", item.RepairCost},
-             {"time", item.RepairSeconds}};
+// The save's text, written straight out: the JSON library's document costs microseconds per
+// value, which a world of 100,000 containers turns into seconds.
+class SaveWriter {
+ public:
+  std::string& Text() { return text_; }
+
+  void Raw(std::string_view text) { text_ += text; }
+
+  void String(std::string_view value, const std::string& what) {
+    if (FirstNonUtf8(value)) throw std::runtime_error(what + " is not UTF-8 text");
+    text_ += '"';
+    for (const char c : value) {
+      switch (c) {
+        case '"':
+          text_ += "\\\"";
+          break;
+        case '\\':
+          text_ += "\\\\";
+          break;
+        case '\n':
+          text_ += "\\n";
+          break;
+        case '\t':
+          text_ += "\\t";
+          break;
+        case '\r':
+          text_ += "\\r";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            fmt::format_to(std::back_inserter(text_), "\\u{:04x}", static_cast<int>(c));
+          } else {
+            text_ += c;
+          }
+      }
+    }
+    text_ += '"';
+  }
+
+  void Key(std::string_view key, bool first = false) {
+    if (!first) text_ += ", ";
+    text_ += '"';
+    text_ += key;
+    text_ += "\": ";
+  }
+
+  void Flag(std::string_view key, bool value) {
+    Key(key);
+    text_ += value ? "true" : "false";
+  }
+
+  void Whole(std::string_view key, int64_t value) {
+    Key(key);
+    fmt::format_to(std::back_inserter(text_), "{}", value);
+  }
+
+  void Durability(std::string_view key, float value, const std::string& what) {
+    if (!std::isfinite(value)) {
+      throw std::runtime_error(
+          fmt::format("{} has the {} {}, which no save can hold", what, key, value));
+    }
+    Key(key);
+    // The shortest text that reads back as the same number.
+    fmt::format_to(std::back_inserter(text_), "{}", static_cast<double>(value));
+  }
+
+ private:
+  std::string text_;
+};
+
+void SaveItem(SaveWriter& out, const UPrimalItem& item, const std::string& place) {
+  const std::string what = fmt::format("item {} of {}", Quoted(item.Id), place);
+  out.Raw("{");
+  out.Key("id", true);
+  out.String(item.Id, "the id of " + what);
+  out.Durability("durability", item.Durability, what);
+  out.Durability("max_durability", item.MaxDurability, what);
+  out.Flag("blueprint", Bit(item.Flags, UPrimalItem::kBlueprintBit));
+  out.Flag("engram", Bit(item.Flags, UPrimalItem::kEngramBit));
+  out.Flag("repairing", Bit(item.Flags, UPrimalItem::kRepairingBit));
+  out.Flag("unrepairable", item.Unrepairable);
+  out.Whole("cost", item.RepairCost);
+  out.Whole("time", item.RepairSeconds);
   // A repair under way goes on after the restart for the seconds it had left.
-  if (item.RepairDoneAt != 0) saved["repair_left"] = item.RepairDoneAt - standin::host().Now();
-  return saved;
+  if (item.RepairDoneAt != 0) out.Whole("repair_left", item.RepairDoneAt - standin::host().Now());
+  out.Raw("}");
 }
 
-Json SaveContainer(const APrimalStructureItemContainer& container) {
+void SaveContainer(SaveWriter& out, const APrimalStructureItemContainer& container) {
   standin::World& world = standin::world();
-  Json saved{{"id", container.Id},
-             {"desc", world.DescriptiveName(&container)},
-             {"box", world.BoxName(&container)}};
+  const std::string place = "container " + Quoted(container.Id);
+  out.Raw("{");
+  out.Key("id", true);
+  out.String(container.Id, "the id of " + place);
+  out.Key("desc");
+  out.String(world.DescriptiveName(&container), "the desc of " + place);
+  out.Key("box");
+  out.String(world.BoxName(&container), "the box name of " + place);
   const UPrimalInventoryComponent* inventory = container.MyInventoryComponent;
   if (inventory == nullptr) {
-    saved["inventory"] = false;
-    return saved;
+    out.Flag("inventory", false);
+    out.Raw("}");
+    return;
   }
-  saved["remote"] = Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit);
-  saved["repairing"] = inventory->RepairingAllowed;
-  saved["resources"] = inventory->Resources;
-  Json items = Json::array();
-  Json queue = Json::array();
-  for (const UPrimalItem* item : world.Items(&container)) items.push_back(SaveItem(*item));
-  for (const UPrimalItem* item : QueuedItems(container)) queue.push_back(item->Id);
-  saved["items"] = std::move(items);
-  saved["queue"] = std::move(queue);
-  return saved;
+  out.Flag("remote", Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit));
+  out.Flag("repairing", inventory->RepairingAllowed);
+  out.Whole("resources", inventory->Resources);
+  out.Raw(",\n     \"items\": [");
+  bool first = true;
+  for (const UPrimalItem* item : world.Items(&container)) {
+    out.Raw(first ? "\n      " : ",\n      ");
+    first = false;
+    SaveItem(out, *item, place);
+  }
+  out.Raw(first ? "],\n     \"queue\": [" : "\n     ],\n     \"queue\": [");
+  first = true;
+  for (const UPrimalItem* item : QueuedItems(container)) {
+    if (!first) out.Raw(", ");
+    first = false;
+    out.String(item->Id, "the id of an item of " + place);
+  }
+  out.Raw("]}");
+}
+
+// Players, creatures and containers, each kind in the order the world made them.
+void WriteWorld(SaveWriter& out) {
+  std::vector<AShooterPlayerController*> players;
+  std::vector<AActor*> creatures;
+  std::vector<APrimalStructureItemContainer*> containers;
+  standin::World& world = standin::world();
+  for (AActor* actor : world.Actors()) {
+    if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
+      players.push_back(player);
+    } else if (dynamic_cast<APrimalDinoCharacter*>(actor) != nullptr) {
+      creatures.push_back(actor);
+    } else if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor)) {
+      containers.push_back(container);
+    }
+  }
+  const auto list = [&out](std::string_view key, const auto& actors, const auto& write) {
+    out.Raw("  \"");
+    out.Raw(key);
+    out.Raw("\": [");
+    for (size_t i = 0; i < actors.size(); ++i) {
+      out.Raw(i == 0 ? "\n    " : ",\n    ");
+      write(*actors[i]);
+    }
+    out.Raw(actors.empty() ? "]" : "\n  ]");
+  };
+  out.Raw("{\n");
+  list("players", players, [&out, &world](const AShooterPlayerController& player) {
+    out.Raw("{");
+    out.Key("id", true);
+    out.String(player.Id, "the id of a player");
+    out.Flag("character", world.HasCharacter(&player));
+    out.Raw("}");
+  });
+  out.Raw(",\n");
+  list("creatures", creatures, [&out](const AActor& creature) {
+    out.Raw("{");
+    out.Key("id", true);
+    out.String(creature.Id, "the id of a creature");
+    out.Raw("}");
+  });
+  out.Raw(",\n");
+  list("containers", containers,
+       [&out](const APrimalStructureItemContainer& container) { SaveContainer(out, container); });
+  out.Raw("\n}\n");
 }
 
 // "line 3, column 7" of a byte of the text.
@@ -382,33 +517,18 @@ std::filesystem::path WorldFile(const std::filesystem::path& root) {
 }
 
 void SaveWorld(const std::filesystem::path& file) {
-  Json players = Json::array();
-  Json creatures = Json::array();
-  Json containers = Json::array();
-  standin::World& world = standin::world();
-  for (AActor* actor : world.Actors()) {
-    if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
-      players.push_back({{"id", player->Id}, {"character", world.HasCharacter(player)}});
-    } else if (dynamic_cast<APrimalDinoCharacter*>(actor) != nullptr) {
-      creatures.push_back({{"id", actor->Id}});
-    } else if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor)) {
-      containers.push_back(SaveContainer(*container));
-    }
-  }
-  const Json saved{{"players", std::move(players)},
-                   {"creatures", std::move(creatures)},
-                   {"containers", std::move(containers)}};
   const auto fail = [&file](const std::string& why) {
     return std::runtime_error(fmt::format(
         "cannot save the world to {}: {}; the file is left as it was", file.string(), why));
   };
   // The whole text first: nothing on disk changes until it is known to be complete.
-  std::string text;
+  SaveWriter out;
   try {
-    text = saved.dump(2) + "\n";
-  } catch (const Json::exception& error) {
+    WriteWorld(out);
+  } catch (const std::exception& error) {
     throw fail(error.what());
   }
+  const std::string& text = out.Text();
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) throw fail(fmt::format("cannot make its folder: {}", error.message()));
