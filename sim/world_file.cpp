@@ -110,12 +110,13 @@ struct ItemKeyHash {
 // The items of the container's craft queue, in queue order; an entry no item answers is passed
 // over.
 std::vector<const UPrimalItem*> QueuedItems(const APrimalStructureItemContainer& container) {
+  const TArray<FItemCraftQueueEntry>& queue = container.MyInventoryComponent->ItemCraftQueueEntries;
+  if (queue.ArrayNum == 0) return {};
   std::unordered_map<ItemKey, const UPrimalItem*, ItemKeyHash> by_key;
   for (const UPrimalItem* item : standin::world().Items(&container)) {
     by_key.emplace(ItemKey{item->ItemID.ItemID1, item->ItemID.ItemID2}, item);
   }
   std::vector<const UPrimalItem*> queued;
-  const TArray<FItemCraftQueueEntry>& queue = container.MyInventoryComponent->ItemCraftQueueEntries;
   for (int32_t i = 0; i < queue.ArrayNum; ++i) {
     auto it = by_key.find({queue.Data[i].ItemID.ItemID1, queue.Data[i].ItemID.ItemID2});
     if (it != by_key.end()) queued.push_back(it->second);
@@ -134,31 +135,22 @@ class SaveWriter {
   void String(std::string_view value, const std::string& what) {
     if (FirstNonUtf8(value)) throw std::runtime_error(what + " is not UTF-8 text");
     text_ += '"';
-    for (const char c : value) {
-      switch (c) {
-        case '"':
-          text_ += "\\\"";
-          break;
-        case '\\':
-          text_ += "\\\\";
-          break;
-        case '\n':
-          text_ += "\\n";
-          break;
-        case '\t':
-          text_ += "\\t";
-          break;
-        case '\r':
-          text_ += "\\r";
-          break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20) {
-            fmt::format_to(std::back_inserter(text_), "\\u{:04x}", static_cast<int>(c));
-          } else {
-            text_ += c;
-          }
+    size_t plain = 0;  // the start of the run of characters that go out as they are
+    for (size_t i = 0; i < value.size(); ++i) {
+      const auto c = static_cast<unsigned char>(value[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      text_.append(value.data() + plain, i - plain);
+      plain = i + 1;
+      if (c == '"' || c == '\\') {
+        text_ += '\\';
+        text_ += static_cast<char>(c);
+      } else {
+        char escape[8];
+        const auto written = fmt::format_to_n(escape, sizeof(escape), "\\u{:04x}", c);
+        text_.append(escape, written.size);
       }
     }
+    text_.append(value.data() + plain, value.size() - plain);
     text_ += '"';
   }
 
@@ -176,7 +168,7 @@ class SaveWriter {
 
   void Whole(std::string_view key, int64_t value) {
     Key(key);
-    fmt::format_to(std::back_inserter(text_), "{}", value);
+    Number(value);
   }
 
   void Durability(std::string_view key, float value, const std::string& what) {
@@ -186,10 +178,17 @@ class SaveWriter {
     }
     Key(key);
     // The shortest text that reads back as the same number.
-    fmt::format_to(std::back_inserter(text_), "{}", static_cast<double>(value));
+    Number(static_cast<double>(value));
   }
 
  private:
+  template <typename T>
+  void Number(T value) {
+    char buffer[40];
+    const auto written = fmt::format_to_n(buffer, sizeof(buffer), "{}", value);
+    text_.append(buffer, written.size);
+  }
+
   std::string text_;
 };
 
