@@ -489,6 +489,23 @@ void ExpectTheOldSaveKept(const ServerRoot& root, const Outcome& outcome, const 
   EXPECT_TRUE(ReadAll(root.World()) == old) << "the old save was changed";
 }
 
+TEST(WorldSave, TextsOfEveryKindComeBackFromTheSaveAsTheyWere) {
+  const ServerRoot root;
+  Server server(root.Path());
+  server.Start();
+  const std::string desc = "a \"quoted\" \\ back\tslash\nnew\x01line \xC3\xA9 \xE2\x9C\x93 /";
+  standin::ContainerSetup setup;
+  setup.desc = desc;
+  setup.box = "";
+  server.AddContainer("box \"one\"", setup);
+  server.AddItem("box \"one\"", "p\\ck", {});
+  server.Restart();
+  EXPECT_EQ(standin::world().DescriptiveName(server.Container("box \"one\"")), desc);
+  EXPECT_EQ(standin::world().BoxName(server.Container("box \"one\"")), "");
+  EXPECT_NO_THROW(server.Item("box \"one\"", "p\\ck"));
+  server.Stop();
+}
+
 TEST(WorldSave, ANumberNoSaveCanHoldFailsTheSaveAndKeepsTheOldOne) {
   const ServerRoot root;
   Server server(root.Path());

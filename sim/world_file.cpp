@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -419,9 +418,10 @@ class Entry {
     if (!value->is_string()) Fail(fmt::format("\"id\" must be a text, not {}", Shown(*value)));
     std::string id = value->get<std::string>();
     for (const char* reserved : kReservedIds) {
-      if (id == reserved) Fail(fmt::format("the id \"{}\" is a word of the script", id));
+      if (id == reserved) Fail(fmt::format("the id {} is a word of the script", Quoted(id)));
     }
-    if (!taken.insert(id).second) Fail(fmt::format("the id \"{}\" is taken by one before it", id));
+    if (!taken.insert(id).second)
+      Fail(fmt::format("the id {} is taken by one before it", Quoted(id)));
     return id;
   }
 
@@ -435,7 +435,7 @@ void LoadItem(const Json& saved, size_t index, APrimalStructureItemContainer* co
               std::unordered_map<std::string, UPrimalItem*>& items) {
   Entry entry(saved, fmt::format("item {} of {}", index + 1, place));
   const std::string id = entry.Id(ids);
-  entry.Rename(fmt::format("item \"{}\" of {}", id, place));
+  entry.Rename(fmt::format("item {} of {}", Quoted(id), place));
   standin::ItemSetup setup;
   setup.durability = entry.Durability("durability", setup.durability);
   setup.max_durability = entry.Durability("max_durability", setup.max_durability);
@@ -459,7 +459,7 @@ void LoadItem(const Json& saved, size_t index, APrimalStructureItemContainer* co
 void LoadContainer(const Json& saved, size_t index, std::unordered_set<std::string>& ids) {
   Entry entry(saved, fmt::format("container {}", index + 1));
   const std::string id = entry.Id(ids);
-  const std::string place = fmt::format("container \"{}\"", id);
+  const std::string place = "container " + Quoted(id);
   entry.Rename(place);
   standin::ContainerSetup setup;
   setup.desc = entry.Text("desc", setup.desc);
@@ -564,7 +564,7 @@ void LoadWorld(const std::filesystem::path& file) {
     for (size_t i = 0; i < players.size(); ++i) {
       Entry player(players[i], fmt::format("player {}", i + 1));
       const std::string id = player.Id(ids);
-      player.Rename(fmt::format("player \"{}\"", id));
+      player.Rename("player " + Quoted(id));
       world.AddPlayer(id, player.Flag("character", true));
     }
     const Json& creatures = top.List("creatures");
