@@ -236,6 +236,10 @@ Parsed ParseRepeat(Args& args, const Context& context) {
     }
     steps.push_back(line->step);
     const std::vector<Token> tokens = Tokenize(text);
+    // Counts that multiply would slip past both bounds.
+    if (tokens.front().value == "repeat") {
+      throw args.Error("a repeat cannot hold a repeat; multiply the counts instead");
+    }
     if (tokens.front().value == "tick") {
       Args tick("tick", {tokens.begin() + 1, tokens.end()});
       seconds += TickSeconds(tick);

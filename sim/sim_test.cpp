@@ -131,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"TickBeyondBound", "tick 2000000000", "from 0 to 1000000, not \"2000000000\""},
         ScriptCase{"RepeatBeyondBound", "repeat 4294967296 \"player bob\"",
                    "<n> must be a whole number from 1 to 1000000"},
+        ScriptCase{"RepeatInARepeat", "repeat 1000 \"repeat 1000 \\\"tick 1000\\\"\"",
+                   "a repeat cannot hold a repeat"},
         ScriptCase{"RepeatedTicksBeyondBound", "repeat 1000 \"tick 600\" \"tick 401\"",
                    "1000 rounds of 1001s are 1001000s of game time, more than the 1000000s"}),
     CaseName<ScriptCase>);
