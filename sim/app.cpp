@@ -49,7 +49,7 @@ constexpr const char* kUsage =
 
 // Serves one run: lays out or opens the root, starts, lets `drive` run the commands, stops.
 int Serve(const std::optional<fs::path>& given_root, const std::string& source, bool echo,
-          const std::function<void(Runner&)>& drive, std::ostream& err) {
+          const std::function<void(Runner&, const Server&)>& drive, std::ostream& err) {
   std::optional<TemporaryRoot> temporary;
   fs::path root;
   bool laid_out = false;
@@ -73,16 +73,25 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
 
   Server server(root);
   Runner runner(server, echo);
+  // A save that could not be read is the operator's world all the same: say where it is, and
+  // stop without writing over it.
+  const auto left_unsaved = [&server, &err] {
+    if (!server.UnreadableSave()) return false;
+    err << "mendwell-sim: the world was not saved, so " << server.UnreadableSave()->string()
+        << " is as it was; mend it or move it aside before the next run\n";
+    return true;
+  };
   try {
     server.BeginStep();
     server.Start();
   } catch (const std::exception& error) {
     err << "mendwell-sim: " << error.what() << "\n";
+    left_unsaved();
     return 2;
   }
   int status = 0;
   try {
-    drive(runner);
+    drive(runner, server);
   } catch (const std::exception& error) {
     err << source << ": " << error.what() << "\n";
     status = 2;
@@ -93,6 +102,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     err << "mendwell-sim: " << error.what() << "\n";
     status = 2;
   }
+  if (left_unsaved()) status = 2;
   std::cout << fmt::format("\n{}: {} expectations met, {} failed", source, runner.Met(),
                            runner.Failed())
             << std::endl;
@@ -104,7 +114,7 @@ int RunScript(const std::vector<Line>& lines, const std::optional<fs::path>& roo
               const std::string& source, std::ostream& err) {
   return Serve(
       root, source, /*echo=*/true,
-      [&lines](Runner& runner) {
+      [&lines](Runner& runner, const Server&) {
         for (const Line& line : lines) {
           if (!runner.Execute(line)) return;
         }
@@ -115,7 +125,7 @@ int RunScript(const std::vector<Line>& lines, const std::optional<fs::path>& roo
 int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
   return Serve(
       root, "prompt", /*echo=*/false,
-      [&err](Runner& runner) {
+      [&err](Runner& runner, const Server& server) {
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
         std::string text;
         while (ReadPromptLine("mendwell> ", text)) {
@@ -131,6 +141,7 @@ int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
             if (line && !runner.Execute(*line)) return;
           } catch (const ScriptError& error) {
             err << error.what() << std::endl;
+            if (server.UnreadableSave()) throw;  // nothing more to do on a world that is gone
           }
         }
       },

@@ -4,6 +4,7 @@
 
 #include "sim/script_words.h"
 #include "sim/text_file.h"
+#include "sim/utf8.h"
 #include "standin/control.h"
 
 namespace mendwell::sim {
@@ -57,10 +58,11 @@ Parsed ParseItem(Args& args, const Context&) {
   if (auto durability = args.Option("durability")) {
     const size_t slash = durability->find('/');
     if (slash == std::string::npos) throw args.Error("durability= takes <current>/<max>");
-    setup.durability =
-        static_cast<float>(Number(args, "durability=", durability->substr(0, slash)));
-    setup.max_durability =
-        static_cast<float>(Number(args, "durability=", durability->substr(slash + 1)));
+    setup.durability = Durability(args, "durability=", durability->substr(0, slash));
+    setup.max_durability = Durability(args, "durability=", durability->substr(slash + 1));
+    if (setup.durability > setup.max_durability) {
+      throw args.Error(fmt::format("durability={} is above its maximum", *durability));
+    }
   }
   setup.blueprint = args.Flag("blueprint");
   setup.engram = args.Flag("engram");
@@ -84,10 +86,16 @@ Parsed ParseQueue(Args& args, const Context&) {
 Parsed ParseWear(Args& args, const Context&) {
   const std::string container = args.Word("<container>");
   const std::string item = args.Word("<item>");
-  const auto durability =
-      static_cast<float>(Number(args, "<durability>", args.Word("<durability>")));
+  const float durability = Durability(args, "<durability>", args.Word("<durability>"));
   args.End();
-  return Step([=](Server& server) { server.Item(container, item)->Durability = durability; });
+  return Step([=](Server& server) {
+    UPrimalItem* worn = server.Item(container, item);
+    if (durability > worn->MaxDurability) {
+      throw ScriptError(fmt::format("wear: {:g} is above the maximum durability of {}/{} ({:g})",
+                                    durability, container, item, worn->MaxDurability));
+    }
+    worn->Durability = durability;
+  });
 }
 
 Parsed ParseCreature(Args& args, const Context&) {
@@ -195,9 +203,18 @@ Parsed ParseConsole(Args& args, const Context&) {
   });
 }
 
-Parsed ParseTick(Args& args, const Context&) {
+// What one line may ask for: game time passes one second at a time, each with its sweep, so a
+// bigger ask would keep the run busy for hours.
+constexpr int64_t kMostSeconds = 1'000'000;
+constexpr int64_t kMostRepeats = 1'000'000;
+
+int64_t TickSeconds(Args& args) {
   const std::optional<std::string> word = args.MaybeWord();
-  const int64_t seconds = word ? Whole(args, "<seconds>", *word, 0) : 1;
+  return word ? Whole(args, "<seconds>", *word, 0, kMostSeconds) : 1;
+}
+
+Parsed ParseTick(Args& args, const Context&) {
+  const int64_t seconds = TickSeconds(args);
   args.End();
   return Step([seconds](Server&) { standin::host().Advance(static_cast<int>(seconds)); });
 }
@@ -255,16 +272,32 @@ Parsed ParseEcho(Args& args, const Context&) {
 }
 
 Parsed ParseRepeat(Args& args, const Context& context) {
-  const int64_t times = Whole(args, "<n>", args.Word("<n>"), 1);
+  const int64_t times = Whole(args, "<n>", args.Word("<n>"), 1, kMostRepeats);
   std::vector<std::function<void(Server&)>> steps;
+  int64_t seconds = 0;  // of one round
   for (const std::string& text : args.Remaining()) {
     const std::optional<Line> line = ParseLine(text, context.number, context.base);
     if (!line || line->kind != Line::Kind::kStep) {
       throw args.Error(fmt::format("{} is not a step that can be repeated", Quoted(text)));
     }
     steps.push_back(line->step);
+    const std::vector<Token> tokens = Tokenize(text);
+    // Counts that multiply would slip past both bounds.
+    if (tokens.front().value == "repeat") {
+      throw args.Error("a repeat cannot hold a repeat; multiply the counts instead");
+    }
+    if (tokens.front().value == "tick") {
+      Args tick("tick", {tokens.begin() + 1, tokens.end()});
+      seconds += TickSeconds(tick);
+    }
   }
   if (steps.empty()) throw args.Error("missing \"<command>\"");
+  if (seconds > kMostSeconds / times) {
+    throw args.Error(
+        fmt::format("{} rounds of {}s are {}s of game time, more than the {}s one "
+                    "line may pass",
+                    times, seconds, times * seconds, kMostSeconds));
+  }
   return Step([times, steps](Server& server) {
     for (int64_t i = 0; i < times; ++i) {
       for (const auto& step : steps) step(server);
@@ -352,6 +385,11 @@ std::string Trimmed(std::string_view text) {
 }  // namespace
 
 std::optional<Line> ParseLine(std::string_view text, int number, const fs::path& base) {
+  // Whatever a line names goes into the save, which holds UTF-8 only.
+  if (const std::optional<size_t> at = FirstNonUtf8(text)) {
+    throw ScriptError(fmt::format("the line is not UTF-8 text (byte 0x{:02X} at column {})",
+                                  static_cast<unsigned char>(text[*at]), *at + 1));
+  }
   std::vector<Token> tokens = Tokenize(text);
   if (tokens.empty()) return std::nullopt;
   const Token& first = tokens.front();

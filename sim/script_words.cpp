@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace mendwell::sim {
 namespace {
@@ -85,12 +86,13 @@ class Tokenizer {
 
 std::vector<Token> Tokenize(std::string_view line) { return Tokenizer(line).Tokens(); }
 
-int64_t Whole(const Args& args, std::string_view what, const std::string& text, int64_t least) {
+int64_t Whole(const Args& args, std::string_view what, const std::string& text, int64_t least,
+              int64_t most) {
   int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < least) {
-    throw args.Error(
-        fmt::format("{} must be a whole number of at least {}, not \"{}\"", what, least, text));
+  if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) {
+    throw args.Error(fmt::format("{} must be a whole number from {} to {}, not \"{}\"", what, least,
+                                 most, text));
   }
   return value;
 }
@@ -102,6 +104,18 @@ double Number(const Args& args, std::string_view what, const std::string& text) 
     throw args.Error(fmt::format("{} must be a number, not \"{}\"", what, text));
   }
   return value;
+}
+
+float Durability(const Args& args, std::string_view what, const std::string& text) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  // Beyond the largest float the game's field would hold infinity, which no save can keep.
+  if (error != std::errc() || end != text.data() + text.size() || !(value >= 0) ||
+      value > std::numeric_limits<float>::max()) {
+    throw args.Error(fmt::format("{} must be a number from 0 to {:g}, not \"{}\"", what,
+                                 std::numeric_limits<float>::max(), text));
+  }
+  return static_cast<float>(value + 0.0);  // -0 reads as 0
 }
 
 }  // namespace mendwell::sim

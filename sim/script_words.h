@@ -127,8 +127,12 @@ class Args {
 };
 
 // A number as a script writes it; each throws the command's ScriptError when it is not one.
-int64_t Whole(const Args& args, std::string_view what, const std::string& text, int64_t least);
+// Whole numbers stop at what the world holds them in (int64) unless `most` says less.
+int64_t Whole(const Args& args, std::string_view what, const std::string& text, int64_t least,
+              int64_t most = INT64_MAX);
 double Number(const Args& args, std::string_view what, const std::string& text);
+// A durability as the game keeps it, in a float: from 0 to the largest float.
+float Durability(const Args& args, std::string_view what, const std::string& text);
 
 using Found = std::optional<std::string>;
 using Expectation = std::function<Found(Server&)>;

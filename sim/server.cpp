@@ -1,6 +1,7 @@
 // The simulated dedicated server: a server root, its plugins, the world, and what each step did.
 #include "sim/server.h"
 
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <utility>
@@ -35,16 +36,31 @@ void Server::Start() {
   });
   standin::world().ClearCalls();
   AddPluginCommands(root_);
-  LoadSavedWorld();
-  LoadAllPlugins(root_);
+  try {
+    LoadSavedWorld();
+    LoadAllPlugins(root_);
+  } catch (...) {
+    // A start that failed saves nothing: the caller is not to Stop it.
+    UnloadAllPlugins();
+    standin::world().Clear();
+    standin::host().Configure({});
+    throw;
+  }
 }
 
 void Server::Stop() {
-  Save();
+  // A save that fails does not keep the server up: it stops all the same, then says so.
+  std::exception_ptr failed;
+  try {
+    if (!unreadable_save_) Save();
+  } catch (const std::exception&) {
+    failed = std::current_exception();
+  }
   UnloadAllPlugins();
   standin::world().Clear();
   // Closes the log file, which Windows would not let the root's removal delete while open.
   standin::host().Configure({});
+  if (failed) std::rethrow_exception(failed);
 }
 
 void Server::Restart() {
@@ -57,12 +73,21 @@ void Server::Restart() {
   LoadAllPlugins(root_);
 }
 
-void Server::Save() const { SaveWorld(WorldFile(root_)); }
+void Server::Save() const {
+  if (unreadable_save_) {
+    throw std::runtime_error(
+        fmt::format("the world is not saved: {} could not be read, and is left as it is",
+                    unreadable_save_->string()));
+  }
+  SaveWorld(WorldFile(root_));
+}
 
 void Server::LoadSavedWorld() {
   try {
     LoadWorld(WorldFile(root_));
   } catch (...) {
+    // What was read of it is no world to play on or to save over it.
+    unreadable_save_ = WorldFile(root_);
     standin::world().Clear();
     throw;
   }

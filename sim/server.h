@@ -29,14 +29,21 @@ class Server {
   Server& operator=(const Server&) = delete;
 
   // Start-up: the host's log sinks, the world from its save, then every plugin folder. Throws
-  // std::runtime_error when the save cannot be read; nothing is loaded then.
+  // std::runtime_error when the save cannot be read or a step fails; then nothing is loaded, and
+  // there is nothing to Stop or to save.
   void Start();
-  // A clean exit: save, unload every plugin, forget the world.
+  // A clean exit: save, unload every plugin, forget the world. Nothing is saved once a save
+  // could not be read.
   void Stop();
   // As a real restart: save, unload every plugin, forget the world, load it from the save and
-  // load the plugins again. Only what the save holds survives, names included.
+  // load the plugins again. Only what the save holds survives, names included. Throws
+  // std::runtime_error when the save cannot be read; the world is empty and no plugin loaded then.
   void Restart();
+  // Throws std::runtime_error when the world cannot be written, or once a start or restart could
+  // not read the save: the file is left for the operator to mend, never saved over.
   void Save() const;
+  // The save that a start or restart could not read, if one could not.
+  const std::optional<std::filesystem::path>& UnreadableSave() const { return unreadable_save_; }
 
   // Marks the start of a step, so that expectations can see what it produced.
   void BeginStep();
@@ -82,6 +89,7 @@ class Server {
   const PlayerMark* MarkOf(const AShooterPlayerController* player) const;
 
   std::filesystem::path root_;
+  std::optional<std::filesystem::path> unreadable_save_;
   size_t log_mark_ = 0;
   std::map<std::string, PlayerMark> player_marks_;
   std::map<std::string, std::string> inventories_;  // container id -> its inventory's id

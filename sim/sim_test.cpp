@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,17 @@
 #include "sim/plugins.h"
 #include "sim/root.h"
 #include "sim/script.h"
+#include "sim/server.h"
+#include "sim/world_file.h"
+#include "standin/control.h"
+
+#ifdef __linux__
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace mendwell::sim {
 namespace {
@@ -113,7 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ExtraWord", "save now", "unexpected \"now\""},
         ScriptCase{"ExpectInRepeat", "repeat 3 \"expect loaded Mendwell yes\"",
                    "not a step that can be repeated"},
-        ScriptCase{"ConfigTwoSources", "config a.json text=\"{}\"", "only one of them"}),
+        ScriptCase{"ConfigTwoSources", "config a.json text=\"{}\"", "only one of them"},
+        ScriptCase{"IdNotUtf8", "player bob\xff", "not UTF-8 text (byte 0xFF at column 11)"},
+        ScriptCase{"QuotedTextNotUtf8", "container box1 desc=\"Caf\xE9\"",
+                   "not UTF-8 text (byte 0xE9 at column 25)"},
+        ScriptCase{"DurabilityBeyondFloat", "item box1 relic durability=1e39/1e39",
+                   "durability= must be a number from 0 to 3.40282e+38, not \"1e39\""},
+        ScriptCase{"DurabilityNotFinite", "item box1 relic durability=inf/inf",
+                   "durability= must be a number from 0"},
+        ScriptCase{"NegativeDurability", "item box1 relic durability=-5/100",
+                   "durability= must be a number from 0"},
+        ScriptCase{"DurabilityAboveMaximum", "item box1 relic durability=150/100",
+                   "durability=150/100 is above its maximum"},
+        ScriptCase{"WearBeyondFloat", "wear box1 relic 1e39", "<durability> must be a number"},
+        ScriptCase{"CostBeyondInt64", "item box1 relic cost=9223372036854775808",
+                   "cost= must be a whole number from 0 to 9223372036854775807"},
+        ScriptCase{"ResourcesNotWhole", "container box1 resources=1e300",
+                   "resources= must be a whole number from 0 to 9223372036854775807"},
+        ScriptCase{"NegativeTime", "item box1 relic time=-1",
+                   "time= must be a whole number from 1 to"},
+        ScriptCase{"TickBeyondInt", "tick 4294967296",
+                   "<seconds> must be a whole number from 0 to 1000000"},
+        ScriptCase{"TickBeyondBound", "tick 2000000000", "from 0 to 1000000, not \"2000000000\""},
+        ScriptCase{"RepeatBeyondBound", "repeat 4294967296 \"player bob\"",
+                   "<n> must be a whole number from 1 to 1000000"},
+        ScriptCase{"RepeatInARepeat", "repeat 1000 \"repeat 1000 \\\"tick 1000\\\"\"",
+                   "a repeat cannot hold a repeat"},
+        ScriptCase{"RepeatedTicksBeyondBound", "repeat 1000 \"tick 600\" \"tick 401\"",
+                   "1000 rounds of 1001s are 1001000s of game time, more than the 1000000s"}),
     CaseName<ScriptCase>);
 
 TEST(ScriptRun, AStepThatCannotBeCarriedOutExitsWithTwoNamingTheLine) {
@@ -121,6 +161,15 @@ TEST(ScriptRun, AStepThatCannotBeCarriedOutExitsWithTwoNamingTheLine) {
   const Outcome outcome = RunProgram({"--script", script.Path().string()});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("line 2: there is no bob"), std::string::npos) << outcome.err;
+}
+
+TEST(ScriptRun, WearAboveTheMaximumExitsWithTwoNamingTheLine) {
+  const TempFile script("container box1\nitem box1 pick durability=10/80\nwear box1 pick 81\n");
+  const Outcome outcome = RunProgram({"--script", script.Path().string()});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("line 3: wear: 81 is above the maximum durability of box1/pick (80)"),
+            std::string::npos)
+      << outcome.err;
 }
 
 TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
@@ -479,6 +528,330 @@ TEST(CheckConfig, TheShippedExampleWorksOnceItsCommentsAreGone) {
   std::ostringstream out;
   EXPECT_EQ(CheckConfig(sample.Path(), out), 0) << out.str();
   EXPECT_NE(out.str().find("chat command \"/mendwell\""), std::string::npos) << out.str();
+}
+
+// ---- The world's save ----------------------------------------------------------------------
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A server root of its own, with no plugins: runs on it only load, change and save the world.
+class ServerRoot {
+ public:
+  ServerRoot() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("mendwell-sim-root-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
+             std::to_string(counter++));
+    fs::create_directories(Saved());
+  }
+  ~ServerRoot() {
+    std::error_code ignored;
+    fs::permissions(Saved(), fs::perms::owner_all, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  ServerRoot(const ServerRoot&) = delete;
+  ServerRoot& operator=(const ServerRoot&) = delete;
+
+  const fs::path& Path() const { return path_; }
+  fs::path Saved() const { return path_ / "ShooterGame" / "Saved"; }
+  fs::path World() const { return Saved() / "world.json"; }
+
+  Outcome Run(const std::string& script) const {
+    const TempFile file(script);
+    return RunProgram({"--root", path_.string(), "--script", file.Path().string()});
+  }
+
+ private:
+  fs::path path_;
+};
+
+// A save as the simulator writes it, small enough to edit into every kind of bad one.
+const std::string kGoodSave = R"({
+  "players": [{"id": "alice", "character": true}],
+  "creatures": [{"id": "rex"}],
+  "containers": [
+    {"id": "box", "desc": "Tool box", "box": "Tools", "remote": true, "repairing": true,
+     "resources": 7,
+     "items": [{"id": "pick", "durability": 10.0, "max_durability": 100.0, "cost": 2,
+                "time": 3, "repairing": true, "repair_left": 2},
+               {"id": "axe", "durability": 50.5, "max_durability": 60.0}],
+     "queue": ["pick"]},
+    {"id": "bare", "desc": "Crate", "box": "", "inventory": false}
+  ]
+}
+)";
+
+TEST(WorldSave, AGoodSaveLoadsAndIsWrittenBackAsItWas) {
+  const ServerRoot root;
+  WriteAll(root.World(), kGoodSave);
+  Outcome outcome = root.Run(
+      "expect durability box pick 10\nexpect durability box axe 50.5\ntick\n"
+      "expect durability box pick 10\ntick\nexpect durability box pick 100\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string first = ReadAll(root.World());
+  EXPECT_NE(first.find("\"resources\": 7"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"cost\": 2"), std::string::npos) << first;
+  outcome = root.Run("expect durability box axe 50.5\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ReadAll(root.World()), first);
+  EXPECT_FALSE(fs::exists(root.Saved() / "world.json.new"));
+}
+
+struct LoadCase {
+  const char* name;
+  std::string from;  // a text of the good save, and what replaces it
+  std::string to;
+  std::string phrase;
+};
+
+class BadSaveTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(BadSaveTest, IsRefusedWithTheReasonAndNeverSavedOver) {
+  const LoadCase& c = GetParam();
+  const std::string save = c.from.empty() ? c.to : Replaced(kGoodSave, c.from, c.to);
+  const ServerRoot root;
+  WriteAll(root.World(), save);
+  const Outcome outcome = root.Run("show\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("cannot load the world from " + root.World().string() + ": "),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find(c.phrase), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find(root.World().string() + " is as it was"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.out.find("> show"), std::string::npos) << "the script ran";
+  EXPECT_TRUE(ReadAll(root.World()) == save) << "the save was written over";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, BadSaveTest,
+    ::testing::Values(
+        LoadCase{"DurabilityBeyondFloat", "\"durability\": 10.0", "\"durability\": 1e39",
+                 "item \"pick\" of container \"box\": \"durability\" must be a number from 0 "
+                 "to 3.40282e+38, not 1e+39"},
+        LoadCase{"DurabilitySavedAsNull", "\"max_durability\": 100.0", "\"max_durability\": null",
+                 "\"max_durability\" must be a number from 0"},
+        LoadCase{"NegativeDurability", "\"durability\": 50.5", "\"durability\": -1",
+                 "item \"axe\" of container \"box\": \"durability\" must be a number from 0"},
+        LoadCase{"DurabilityAboveMaximum", "\"durability\": 50.5", "\"durability\": 60.5",
+                 "item \"axe\" of container \"box\": the durability 60.5 is above its maximum 60"},
+        LoadCase{"ResourcesBeyondInt64", "\"resources\": 7", "\"resources\": 1e300",
+                 "container \"box\": \"resources\" must be a whole number from 0 to "
+                 "9223372036854775807, not 1e+300"},
+        LoadCase{"CostBeyondInt64", "\"cost\": 2", "\"cost\": 9223372036854775808",
+                 "\"cost\" must be a whole number from 0 to 9223372036854775807"},
+        LoadCase{"NegativeCost", "\"cost\": 2", "\"cost\": -2", "\"cost\" must be a whole number"},
+        LoadCase{"CostNotWhole", "\"cost\": 2", "\"cost\": 2.5", "\"cost\" must be a whole number"},
+        LoadCase{"NegativeTime", "\"time\": 3", "\"time\": -3",
+                 "\"time\" must be a whole number from 1 to"},
+        LoadCase{"NegativeRepairLeft", "\"repair_left\": 2", "\"repair_left\": -2",
+                 "\"repair_left\" must be a whole number from 0 to"},
+        LoadCase{"DuplicateActorId", "{\"id\": \"rex\"}", "{\"id\": \"alice\"}",
+                 "creature 1: the id \"alice\" is taken by one before it"},
+        LoadCase{"DuplicateContainerId", "\"id\": \"bare\"", "\"id\": \"box\"",
+                 "container 2: the id \"box\" is taken by one before it"},
+        LoadCase{"DuplicateItemId", "\"id\": \"axe\"", "\"id\": \"pick\"",
+                 "item 2 of container \"box\": the id \"pick\" is taken by one before it"},
+        LoadCase{"ReservedIdNothing", "\"id\": \"alice\"", "\"id\": \"nothing\"",
+                 "player 1: the id \"nothing\" is a word of the script"},
+        LoadCase{"ReservedIdDash", "\"id\": \"bare\"", "\"id\": \"-\"",
+                 "container 2: the id \"-\" is a word of the script"},
+        LoadCase{"IdNotText", "\"id\": \"rex\"", "\"id\": 7", "\"id\" must be a text, not 7"},
+        LoadCase{"ItemsWithoutInventory", "\"inventory\": false",
+                 "\"inventory\": false, \"items\": [{\"id\": \"x\"}]",
+                 "container \"bare\": it has no inventory, yet holds items"},
+        LoadCase{"QueueNamesNoItem", "\"queue\": [\"pick\"]", "\"queue\": [\"saw\"]",
+                 "container \"box\": its queue names \"saw\", which is none of its items"},
+        LoadCase{"FlagNotBoolean", "\"remote\": true", "\"remote\": \"yes\"",
+                 "\"remote\" must be true or false, not \"yes\""},
+        LoadCase{"ListNotAList", "\"creatures\": [{\"id\": \"rex\"}]", "\"creatures\": {}",
+                 "the save: \"creatures\" must be a list, not {}"},
+        LoadCase{"NotAnObject", "", "[1, 2]", "the save: it must be an object, not [1,2]"},
+        LoadCase{"NotJson", "", "{\"players\": [", "parse_error"},
+        LoadCase{"IdNotUtf8", "\"alice\"", "\"alice\xff\"",
+                 "line 2, column 28: byte 0xFF is not UTF-8; a save holds UTF-8 only"},
+        LoadCase{"NestedTwentyThousandLevels", "", std::string(20000, '['),
+                 "line 1, column 6: lists and objects nest deeper than the 5 levels a save has"},
+        // Whole JSON, which the library reads, then copies and destroys one level per call.
+        LoadCase{"PlayersNestedTwentyThousandLevels", "",
+                 "{\"players\": " + std::string(20000, '[') + std::string(20000, ']') + "}",
+                 "line 1, column 17: lists and objects nest deeper than the 5 levels"},
+        LoadCase{"PlayersNestedAHundredThousandLevels", "",
+                 "{\"players\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+                 "lists and objects nest deeper than the 5 levels"},
+        LoadCase{"NestedInsideAnItem", "\"cost\": 2", "\"cost\": [[2]]",
+                 "lists and objects nest deeper than the 5 levels"}),
+    CaseName<LoadCase>);
+
+TEST(WorldSave, ARestartThatCannotReadTheSaveNeverSavesOverIt) {
+  const ServerRoot root;
+  Server server(root.Path());
+  server.Start();
+  server.AddContainer("box", {});
+  server.AddItem("box", "relic", {});
+  server.Save();
+  // A durability no script can give: the save holds it, and the load refuses it.
+  server.Item("box", "relic")->Durability = 150;
+  EXPECT_THROW(server.Restart(), std::runtime_error);
+  const std::string broken = ReadAll(root.World());
+  EXPECT_NE(broken.find("\"durability\": 150,"), std::string::npos) << broken;
+  ASSERT_TRUE(server.UnreadableSave().has_value());
+  EXPECT_EQ(*server.UnreadableSave(), root.World());
+  EXPECT_TRUE(standin::world().Actors().empty());
+  try {
+    server.Save();
+    ADD_FAILURE() << "the save went ahead";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("the world is not saved"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_THROW(server.Restart(), std::runtime_error);
+  server.Stop();
+  EXPECT_EQ(ReadAll(root.World()), broken);
+}
+
+// After a save that could not be made, the save before it is whole and nothing is left beside it.
+void ExpectTheOldSaveKept(const ServerRoot& root, const Outcome& outcome, const std::string& old,
+                          const std::string& reason) {
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("cannot save the world to " + root.World().string()),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find(reason), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("the file is left as it was"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(ReadAll(root.World()) == old) << "the old save was changed";
+}
+
+TEST(WorldSave, TextsOfEveryKindComeBackFromTheSaveAsTheyWere) {
+  const ServerRoot root;
+  Server server(root.Path());
+  server.Start();
+  const std::string desc = "a \"quoted\" \\ back\tslash\nnew\x01line \xC3\xA9 \xE2\x9C\x93 /";
+  standin::ContainerSetup setup;
+  setup.desc = desc;
+  setup.box = "";
+  server.AddContainer("box \"one\"", setup);
+  server.AddItem("box \"one\"", "p\\ck", {});
+  server.Restart();
+  EXPECT_EQ(standin::world().DescriptiveName(server.Container("box \"one\"")), desc);
+  EXPECT_EQ(standin::world().BoxName(server.Container("box \"one\"")), "");
+  EXPECT_NO_THROW(server.Item("box \"one\"", "p\\ck"));
+  server.Stop();
+}
+
+TEST(WorldSave, ANumberNoSaveCanHoldFailsTheSaveAndKeepsTheOldOne) {
+  const ServerRoot root;
+  Server server(root.Path());
+  server.Start();
+  server.AddContainer("box", {});
+  server.AddItem("box", "relic", {});
+  server.Save();
+  const std::string good = ReadAll(root.World());
+  server.Item("box", "relic")->MaxDurability = std::numeric_limits<float>::infinity();
+  try {
+    server.Save();
+    ADD_FAILURE() << "the save went ahead";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what())
+                  .find("item \"relic\" of container \"box\" has the max_durability inf, which "
+                        "no save can hold; the file is left as it was"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(ReadAll(root.World()), good);
+  server.Item("box", "relic")->MaxDurability = 100;
+  server.Stop();
+}
+
+TEST(WorldSave, AFileThatCannotBeMadeBesideTheSaveKeepsTheOldOne) {
+  const ServerRoot root;
+  WriteAll(root.World(), kGoodSave);
+  fs::create_directory(root.Saved() / "world.json.new");
+  ExpectTheOldSaveKept(root, root.Run("container crate\n"), kGoodSave, "cannot create");
+  EXPECT_TRUE(fs::is_directory(root.Saved() / "world.json.new")) << "not ours to remove";
+}
+
+#ifdef __linux__
+// 20 containers with long names: several kilobytes of save.
+std::string ABigWorld() {
+  std::string script;
+  for (int i = 0; i < 400; ++i) {
+    script += "container c" + std::to_string(i) + " desc=\"" + std::string(100, 'x') + "\"\n";
+  }
+  return script;
+}
+
+TEST(WorldSave, AFullDiskKeepsTheOldSave) {
+  const ServerRoot root;
+  WriteAll(root.World(), kGoodSave);
+  // Every write to /dev/full fails as on a full disk.
+  fs::create_symlink("/dev/full", root.Saved() / "world.json.new");
+  ExpectTheOldSaveKept(root, root.Run("container crate\n"), kGoodSave, "No space left on device");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(root.Saved() / "world.json.new")));
+}
+
+TEST(WorldSave, AReadOnlyFolderKeepsTheOldSave) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; see SmallDisk below";
+  const ServerRoot root;
+  WriteAll(root.World(), kGoodSave);
+  fs::permissions(root.Saved(), fs::perms::owner_read | fs::perms::owner_exec);
+  ExpectTheOldSaveKept(root, root.Run("container crate\n"), kGoodSave, "Permission denied");
+}
+
+// A small tmpfs over ShooterGame/Saved, as a disk that fills up or turns read-only.
+class SmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (mount("tmpfs", root_.Saved().c_str(), "tmpfs", 0, "size=16k") != 0) {
+      GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(root_.Saved().c_str(), MNT_DETACH);
+  }
+
+  ServerRoot root_;
+  bool mounted_ = false;
+};
+
+TEST_F(SmallDisk, ASaveThatDoesNotFitKeepsTheOldOne) {
+  ASSERT_EQ(root_.Run("container box desc=\"Tool box\"\n").status, 0);
+  const std::string old = ReadAll(root_.World());
+  ASSERT_NE(old.find("Tool box"), std::string::npos);
+  ExpectTheOldSaveKept(root_, root_.Run(ABigWorld()), old, "No space left on device");
+  EXPECT_FALSE(fs::exists(root_.Saved() / "world.json.new"));
+  const Outcome next = root_.Run("expect desc box \"Tool box\"\n");
+  EXPECT_EQ(next.status, 0) << next.err;
+}
+
+TEST_F(SmallDisk, AReadOnlyDiskKeepsTheOldSave) {
+  ASSERT_EQ(root_.Run("container box desc=\"Tool box\"\n").status, 0);
+  const std::string old = ReadAll(root_.World());
+  ASSERT_EQ(mount(nullptr, root_.Saved().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  ExpectTheOldSaveKept(root_, root_.Run("container crate\n"), old, "Read-only file system");
+}
+#endif
+
+TEST(WorldShow, UnlimitedResourcesArePlenty) {
+  standin::World& world = standin::world();
+  world.Clear();
+  standin::ContainerSetup counted;
+  counted.resources = 7;
+  EXPECT_NE(DescribeActor(world.AddContainer("box", {})).find(" resources=plenty"),
+            std::string::npos);
+  EXPECT_NE(DescribeActor(world.AddContainer("crate", counted)).find(" resources=7"),
+            std::string::npos);
+  world.Clear();
 }
 
 }  // namespace

@@ -2,14 +2,36 @@
 // items.
 #include "sim/world_file.h"
 
-#include <fstream>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "sim/quoting.h"
+#include "sim/text_file.h"
+#include "sim/utf8.h"
 
 #include "standin/control.h"
 
@@ -18,99 +40,453 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr const char* kReservedIds[] = {"nothing", "-"};  // words of the script, not ids
+
+// The levels of lists and objects a save nests: the top object, a list of actors, a container,
+// its items, an item. Deeper text is no save, and the JSON library's copies recurse per level.
+constexpr int kDeepestSave = 5;
+
+// Half of what a container starts with when no bound is given: more than repairs ever spend.
+constexpr int64_t kPlenty = std::numeric_limits<int64_t>::max() / 4;
+
+std::string SystemMessage(int code) { return std::generic_category().message(code); }
+
+// Writes a new file whole and has the system put it on the disk: a full disk shows here, while
+// the old save is still untouched. A file it cannot finish is removed again.
+void WriteFileToDisk(const std::filesystem::path& path, std::string_view text) {
+#ifdef _WIN32
+  const int fd =
+      _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+#endif
+  if (fd < 0) {
+    throw std::runtime_error(
+        fmt::format("cannot create {}: {}", path.filename().string(), SystemMessage(errno)));
+  }
+  int failure = 0;
+  while (!text.empty() && failure == 0) {
+    const size_t chunk = std::min<size_t>(text.size(), 1u << 20);
+#ifdef _WIN32
+    const int written = _write(fd, text.data(), static_cast<unsigned>(chunk));
+#else
+    const ssize_t written = ::write(fd, text.data(), chunk);
+#endif
+    if (written < 0) {
+      if (errno != EINTR) failure = errno;
+    } else if (written == 0) {
+      failure = ENOSPC;
+    } else {
+      text.remove_prefix(static_cast<size_t>(written));
+    }
+  }
+#ifdef _WIN32
+  if (failure == 0 && _commit(fd) != 0) failure = errno;
+  if (_close(fd) != 0 && failure == 0) failure = errno;
+#else
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+#endif
+  if (failure != 0) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);  // it is ours, and holds no whole save
+    throw std::runtime_error(
+        fmt::format("cannot write {}: {}", path.filename().string(), SystemMessage(failure)));
+  }
+}
+
 bool Bit(uint32_t flags, uint32_t bit) { return ((flags >> bit) & 1u) != 0; }
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
-// The items of the container's craft queue, in queue order.
+using ItemKey = std::pair<uint32_t, uint32_t>;
+
+struct ItemKeyHash {
+  size_t operator()(const ItemKey& key) const {
+    return std::hash<uint64_t>()((uint64_t{key.first} << 32) | key.second);
+  }
+};
+
+// The items of the container's craft queue, in queue order; an entry no item answers is passed
+// over.
 std::vector<const UPrimalItem*> QueuedItems(const APrimalStructureItemContainer& container) {
-  std::vector<const UPrimalItem*> queued;
   const TArray<FItemCraftQueueEntry>& queue = container.MyInventoryComponent->ItemCraftQueueEntries;
+  if (queue.ArrayNum == 0) return {};
+  std::unordered_map<ItemKey, const UPrimalItem*, ItemKeyHash> by_key;
+  for (const UPrimalItem* item : standin::world().Items(&container)) {
+    by_key.emplace(ItemKey{item->ItemID.ItemID1, item->ItemID.ItemID2}, item);
+  }
+  std::vector<const UPrimalItem*> queued;
   for (int32_t i = 0; i < queue.ArrayNum; ++i) {
-    for (const UPrimalItem* item : standin::world().Items(&container)) {
-      if (item->ItemID == queue.Data[i].ItemID) queued.push_back(item);
-    }
+    auto it = by_key.find({queue.Data[i].ItemID.ItemID1, queue.Data[i].ItemID.ItemID2});
+    if (it != by_key.end()) queued.push_back(it->second);
   }
   return queued;
 }
 
-Json SaveItem(const UPrimalItem& item) {
-  Json saved{{"id", item.Id},
-             {"durability", item.Durability},
-             {"max_durability", item.MaxDurability},
-             {"blueprint", Bit(item.Flags, UPrimalItem::kBlueprintBit)},
-             {"engram", Bit(item.Flags, UPrimalItem::kEngramBit)},
-             {"repairing", Bit(item.Flags, UPrimalItem::kRepairingBit)},
-             {"unrepairable", item.Unrepairable},
-             {"cost", item.RepairCost},
-             {"time", item.RepairSeconds}};
+// The save's text, written straight out: the JSON library's document costs microseconds per
+// value, which a world of 100,000 containers turns into seconds.
+class SaveWriter {
+ public:
+  std::string& Text() { return text_; }
+
+  void Raw(std::string_view text) { text_ += text; }
+
+  void String(std::string_view value, const std::string& what) {
+    if (FirstNonUtf8(value)) throw std::runtime_error(what + " is not UTF-8 text");
+    text_ += '"';
+    size_t plain = 0;  // the start of the run of characters that go out as they are
+    for (size_t i = 0; i < value.size(); ++i) {
+      const auto c = static_cast<unsigned char>(value[i]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      text_.append(value.data() + plain, i - plain);
+      plain = i + 1;
+      if (c == '"' || c == '\\') {
+        text_ += '\\';
+        text_ += static_cast<char>(c);
+      } else {
+        char escape[8];
+        const auto written = fmt::format_to_n(escape, sizeof(escape), "\\u{:04x}", c);
+        text_.append(escape, written.size);
+      }
+    }
+    text_.append(value.data() + plain, value.size() - plain);
+    text_ += '"';
+  }
+
+  void Key(std::string_view key, bool first = false) {
+    if (!first) text_ += ", ";
+    text_ += '"';
+    text_ += key;
+    text_ += "\": ";
+  }
+
+  void Flag(std::string_view key, bool value) {
+    Key(key);
+    text_ += value ? "true" : "false";
+  }
+
+  void Whole(std::string_view key, int64_t value) {
+    Key(key);
+    Number(value);
+  }
+
+  void Durability(std::string_view key, float value, const std::string& what) {
+    if (!std::isfinite(value)) {
+      throw std::runtime_error(
+          fmt::format("{} has the {} {}, which no save can hold", what, key, value));
+    }
+    Key(key);
+    // The shortest text that reads back as the same number.
+    Number(static_cast<double>(value));
+  }
+
+ private:
+  template <typename T>
+  void Number(T value) {
+    char buffer[40];
+    const auto written = fmt::format_to_n(buffer, sizeof(buffer), "{}", value);
+    text_.append(buffer, written.size);
+  }
+
+  std::string text_;
+};
+
+void SaveItem(SaveWriter& out, const UPrimalItem& item, const std::string& place) {
+  const std::string what = fmt::format("item {} of {}", Quoted(item.Id), place);
+  out.Raw("{");
+  out.Key("id", true);
+  out.String(item.Id, "the id of " + what);
+  out.Durability("durability", item.Durability, what);
+  out.Durability("max_durability", item.MaxDurability, what);
+  out.Flag("blueprint", Bit(item.Flags, UPrimalItem::kBlueprintBit));
+  out.Flag("engram", Bit(item.Flags, UPrimalItem::kEngramBit));
+  out.Flag("repairing", Bit(item.Flags, UPrimalItem::kRepairingBit));
+  out.Flag("unrepairable", item.Unrepairable);
+  out.Whole("cost", item.RepairCost);
+  out.Whole("time", item.RepairSeconds);
   // A repair under way goes on after the restart for the seconds it had left.
-  if (item.RepairDoneAt != 0) saved["repair_left"] = item.RepairDoneAt - standin::host().Now();
-  return saved;
+  if (item.RepairDoneAt != 0) out.Whole("repair_left", item.RepairDoneAt - standin::host().Now());
+  out.Raw("}");
 }
 
-Json SaveContainer(const APrimalStructureItemContainer& container) {
+void SaveContainer(SaveWriter& out, const APrimalStructureItemContainer& container) {
   standin::World& world = standin::world();
-  Json saved{{"id", container.Id},
-             {"desc", world.DescriptiveName(&container)},
-             {"box", world.BoxName(&container)}};
+  const std::string place = "container " + Quoted(container.Id);
+  out.Raw("{");
+  out.Key("id", true);
+  out.String(container.Id, "the id of " + place);
+  out.Key("desc");
+  out.String(world.DescriptiveName(&container), "the desc of " + place);
+  out.Key("box");
+  out.String(world.BoxName(&container), "the box name of " + place);
   const UPrimalInventoryComponent* inventory = container.MyInventoryComponent;
   if (inventory == nullptr) {
-    saved["inventory"] = false;
-    return saved;
+    out.Flag("inventory", false);
+    out.Raw("}");
+    return;
   }
-  saved["remote"] = Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit);
-  saved["repairing"] = inventory->RepairingAllowed;
-  saved["resources"] = inventory->Resources;
-  Json items = Json::array();
-  Json queue = Json::array();
-  for (const UPrimalItem* item : world.Items(&container)) items.push_back(SaveItem(*item));
-  for (int32_t i = 0; i < inventory->ItemCraftQueueEntries.ArrayNum; ++i) {
-    for (const UPrimalItem* item : world.Items(&container)) {
-      if (item->ItemID == inventory->ItemCraftQueueEntries.Data[i].ItemID)
-        queue.push_back(item->Id);
-    }
+  out.Flag("remote", Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit));
+  out.Flag("repairing", inventory->RepairingAllowed);
+  out.Whole("resources", inventory->Resources);
+  out.Raw(",\n     \"items\": [");
+  bool first = true;
+  for (const UPrimalItem* item : world.Items(&container)) {
+    out.Raw(first ? "\n      " : ",\n      ");
+    first = false;
+    SaveItem(out, *item, place);
   }
-  saved["items"] = std::move(items);
-  saved["queue"] = std::move(queue);
-  return saved;
+  out.Raw(first ? "],\n     \"queue\": [" : "\n     ],\n     \"queue\": [");
+  first = true;
+  for (const UPrimalItem* item : QueuedItems(container)) {
+    if (!first) out.Raw(", ");
+    first = false;
+    out.String(item->Id, "the id of an item of " + place);
+  }
+  out.Raw("]}");
 }
 
-void LoadContainer(const Json& saved) {
+// Players, creatures and containers, each kind in the order the world made them.
+void WriteWorld(SaveWriter& out) {
+  std::vector<AShooterPlayerController*> players;
+  std::vector<AActor*> creatures;
+  std::vector<APrimalStructureItemContainer*> containers;
   standin::World& world = standin::world();
-  standin::ContainerSetup setup;
-  setup.desc = saved.value("desc", setup.desc);
-  setup.box = saved.value("box", setup.box);
-  setup.remote = saved.value("remote", setup.remote);
-  setup.repairing = saved.value("repairing", setup.repairing);
-  setup.inventory = saved.value("inventory", setup.inventory);
-  setup.resources = saved.value("resources", setup.resources);
-  APrimalStructureItemContainer* container =
-      world.AddContainer(saved.at("id").get<std::string>(), setup);
-  for (const Json& entry : saved.value("items", Json::array())) {
-    standin::ItemSetup item_setup;
-    item_setup.durability = entry.value("durability", item_setup.durability);
-    item_setup.max_durability = entry.value("max_durability", item_setup.max_durability);
-    item_setup.blueprint = entry.value("blueprint", item_setup.blueprint);
-    item_setup.engram = entry.value("engram", item_setup.engram);
-    item_setup.repairing = entry.value("repairing", item_setup.repairing);
-    item_setup.unrepairable = entry.value("unrepairable", item_setup.unrepairable);
-    item_setup.cost = entry.value("cost", item_setup.cost);
-    item_setup.seconds = entry.value("time", item_setup.seconds);
-    UPrimalItem* item = world.AddItem(container, entry.at("id").get<std::string>(), item_setup);
-    if (entry.contains("repair_left")) {
-      item->RepairDoneAt = standin::host().Now() + entry["repair_left"].get<int64_t>();
+  for (AActor* actor : world.Actors()) {
+    if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
+      players.push_back(player);
+    } else if (dynamic_cast<APrimalDinoCharacter*>(actor) != nullptr) {
+      creatures.push_back(actor);
+    } else if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor)) {
+      containers.push_back(container);
     }
   }
-  for (const Json& queued : saved.value("queue", Json::array())) {
-    const std::string id = queued.get<std::string>();
-    UPrimalItem* found = nullptr;
-    for (UPrimalItem* item : world.Items(container)) {
-      if (item->Id == id) found = item;
+  const auto list = [&out](std::string_view key, const auto& actors, const auto& write) {
+    out.Raw("  \"");
+    out.Raw(key);
+    out.Raw("\": [");
+    for (size_t i = 0; i < actors.size(); ++i) {
+      out.Raw(i == 0 ? "\n    " : ",\n    ");
+      write(*actors[i]);
     }
-    if (found == nullptr) {
-      throw std::runtime_error("the queue of " + container->Id + " names " + id);
+    out.Raw(actors.empty() ? "]" : "\n  ]");
+  };
+  out.Raw("{\n");
+  list("players", players, [&out, &world](const AShooterPlayerController& player) {
+    out.Raw("{");
+    out.Key("id", true);
+    out.String(player.Id, "the id of a player");
+    out.Flag("character", world.HasCharacter(&player));
+    out.Raw("}");
+  });
+  out.Raw(",\n");
+  list("creatures", creatures, [&out](const AActor& creature) {
+    out.Raw("{");
+    out.Key("id", true);
+    out.String(creature.Id, "the id of a creature");
+    out.Raw("}");
+  });
+  out.Raw(",\n");
+  list("containers", containers,
+       [&out](const APrimalStructureItemContainer& container) { SaveContainer(out, container); });
+  out.Raw("\n}\n");
+}
+
+// "line 3, column 7" of a byte of the text.
+std::string Where(std::string_view text, size_t at) {
+  size_t line = 1;
+  size_t line_start = 0;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      line_start = i + 1;
     }
-    world.Queue(container, found);
+  }
+  return fmt::format("line {}, column {}", line, at - line_start + 1);
+}
+
+// Refuses what no save holds before the JSON library sees it: bytes that are not UTF-8, and
+// nesting deeper than a save's.
+void CheckText(std::string_view text) {
+  if (const std::optional<size_t> at = FirstNonUtf8(text)) {
+    throw std::runtime_error(fmt::format("{}: byte 0x{:02X} is not UTF-8; a save holds UTF-8 only",
+                                         Where(text, *at), static_cast<unsigned char>(text[*at])));
+  }
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kDeepestSave) {
+        throw std::runtime_error(
+            fmt::format("{}: lists and objects nest deeper than the {} levels a save has",
+                        Where(text, i), kDeepestSave));
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
+// A value as an error quotes it, cut short when it is long.
+std::string Shown(const Json& value) {
+  std::string text = value.dump();
+  if (text.size() > 40) text = text.substr(0, 37) + "...";
+  return text;
+}
+
+// One object of the save; its errors say where it is.
+class Entry {
+ public:
+  Entry(const Json& json, std::string place) : json_(json), place_(std::move(place)) {
+    if (!json_.is_object()) Fail(fmt::format("it must be an object, not {}", Shown(json_)));
+  }
+
+  void Rename(std::string place) { place_ = std::move(place); }
+
+  [[noreturn]] void Fail(const std::string& why) const {
+    throw std::runtime_error(place_ + ": " + why);
+  }
+
+  const Json* Find(const char* key) const {
+    auto it = json_.find(key);
+    return it == json_.end() ? nullptr : &*it;
+  }
+
+  std::string Text(const char* key, std::string fallback) const {
+    const Json* value = Find(key);
+    if (value == nullptr) return fallback;
+    if (!value->is_string()) Fail(fmt::format("\"{}\" must be a text, not {}", key, Shown(*value)));
+    return value->get<std::string>();
+  }
+
+  bool Flag(const char* key, bool fallback) const {
+    const Json* value = Find(key);
+    if (value == nullptr) return fallback;
+    if (!value->is_boolean()) {
+      Fail(fmt::format("\"{}\" must be true or false, not {}", key, Shown(*value)));
+    }
+    return value->get<bool>();
+  }
+
+  int64_t Whole(const char* key, int64_t fallback, int64_t least,
+                int64_t most = std::numeric_limits<int64_t>::max()) const {
+    const Json* value = Find(key);
+    if (value == nullptr) return fallback;
+    // Integers beyond int64 parse as unsigned or as floating point; neither fits the world.
+    const bool fits = value->is_number_unsigned()
+                          ? value->get<uint64_t>() <= static_cast<uint64_t>(most)
+                          : value->is_number_integer();
+    if (!fits || value->get<int64_t>() < least || value->get<int64_t>() > most) {
+      Fail(fmt::format("\"{}\" must be a whole number from {} to {}, not {}", key, least, most,
+                       Shown(*value)));
+    }
+    return value->get<int64_t>();
+  }
+
+  float Durability(const char* key, float fallback) const {
+    const Json* value = Find(key);
+    if (value == nullptr) return fallback;
+    // The game keeps durabilities in floats: beyond the largest one there is only infinity.
+    const double number = value->is_number() ? value->get<double>() : -1;
+    if (!(number >= 0 && number <= std::numeric_limits<float>::max())) {
+      Fail(fmt::format("\"{}\" must be a number from 0 to {:g}, not {}", key,
+                       std::numeric_limits<float>::max(), Shown(*value)));
+    }
+    return static_cast<float>(number);
+  }
+
+  const Json& List(const char* key) const {
+    static const Json kEmpty = Json::array();
+    const Json* value = Find(key);
+    if (value == nullptr) return kEmpty;
+    if (!value->is_array()) Fail(fmt::format("\"{}\" must be a list, not {}", key, Shown(*value)));
+    return *value;
+  }
+
+  // The "id", which no other object of its kind in the same place may have.
+  std::string Id(std::unordered_set<std::string>& taken) const {
+    const Json* value = Find("id");
+    if (value == nullptr) Fail("there is no \"id\"");
+    if (!value->is_string()) Fail(fmt::format("\"id\" must be a text, not {}", Shown(*value)));
+    std::string id = value->get<std::string>();
+    for (const char* reserved : kReservedIds) {
+      if (id == reserved) Fail(fmt::format("the id {} is a word of the script", Quoted(id)));
+    }
+    if (!taken.insert(id).second)
+      Fail(fmt::format("the id {} is taken by one before it", Quoted(id)));
+    return id;
+  }
+
+ private:
+  const Json& json_;
+  std::string place_;
+};
+
+void LoadItem(const Json& saved, size_t index, APrimalStructureItemContainer* container,
+              const std::string& place, std::unordered_set<std::string>& ids,
+              std::unordered_map<std::string, UPrimalItem*>& items) {
+  Entry entry(saved, fmt::format("item {} of {}", index + 1, place));
+  const std::string id = entry.Id(ids);
+  entry.Rename(fmt::format("item {} of {}", Quoted(id), place));
+  standin::ItemSetup setup;
+  setup.durability = entry.Durability("durability", setup.durability);
+  setup.max_durability = entry.Durability("max_durability", setup.max_durability);
+  if (setup.durability > setup.max_durability) {
+    entry.Fail(fmt::format("the durability {:g} is above its maximum {:g}", setup.durability,
+                           setup.max_durability));
+  }
+  setup.blueprint = entry.Flag("blueprint", setup.blueprint);
+  setup.engram = entry.Flag("engram", setup.engram);
+  setup.repairing = entry.Flag("repairing", setup.repairing);
+  setup.unrepairable = entry.Flag("unrepairable", setup.unrepairable);
+  setup.cost = entry.Whole("cost", setup.cost, 0);
+  setup.seconds = entry.Whole("time", setup.seconds, 1);
+  const int64_t now = standin::host().Now();
+  const int64_t left = entry.Whole("repair_left", -1, 0, std::numeric_limits<int64_t>::max() - now);
+  UPrimalItem* item = standin::world().AddItem(container, id, setup);
+  if (left >= 0) item->RepairDoneAt = now + left;
+  items.emplace(id, item);
+}
+
+void LoadContainer(const Json& saved, size_t index, std::unordered_set<std::string>& ids) {
+  Entry entry(saved, fmt::format("container {}", index + 1));
+  const std::string id = entry.Id(ids);
+  const std::string place = "container " + Quoted(id);
+  entry.Rename(place);
+  standin::ContainerSetup setup;
+  setup.desc = entry.Text("desc", setup.desc);
+  setup.box = entry.Text("box", setup.box);
+  setup.remote = entry.Flag("remote", setup.remote);
+  setup.repairing = entry.Flag("repairing", setup.repairing);
+  setup.inventory = entry.Flag("inventory", setup.inventory);
+  setup.resources = entry.Whole("resources", setup.resources, 0);
+  const Json& items = entry.List("items");
+  const Json& queue = entry.List("queue");
+  if (!setup.inventory && (!items.empty() || !queue.empty())) {
+    entry.Fail(
+        fmt::format("it has no inventory, yet holds {}", items.empty() ? "a queue" : "items"));
+  }
+  standin::World& world = standin::world();
+  APrimalStructureItemContainer* container = world.AddContainer(id, setup);
+  std::unordered_set<std::string> item_ids;
+  std::unordered_map<std::string, UPrimalItem*> by_id;
+  for (size_t i = 0; i < items.size(); ++i) {
+    LoadItem(items[i], i, container, place, item_ids, by_id);
+  }
+  for (const Json& queued : queue) {
+    auto it = queued.is_string() ? by_id.find(queued.get<std::string>()) : by_id.end();
+    if (it == by_id.end()) {
+      entry.Fail(fmt::format("its queue names {}, which is none of its items", Shown(queued)));
+    }
+    world.Queue(container, it->second);
   }
 }
 
@@ -140,42 +516,63 @@ std::filesystem::path WorldFile(const std::filesystem::path& root) {
 }
 
 void SaveWorld(const std::filesystem::path& file) {
-  Json players = Json::array();
-  Json creatures = Json::array();
-  Json containers = Json::array();
-  standin::World& world = standin::world();
-  for (AActor* actor : world.Actors()) {
-    if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
-      players.push_back({{"id", player->Id}, {"character", world.HasCharacter(player)}});
-    } else if (dynamic_cast<APrimalDinoCharacter*>(actor) != nullptr) {
-      creatures.push_back({{"id", actor->Id}});
-    } else if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor)) {
-      containers.push_back(SaveContainer(*container));
-    }
+  const auto fail = [&file](const std::string& why) {
+    return std::runtime_error(fmt::format(
+        "cannot save the world to {}: {}; the file is left as it was", file.string(), why));
+  };
+  // The whole text first: nothing on disk changes until it is known to be complete.
+  SaveWriter out;
+  try {
+    WriteWorld(out);
+  } catch (const std::exception& error) {
+    throw fail(error.what());
   }
-  const Json saved{{"players", std::move(players)},
-                   {"creatures", std::move(creatures)},
-                   {"containers", std::move(containers)}};
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << saved.dump(2) << '\n';
-  if (!out) throw std::runtime_error("cannot write the world to " + file.string());
+  const std::string& text = out.Text();
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) throw fail(fmt::format("cannot make its folder: {}", error.message()));
+  // Beside the old save, so that the rename replaces it in one step on the same disk.
+  std::filesystem::path aside = file;
+  aside += ".new";
+  try {
+    WriteFileToDisk(aside, text);
+  } catch (const std::exception& failure) {
+    throw fail(failure.what());
+  }
+  std::filesystem::rename(aside, file, error);
+  if (error) {
+    const std::string why = error.message();
+    std::filesystem::remove(aside, error);
+    throw fail(fmt::format("cannot rename {} over it: {}", aside.filename().string(), why));
+  }
 }
 
 void LoadWorld(const std::filesystem::path& file) {
-  if (!std::filesystem::exists(file)) return;
-  std::ifstream in(file, std::ios::binary);
   try {
-    if (!in.is_open()) throw std::runtime_error("it cannot be opened");
-    const Json saved = Json::parse(in);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) return;
+    if (error) throw std::runtime_error(error.message());
+    const std::optional<std::string> text = ReadTextFile(file);
+    if (!text) throw std::runtime_error("it cannot be read");
+    CheckText(*text);
+    const Json saved = Json::parse(*text);
+    const Entry top(saved, "the save");
+    std::unordered_set<std::string> ids;
     standin::World& world = standin::world();
-    for (const Json& player : saved.value("players", Json::array())) {
-      world.AddPlayer(player.at("id").get<std::string>(), player.value("character", true));
+    const Json& players = top.List("players");
+    for (size_t i = 0; i < players.size(); ++i) {
+      Entry player(players[i], fmt::format("player {}", i + 1));
+      const std::string id = player.Id(ids);
+      player.Rename("player " + Quoted(id));
+      world.AddPlayer(id, player.Flag("character", true));
     }
-    for (const Json& creature : saved.value("creatures", Json::array())) {
-      world.AddCreature(creature.at("id").get<std::string>());
+    const Json& creatures = top.List("creatures");
+    for (size_t i = 0; i < creatures.size(); ++i) {
+      world.AddCreature(Entry(creatures[i], fmt::format("creature {}", i + 1)).Id(ids));
     }
-    for (const Json& container : saved.value("containers", Json::array())) LoadContainer(container);
+    const Json& containers = top.List("containers");
+    for (size_t i = 0; i < containers.size(); ++i) LoadContainer(containers[i], i, ids);
   } catch (const std::exception& error) {
     throw std::runtime_error("cannot load the world from " + file.string() + ": " + error.what());
   }
@@ -202,7 +599,10 @@ std::string DescribeActor(AActor* actor) {
       fmt::format(" remote={} repairing={}",
                   YesNo(Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit)),
                   YesNo(inventory->RepairingAllowed));
-  if (inventory->Resources < standin::ContainerSetup{}.resources) {
+  // A container made without a bound starts with more than any repair could spend.
+  if (inventory->Resources >= kPlenty) {
+    text += " resources=plenty";
+  } else {
     text += fmt::format(" resources={}", inventory->Resources);
   }
   text += "\n";

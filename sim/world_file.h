@@ -12,11 +12,13 @@ namespace mendwell::sim {
 // <root>/ShooterGame/Saved/world.json
 std::filesystem::path WorldFile(const std::filesystem::path& root);
 
-// Writes the stand-in's world. Throws std::runtime_error when the file cannot be written.
+// Writes the stand-in's world: the whole text to a file beside the save, put on the disk, then
+// renamed over it. Throws std::runtime_error when it cannot; the old save is then as it was.
 void SaveWorld(const std::filesystem::path& file);
 
 // Builds the world from the file into the stand-in's (empty) world; no file gives an empty world.
-// Throws std::runtime_error naming the file when it cannot be read.
+// Throws std::runtime_error naming the file and the reason when it cannot be read or holds what
+// no world can (text that is not UTF-8, deep nesting, ids twice or reserved, numbers out of range).
 void LoadWorld(const std::filesystem::path& file);
 
 // One actor in the script's own words, as `show` prints it; empty for one it does not show.
