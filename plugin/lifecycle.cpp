@@ -10,10 +10,10 @@
 
 #include "config/config.h"
 #include "config/reload.h"
+#include "host/logger.h"
 #include "host/string.h"
 #include "marking/restore.h"
 #include "marking/toggle.h"
-#include "plugin/logger.h"
 #include "repair/sweep.h"
 
 namespace mendwell {

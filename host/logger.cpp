@@ -1,5 +1,5 @@
 // The plugin logger "Mendwell", written through the host's log sinks.
-#include "plugin/logger.h"
+#include "host/logger.h"
 
 #include <arkapi/api.h>
 
