@@ -95,7 +95,7 @@ class Array {
     raw_.ArrayMax = capacity;
   }
 
-  void Release() {
+  void Release() noexcept {
     Free(raw_.Data);
     raw_ = {};
   }
