@@ -220,7 +220,7 @@ TEST_F(LifecycleTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatSecondsS
   }
 }
 
-TEST_F(LifecycleTest, TheDelayedRestoreOfAnEarlierLoadNeverRuns) {
+TEST_F(LifecycleTest, TheRestoreOfAnEarlierLoadNeverRuns) {
   world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
   Load();
   Unload();
@@ -228,7 +228,7 @@ TEST_F(LifecycleTest, TheDelayedRestoreOfAnEarlierLoadNeverRuns) {
   EXPECT_TRUE(PluginLog().empty());
   EXPECT_EQ(TrackedContainers().Num(), 0);
 
-  // Loaded again before the first delay has passed: only the new load's restore runs.
+  // Loaded again before the first timer call: only the new load's restore runs.
   Load();
   Unload();
   Load();

@@ -136,7 +136,7 @@ class ICommands {
 class IApiUtils {
  public:
   virtual ~IApiUtils() = default;
-  // The second entry of the table, after the destructor, as the game's plugins call it.
+  // The second entry of the table, after the destructor: where plugins of the real host call it.
   virtual UWorld* GetWorld() const = 0;
   virtual bool IsServerReady() const = 0;
 };
