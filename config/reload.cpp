@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "config/config.h"
+#include "host/logger.h"
 #include "host/messages.h"
-#include "plugin/logger.h"
 
 namespace mendwell {
 

@@ -97,7 +97,7 @@ class Array {
     return static_cast<int32_t>(std::min<long long>(grown, INT32_MAX));
   }
 
-  void Release() {
+  void Release() noexcept {
     Free(raw_.Data);
     raw_ = {};
   }

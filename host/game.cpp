@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "host/logger.h"
+
 namespace mendwell::host {
 
 MissingMember::MissingMember(std::string_view name)
@@ -15,78 +17,80 @@ bool Bit(const void* object, std::string_view name) {
   return ((*field.Word >> field.BitPosition) & mask) != 0;
 }
 
-void* Malloc(size_t size) {
-  return ResolveFunction<void*(size_t, uint32_t)>("FMemory.Malloc")(size, 0);
-}
+void* Malloc(size_t size) { return ResolveFunction<"FMemory.Malloc">()(size, 0); }
 
 void* Realloc(void* block, size_t size) {
-  return ResolveFunction<void*(void*, size_t)>("FMemory.Realloc")(block, size);
+  return ResolveFunction<"FMemory.Realloc">()(block, size);
 }
 
-void Free(void* block) {
-  if (block != nullptr) ResolveFunction<void(void*)>("FMemory.Free")(block);
+void Free(void* block) noexcept {
+  if (block == nullptr) return;
+  // Called from destructors, where an exception would end the server.
+  static bool logged = false;
+  try {
+    if (auto* free = FindFunction<"FMemory.Free">()) {
+      free(block);
+      return;
+    }
+    if (!logged && Logger() != nullptr) {
+      logged = true;
+      Logger()->error("Game member not found: FMemory.Free; game memory is left allocated");
+    }
+  } catch (...) {
+  }
 }
 
 FWeakObjectPtr MakeWeak(const UObject* object) {
   FWeakObjectPtr weak;
-  ResolveFunction<void(FWeakObjectPtr*, const UObject*)>("FWeakObjectPtr.operator=")(&weak, object);
+  ResolveFunction<"FWeakObjectPtr.operator=">()(&weak, object);
   return weak;
 }
 
 UObject* Resolve(const FWeakObjectPtr& weak) {
-  return ResolveFunction<UObject*(const FWeakObjectPtr*)>("FWeakObjectPtr.Get")(&weak);
+  return ResolveFunction<"FWeakObjectPtr.Get">()(&weak);
 }
 
 APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
-  return ResolveFunction<APrimalCharacter*(AShooterPlayerController*)>(
-      "AShooterPlayerController.GetPlayerCharacter")(controller);
+  return ResolveFunction<"AShooterPlayerController.GetPlayerCharacter">()(controller);
 }
 
 AActor* GetAimedActor(APrimalCharacter* character) {
-  using Signature = AActor*(APrimalCharacter*, int, const void*, float, float, const void*,
-                            const void*, bool, bool, bool);
-  return ResolveFunction<Signature>("APrimalCharacter.GetAimedActor")(
-      character, 6, nullptr, 0.0f, 0.0f, nullptr, nullptr, false, false, false);
+  return ResolveFunction<"APrimalCharacter.GetAimedActor">()(character, 6, nullptr, 0.0f, 0.0f,
+                                                             nullptr, nullptr, false, false, false);
 }
 
 bool IsA(const UObject* object, const UClass* cls) {
-  return ResolveFunction<bool(const UObject*, const UClass*)>("UObjectBaseUtility.IsA")(object,
-                                                                                        cls);
+  return ResolveFunction<"UObjectBaseUtility.IsA">()(object, cls);
 }
 
 const UClass* ContainerClass() {
-  return ResolveFunction<const UClass*()>("APrimalStructureItemContainer.GetPrivateStaticClass")();
+  return ResolveFunction<"APrimalStructureItemContainer.GetPrivateStaticClass">()();
 }
 
 void GetAllActorsOfClass(UWorld* world, const UClass* cls, TArray<AActor*>* out) {
-  ResolveFunction<void(const UObject*, const UClass*, TArray<AActor*>*)>(
-      "UGameplayStatics.GetAllActorsOfClass")(reinterpret_cast<const UObject*>(world), cls, out);
+  ResolveFunction<"UGameplayStatics.GetAllActorsOfClass">()(reinterpret_cast<const UObject*>(world),
+                                                            cls, out);
 }
 
 void NetUpdateBoxName(APrimalStructureItemContainer* container, const FString& name) {
-  ResolveFunction<void(APrimalStructureItemContainer*, const FString*)>(
-      "APrimalStructureItemContainer.NetUpdateBoxName")(container, &name);
+  ResolveFunction<"APrimalStructureItemContainer.NetUpdateBoxName">()(container, &name);
 }
 
 bool IsRepairingAllowed(UPrimalInventoryComponent* inventory) {
-  return ResolveFunction<bool(UPrimalInventoryComponent*)>(
-      "UPrimalInventoryComponent.IsRepairingAllowed")(inventory);
+  return ResolveFunction<"UPrimalInventoryComponent.IsRepairingAllowed">()(inventory);
 }
 
 bool CanRepair(UPrimalItem* item) {
-  return ResolveFunction<bool(UPrimalItem*, bool)>("UPrimalItem.CanRepair")(item, false);
+  return ResolveFunction<"UPrimalItem.CanRepair">()(item, false);
 }
 
 bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory) {
-  return ResolveFunction<bool(UPrimalItem*, UPrimalInventoryComponent*, bool)>(
-      "UPrimalItem.MeetRepairingRequirements")(item, inventory, false);
+  return ResolveFunction<"UPrimalItem.MeetRepairingRequirements">()(item, inventory, false);
 }
 
 void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID& item_id) {
-  using Signature =
-      void(UPrimalInventoryComponent*, FItemNetID*, AShooterPlayerController*, bool, float, float);
-  ResolveFunction<Signature>("UPrimalInventoryComponent.ServerRepairItem")(
-      inventory, &item_id, nullptr, false, 1.0f, 1.0f);
+  ResolveFunction<"UPrimalInventoryComponent.ServerRepairItem">()(inventory, &item_id, nullptr,
+                                                                  false, 1.0f, 1.0f);
 }
 
 FString& DescriptiveName(APrimalStructureItemContainer* container) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <arkapi/api.h>
+#include <arkapi/game_functions.h>
 
 #include <cstddef>
 #include <stdexcept>
@@ -15,11 +16,17 @@ class MissingMember : public std::runtime_error {
   explicit MissingMember(std::string_view name);
 };
 
-template <typename Signature>
-Signature* ResolveFunction(std::string_view name) {
-  void* address = GetAddress(name);
-  if (address == nullptr) throw MissingMember(name);
-  return reinterpret_cast<Signature*>(address);
+// The game function of that name, typed as the game defines it; null when it does not resolve.
+template <ArkApi::Game::MemberName Name>
+ArkApi::Game::FunctionType<Name>* FindFunction() {
+  return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(GetAddress(Name.View()));
+}
+
+template <ArkApi::Game::MemberName Name>
+ArkApi::Game::FunctionType<Name>* ResolveFunction() {
+  auto* function = FindFunction<Name>();
+  if (function == nullptr) throw MissingMember(Name.View());
+  return function;
 }
 
 template <typename T>
@@ -31,10 +38,11 @@ T& Field(const void* object, std::string_view name) {
 
 bool Bit(const void* object, std::string_view name);
 
-// The game allocator.
+// The game allocator. Free is a release path and never throws: when "FMemory.Free" does not
+// resolve, the block is left allocated and that is logged once.
 void* Malloc(size_t size);
 void* Realloc(void* block, size_t size);
-void Free(void* block);
+void Free(void* block) noexcept;
 
 // Weak references, which read as null once the object is gone.
 FWeakObjectPtr MakeWeak(const UObject* object);

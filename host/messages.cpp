@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include <fmt/xchar.h>
 
@@ -33,23 +34,25 @@ FLinearColor ToLinear(FColor color) {
 void SendChatMessage(AShooterPlayerController* controller, const String& sender,
                      const String& text) {
   if (controller == nullptr) return;
+  auto* send = ResolveFunction<"AShooterPlayerController.ClientChatMessage">();
+  String sender_copy = String::CopyOf(sender.Get());
   String message =
       String::FromWide(FormatWithoutArguments(text.View()).value_or(FCharString(text.View())));
-  // The record holds plain FStrings that stay ours; the game copies what it keeps.
+  // A record passed by value belongs to the game, which frees its strings: it gets copies of its
+  // own, and the plugin frees none of them.
   FChatMessage record{};
-  record.SenderName = sender.Get();
-  record.Message = message.Get();
+  record.SenderName = std::move(sender_copy).Release();
+  record.Message = std::move(message).Release();
   record.ReceivedTime = -1.0;
-  ResolveFunction<void(AShooterPlayerController*, FChatMessage)>(
-      "AShooterPlayerController.ClientChatMessage")(controller, record);
+  send(controller, record);
 }
 
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text) {
   if (controller == nullptr) return;
-  String message = String::FromNarrow(text);
-  ResolveFunction<void(AShooterPlayerController*, const FString*, FLinearColor, bool)>(
-      "AShooterPlayerController.ClientServerChatDirectMessage")(controller, &message.Get(),
-                                                                ToLinear(color), false);
+  // Taken by pointer: the game copies the text, which stays ours to free.
+  const String message = String::FromNarrow(text);
+  ResolveFunction<"AShooterPlayerController.ClientServerChatDirectMessage">()(
+      controller, &message.Get(), ToLinear(color), false);
 }
 
 }  // namespace mendwell::host

@@ -89,6 +89,8 @@ void String::MoveInto(FString& field) && {
   field = std::exchange(raw_, {});
 }
 
+FString String::Release() && { return std::exchange(raw_, {}); }
+
 FCharView View(const FString& text) {
   if (text.Chars.Data == nullptr || text.Chars.ArrayNum <= 1) return {};
   return FCharView(text.Chars.Data, static_cast<size_t>(text.Chars.ArrayNum - 1));

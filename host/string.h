@@ -35,6 +35,8 @@ class String {
 
   // Frees what the field held and hands it this text's storage.
   void MoveInto(FString& field) &&;
+  // Hands this text's storage over to whoever frees it next, such as the game.
+  FString Release() &&;
 
  private:
   FString raw_{};

@@ -7,10 +7,10 @@
 
 #include "host/engine_array.h"
 #include "host/game.h"
+#include "host/logger.h"
 #include "host/string.h"
 #include "marking/marks.h"
 #include "marking/tracked_containers.h"
-#include "plugin/logger.h"
 
 namespace mendwell {
 

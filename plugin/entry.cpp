@@ -1,36 +1,42 @@
 // The library entry: load when the host attaches the module, unload when it detaches it.
+#include <arkapi/module_entry.h>
+
+#include <type_traits>
+
 #include "plugin/lifecycle.h"
+
+namespace {
+
+// False fails the load; the loader then detaches the module before it unmaps it.
+bool Enter(unsigned long reason) {
+  switch (reason) {
+    case ArkApi::ModuleEntry::kProcessAttach:
+      return mendwell::AttachPlugin();
+    case ArkApi::ModuleEntry::kProcessDetach:
+      mendwell::DetachPlugin();
+      return true;
+    default:  // thread attach and detach
+      return true;
+  }
+}
+
+}  // namespace
 
 #if defined(_WIN32)
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
-  switch (reason) {
-    case DLL_PROCESS_ATTACH:
-      mendwell::AttachPlugin();
-      break;
-    case DLL_PROCESS_DETACH:
-      mendwell::DetachPlugin();
-      break;
-    default:  // thread attach and detach
-      break;
-  }
-  return TRUE;
+  return Enter(reason) ? TRUE : FALSE;
 }
 
 #else
 
-namespace {
-
-// Constructed when the loader opens the library and destroyed when it closes it. The plugin's
-// globals are made during Load, so they are destroyed after this, as on Windows.
-struct Entry {
-  Entry() { mendwell::AttachPlugin(); }
-  ~Entry() { mendwell::DetachPlugin(); }
-  Entry(const Entry&) = delete;
-  Entry& operator=(const Entry&) = delete;
-} entry;
-
-}  // namespace
+// The host's Linux loader calls this as Windows calls DllMain; it is the module's only export.
+extern "C" __attribute__((visibility("default"))) int DllMain(void* /*module*/,
+                                                              unsigned long reason,
+                                                              void* /*reserved*/) {
+  return Enter(reason) ? 1 : 0;
+}
+static_assert(std::is_same_v<decltype(DllMain), ArkApi::ModuleEntry::Function>);
 
 #endif

@@ -3,17 +3,16 @@
 
 #include <arkapi/api.h>
 
-#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
 
 #include "config/config.h"
 #include "config/reload.h"
+#include "host/logger.h"
 #include "host/string.h"
 #include "marking/restore.h"
 #include "marking/toggle.h"
-#include "plugin/logger.h"
 #include "repair/sweep.h"
 
 namespace mendwell {
@@ -21,6 +20,9 @@ namespace {
 
 constexpr const char* kReloadCommand = "Mendwell.Reload";
 constexpr const char* kTimerId = "mendwell";
+// Timer calls before the startup restore runs: the host calls the timer once a second, so this is
+// the restore's delay in seconds.
+constexpr int kRestoreDelay = 1;
 
 // What this load has registered, so that unload and a failed load withdraw exactly that, and the
 // little the callbacks remember between calls.
@@ -28,7 +30,10 @@ struct PluginState {
   bool console_command = false;
   std::optional<std::string> chat_command;  // the name it was registered under
   bool timer = false;
-  uint64_t load_count = 0;  // a delayed restore runs only for the load that asked for it
+  // Counts down the timer calls to the startup restore; zero once it has run. The restore runs
+  // from the timer callback, which unload withdraws, so that nothing of this module stays with
+  // the host's timer as a pending delayed run would.
+  int calls_until_restore = 0;
   std::string last_sweep_error;
   bool load_error_logged = false;
 };
@@ -77,7 +82,11 @@ void OnConsoleCommand(APlayerController* controller, FString* command, bool flag
 }
 
 void OnTimer() {
-  std::string& last = State().last_sweep_error;
+  PluginState& state = State();
+  if (state.calls_until_restore > 0 && --state.calls_until_restore == 0) {
+    if (auto error = Contained(RestoreTrackedContainers)) LogError("Restore failed", *error);
+  }
+  std::string& last = state.last_sweep_error;
   if (auto error = Contained(RepairSweep)) {
     // Once per distinct error, or a broken file would write a line every second.
     if (*error != last) LogError("Repair sweep failed", *error);
@@ -93,7 +102,7 @@ void Withdraw() {
     ArkApi::GetCommands().RemoveOnTimerCallback(host::String::FromNarrow(kTimerId).Get());
     State().timer = false;
   }
-  ++State().load_count;
+  State().calls_until_restore = 0;
 }
 
 }  // namespace
@@ -132,16 +141,10 @@ void Load() {
   }
   try {
     RegisterCommands();
+    State().last_sweep_error.clear();
+    State().calls_until_restore = kRestoreDelay;
     ArkApi::GetCommands().AddOnTimerCallback(host::String::FromNarrow(kTimerId).Get(), &OnTimer);
     State().timer = true;
-    State().last_sweep_error.clear();
-    const uint64_t this_load = ++State().load_count;
-    API::Timer::Get().DelayExecuteInternal(
-        [this_load] {
-          if (State().load_count != this_load) return;
-          if (auto error = Contained(RestoreTrackedContainers)) LogError("Restore failed", *error);
-        },
-        1);
   } catch (...) {
     Withdraw();
     throw;
@@ -150,14 +153,16 @@ void Load() {
 
 void Unload() { Withdraw(); }
 
-void AttachPlugin() {
+bool AttachPlugin() {
   try {
     Load();
+    return true;
   } catch (...) {
-    // An exception out of the library entry would end the server; the plugin stays inert.
+    // An exception must not cross the loader's frames; a false entry result fails the load.
     if (!State().load_error_logged) {
       LogError("Mendwell was not loaded", Describe(std::current_exception()));
     }
+    return false;
   }
 }
 

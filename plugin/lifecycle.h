@@ -10,9 +10,9 @@ void Unload();
 void RegisterCommands();
 void UnregisterCommands();
 
-// The library entry's side: a failed load is logged and leaves nothing registered, and no
-// exception leaves the entry.
-void AttachPlugin();
+// The library entry's side. No exception leaves either. A failed load is logged, leaves nothing
+// registered and answers false; detaching after it is harmless.
+bool AttachPlugin();
 void DetachPlugin();
 
 }  // namespace mendwell

@@ -1,4 +1,5 @@
-// A fresh stand-in host and game, a server root with config.json, and the allocator checked.
+// A fresh stand-in host and game, a server root with config.json, the allocator and the host's
+// reports checked.
 #include "fixture.h"
 
 #include <atomic>
@@ -43,6 +44,8 @@ void PluginTest::TearDown() {
   TrackedContainers() = TrackedList();
   PluginConfig() = nullptr;
   world_.Clear();
+  EXPECT_TRUE(host_.Violations().empty())
+      << "the real host would have failed here: " << host_.Violations().front();
   EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks_at_start_)
       << "game allocator blocks leaked";
   EXPECT_TRUE(standin::allocator().Errors().empty())

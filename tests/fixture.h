@@ -1,4 +1,5 @@
-// A fresh stand-in host and game, a server root with config.json, and the allocator checked.
+// A fresh stand-in host and game, a server root with config.json, the allocator and the host's
+// reports checked.
 #pragma once
 
 #include <gtest/gtest.h>

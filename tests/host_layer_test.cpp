@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+
 #include "fixture.h"
 #include "host/engine_array.h"
 #include "host/game.h"
+#include "host/logger.h"
 #include "host/messages.h"
 #include "host/string.h"
 #include "plugin/lifecycle.h"
@@ -212,6 +215,36 @@ TEST_F(HostLayerTest, AnUnresolvableMemberIsAnErrorNamingItInsteadOfACall) {
   host_.ShowAllMembers();
   EXPECT_TRUE(alice->Replies.empty());
   EXPECT_TRUE(alice->ServerMessages.empty());
+}
+
+TEST_F(HostLayerTest, ReleasingWithoutFMemoryFreeLeavesTheBlocksAndLogsOnce) {
+  InitLogger();
+  std::vector<void*> left;
+  host_.HideMember("FMemory.Free");
+  {
+    host::String text = host::String::FromNarrow("kept");
+    host::String moved = host::String::FromNarrow("moved");
+    host::Array<char> array = ArrayOf("AB");
+    left = {text.Get().Chars.Data, moved.Get().Chars.Data, array.begin()};
+    text = std::move(moved);  // frees what `text` held
+  }                           // the destructors free the rest; none of it may throw
+  host_.ShowAllMembers();
+  EXPECT_EQ(PluginLogAt(spdlog::level::err),
+            std::vector<std::string>{
+                "Game member not found: FMemory.Free; game memory is left allocated"});
+  for (void* block : left) standin::allocator().Free(block);
+  EXPECT_TRUE(standin::allocator().Errors().empty()) << "each block was left, none freed";
+}
+
+TEST_F(HostLayerTest, ARepairOfExtremeCostOrDurationSaturates) {
+  auto* box = world_.AddContainer("box", {.resources = INT64_MAX});
+  auto* item =
+      world_.AddItem(box, "pick", {.durability = 10, .cost = INT64_MIN, .seconds = INT64_MAX});
+  host_.Advance(1);
+  host::ServerRepairItem(box->MyInventoryComponent, item->ItemID);
+  EXPECT_EQ(box->MyInventoryComponent->Resources, INT64_MAX);
+  EXPECT_EQ(item->RepairDoneAt, INT64_MAX);
+  EXPECT_TRUE(host::Bit(item, "UPrimalItem.bIsRepairing"));
 }
 
 TEST_F(HostLayerTest, AnUnresolvableMemberInsideACommandIsLoggedAndTheServerGoesOn) {

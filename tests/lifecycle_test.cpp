@@ -21,7 +21,7 @@ constexpr int kError = spdlog::level::err;
 constexpr int kInfo = spdlog::level::info;
 
 const Lines kLoadCalls = {"AddConsoleCommand Mendwell.Reload", "AddChatCommand /mendwell",
-                          "AddOnTimerCallback mendwell", "DelayExecute 1"};
+                          "AddOnTimerCallback mendwell"};
 const Lines kUnloadCalls = {"RemoveConsoleCommand Mendwell.Reload", "RemoveChatCommand /mendwell",
                             "RemoveOnTimerCallback mendwell"};
 const Lines kRegistered = {"console Mendwell.Reload", "chat /mendwell", "timer mendwell"};
@@ -45,7 +45,7 @@ TEST_F(LifecycleTest, LoadAndUnloadCallTheHostInOrder) {
   Load();
   EXPECT_EQ(HostCalls(), kLoadCalls);
   EXPECT_EQ(Registrations(), kRegistered);
-  EXPECT_EQ(host_.PendingDelayedRuns(), 1u);
+  EXPECT_EQ(host_.PendingDelayedRuns(), 0u) << "the restore runs from the timer callback";
   EXPECT_TRUE(PluginLog().empty());
 
   host_.ClearCalls();
@@ -171,22 +171,42 @@ TEST_F(LifecycleTest, AReloadKeepsTheChatCommandUnderTheNameItWasRegisteredWith)
   }
 }
 
-TEST_F(LifecycleTest, TheStartupRestoreRunsOnceAfterOneSecond) {
-  world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
-  Load();
-  EXPECT_EQ(HostCalls().back(), "DelayExecute 1") << "asked for after every registration";
-  EXPECT_EQ(TrackedContainers().Num(), 0);
+TEST_F(LifecycleTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatSecondsSweep) {
+  const struct {
+    const char* settings;
+    int requests;  // repair requests in the restore's second
+  } cases[] = {
+      {R"("Enabled": true, "ChatCommand": "/mendwell")", 1},
+      {R"("Enabled": false, "ChatCommand": "/mendwell")", 0},  // restored all the same
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    host_.Reset();
+    world_.Clear();
+    world_.ClearCalls();
+    auto* box = world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
+    world_.AddItem(box, "pick", {.durability = 10, .seconds = 100});
+    WriteConfig(ConfigWithSettings(c.settings));
+    Load();
+    EXPECT_EQ(HostCalls(), kLoadCalls) << "no delayed run is left with the host";
+    EXPECT_EQ(TrackedContainers().Num(), 0);
 
-  host_.Advance(1);
-  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
-  EXPECT_EQ(TrackedContainers().Num(), 1);
+    host_.Advance(1);
+    EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
+    EXPECT_EQ(TrackedContainers().Num(), 1);
+    EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"),
+              c.requests)
+        << "the sweep of the same second already sees the restored box";
 
-  host_.Advance(5);
-  EXPECT_EQ(PluginLog().size(), 1u);
-  EXPECT_EQ(TrackedContainers().Num(), 1);
+    host_.Advance(5);
+    EXPECT_EQ(PluginLog().size(), 1u);
+    EXPECT_EQ(TrackedContainers().Num(), 1);
+    Unload();
+    TrackedContainers() = TrackedList();
+  }
 }
 
-TEST_F(LifecycleTest, TheDelayedRestoreOfAnEarlierLoadNeverRuns) {
+TEST_F(LifecycleTest, TheRestoreOfAnEarlierLoadNeverRuns) {
   world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
   Load();
   Unload();
@@ -194,7 +214,7 @@ TEST_F(LifecycleTest, TheDelayedRestoreOfAnEarlierLoadNeverRuns) {
   EXPECT_TRUE(PluginLog().empty());
   EXPECT_EQ(TrackedContainers().Num(), 0);
 
-  // Loaded again before the first delay has passed: only the new load's restore runs.
+  // Loaded again before the first timer call: only the new load's restore runs.
   Load();
   Unload();
   Load();

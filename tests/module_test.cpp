@@ -25,6 +25,8 @@ class ModuleTest : public PluginTest {
  protected:
   void TearDown() override {
     if (host_.IsLoaded("Mendwell")) host_.UnloadModule("Mendwell");
+    // After the unload: the host's next line must not reach code of the module.
+    host_.Log(spdlog::level::info, "after the module");
     EXPECT_TRUE(HostComplaints().empty()) << HostComplaints().front();
     PluginTest::TearDown();
   }
@@ -34,7 +36,7 @@ class ModuleTest : public PluginTest {
     ASSERT_TRUE(host_.LoadModule("Mendwell", kModulePath, &error)) << error;
   }
 
-  // The host's own warnings, such as registrations a module left behind when it was unloaded.
+  // The host's own warnings and errors, such as what a module left behind when it was unloaded.
   Lines HostComplaints() const {
     Lines complaints;
     for (const auto& line : host_.LogLines()) {
@@ -49,17 +51,22 @@ class ModuleTest : public PluginTest {
 TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   LoadModule();
   EXPECT_EQ(HostCalls(), (Lines{"AddConsoleCommand Mendwell.Reload", "AddChatCommand /mendwell",
-                                "AddOnTimerCallback mendwell", "DelayExecute 1"}));
+                                "AddOnTimerCallback mendwell"}));
   EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
 
-  // The handlers are the module's own.
+  // The handlers are the module's own; what it hands the game and frees balances.
+  const size_t live_blocks = standin::allocator().LiveBlocks();
   auto* alice = world_.AddPlayer("alice");
   EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
   ASSERT_EQ(alice->Replies.size(), 1u);
+  EXPECT_EQ(alice->Replies[0].sender, "Mendwell");
   EXPECT_EQ(alice->Replies[0].text, "Aim at a storage box");
   EXPECT_TRUE(host_.Console(alice, "Mendwell.Reload"));
   ASSERT_EQ(alice->ServerMessages.size(), 1u);
   EXPECT_EQ(alice->ServerMessages[0].text, "Reloaded config");
+  EXPECT_TRUE(standin::allocator().Errors().empty()) << standin::allocator().Errors().front();
+  EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks);
   host_.Advance(1);
   EXPECT_EQ(PluginLogAt(spdlog::level::info), Lines{"Success structures loaded"});
 
@@ -68,15 +75,18 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   EXPECT_EQ(HostCalls(), (Lines{"RemoveConsoleCommand Mendwell.Reload",
                                 "RemoveChatCommand /mendwell", "RemoveOnTimerCallback mendwell"}));
   EXPECT_TRUE(Registrations().empty());
+  host_.Log(spdlog::level::info, "the host goes on");
+  EXPECT_EQ(host_.LogLines().back().formatted.substr(15), "[ArkApi][info] the host goes on");
 }
 
-TEST_F(ModuleTest, AFailedLoadLeavesTheModuleInert) {
+TEST_F(ModuleTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
   const struct {
     const char* config;  // null: no file
     const char* logged;
     Lines calls;
   } cases[] = {
       {nullptr, "Error reading config: Can't open config.json", {}},
+      {"{\"Mendwell\": ", "Error reading config: [json.exception.parse_error.101]", {}},
       {R"({"Mendwell": {"Enabled": true}, "Messages": {}})",
        "Error reading config: \"Mendwell\" -> \"ChatCommand\" is missing: it must be the chat "
        "command's name, a string",
@@ -90,26 +100,35 @@ TEST_F(ModuleTest, AFailedLoadLeavesTheModuleInert) {
     } else {
       WriteConfig(c.config);
     }
-    LoadModule();
-    EXPECT_EQ(PluginLogAt(spdlog::level::err), Lines{c.logged});
+    std::string error;
+    EXPECT_FALSE(host_.LoadModule("Mendwell", kModulePath, &error));
+    EXPECT_EQ(error,
+              "its entry point failed the load (error 1114, a DLL initialization routine failed)");
+    EXPECT_FALSE(host_.IsLoaded("Mendwell"));
+    const auto errors = PluginLogAt(spdlog::level::err);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(0, std::string(c.logged).size()), c.logged);
+    EXPECT_EQ(PluginLog().size(), 1u) << "the detach after the failed attach does nothing";
     EXPECT_EQ(HostCalls(), c.calls);
     EXPECT_TRUE(Registrations().empty());
     EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+    EXPECT_TRUE(host_.Violations().empty());
 
+    WriteConfig(kConfig);
     host_.ClearCalls();
+    LoadModule();
+    EXPECT_EQ(Registrations(), kRegistered);
     EXPECT_TRUE(host_.UnloadModule("Mendwell"));
-    EXPECT_TRUE(HostCalls().empty());
-    EXPECT_EQ(PluginLog().size(), 1u);
   }
 }
 
-TEST_F(ModuleTest, UnloadingDropsTheModulesPendingRestore) {
+TEST_F(ModuleTest, AnUnloadBeforeTheRestoreLeavesNothingPending) {
   LoadModule();
-  ASSERT_EQ(host_.PendingDelayedRuns(), 1u);
   EXPECT_TRUE(host_.UnloadModule("Mendwell"));
   EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
   host_.Advance(3);
   EXPECT_TRUE(PluginLog().empty());
+  EXPECT_TRUE(host_.Violations().empty());
 }
 
 TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
@@ -122,12 +141,14 @@ TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     LoadModule();
     ASSERT_EQ(Registrations(), kRegistered);
-    ASSERT_EQ(host_.PendingDelayedRuns(), 1u);
     // Switched on and off in turn, so that every other unload finds the box tracked.
     ASSERT_TRUE(host_.Chat(alice, "/mendwell"));
     ASSERT_TRUE(host_.UnloadModule("Mendwell"));
+    // The host's next line, with the module gone: nothing of it may sit in the sinks.
+    host_.Log(spdlog::level::info, "unloaded " + std::to_string(cycle));
     ASSERT_TRUE(Registrations().empty());
     ASSERT_EQ(host_.PendingDelayedRuns(), 0u);
+    ASSERT_TRUE(host_.Violations().empty()) << host_.Violations().front();
     ASSERT_EQ(standin::allocator().LiveBlocks(), live_blocks);
   }
   EXPECT_EQ(world_.DescriptiveName(box), "Chest");
@@ -138,8 +159,9 @@ TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
 }
 
 #if !defined(_WIN32)
-TEST_F(ModuleTest, ExportsNoSymbols) {
-  const std::string command = std::string("nm -D --defined-only '") + kModulePath + "' 2>&1";
+TEST_F(ModuleTest, ExportsItsEntryAlone) {
+  const std::string command =
+      std::string("nm -D --defined-only --format=just-symbols '") + kModulePath + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -150,7 +172,7 @@ TEST_F(ModuleTest, ExportsNoSymbols) {
   const int status = pclose(pipe);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "nm is not installed";
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-  EXPECT_EQ(output, "") << "the module's dynamic symbol table exports these";
+  EXPECT_EQ(output, "DllMain\n") << "the module's dynamic symbol table exports these";
 }
 #endif
 

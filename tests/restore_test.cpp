@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/logger.h"
 #include "marking/restore.h"
 #include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
-#include "plugin/logger.h"
 
 namespace mendwell::testing {
 namespace {

@@ -1,13 +1,13 @@
 // The stand-in host: command registry, timer, log sinks, plugin modules and member lookup.
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 
 #include "members.h"
 #include "module_loader.h"
@@ -17,16 +17,68 @@
 namespace standin {
 namespace {
 
-// Keeps every line the sinks got, as spdlog's test sink does.
-class RecordingSink final : public spdlog::sinks::base_sink<std::mutex> {
+constexpr const char* kHostPattern = "%D %R [%n][%l] %v";
+
+// Parks an object whose code may be gone: it is never destroyed. Moving a std::function or a
+// unique_ptr copies its storage without running the code of the module that made it.
+template <typename T>
+void Abandon(T&& object) {
+  static auto* abandoned = new std::vector<void*>;
+  abandoned->push_back(new std::decay_t<T>(std::forward<T>(object)));
+}
+
+// A sink of the host's shared list. It knows who made its formatter: its own code when asked
+// for a pattern, or the module whose code handed it a formatter object.
+class HostSink : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  explicit RecordingSink(std::vector<LogLine>& lines) : lines_(lines) {}
+  explicit HostSink(const uint64_t& current_module) : current_module_(current_module) {
+    set_pattern_(kHostPattern);
+  }
+
+  uint64_t FormatterOwner() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return formatter_owner_;
+  }
+
+  // For a formatter whose module is gone: it is parked, never destroyed, and the sink formats
+  // with the host's own again so that the report of it can still be written.
+  void AbandonFormatter() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Abandon(std::move(formatter_));
+    formatter_ = std::make_unique<spdlog::pattern_formatter>(kHostPattern);
+    formatter_owner_ = 0;
+  }
+
+ protected:
+  void set_pattern_(const std::string& pattern) override {
+    formatter_ = std::make_unique<spdlog::pattern_formatter>(pattern);
+    formatter_owner_ = 0;
+  }
+  void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override {
+    formatter_ = std::move(formatter);
+    formatter_owner_ = current_module_;
+  }
+
+  std::string Format(const spdlog::details::log_msg& msg) {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    return std::string(formatted.data(), formatted.size());
+  }
+
+ private:
+  const uint64_t& current_module_;
+  uint64_t formatter_owner_ = 0;  // 0: the host
+};
+
+// Keeps every line the sinks got, as spdlog's test sink does.
+class RecordingSink final : public HostSink {
+ public:
+  RecordingSink(const uint64_t& current_module, std::vector<LogLine>& lines)
+      : HostSink(current_module), lines_(lines) {}
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    spdlog::memory_buf_t formatted;
-    formatter_->format(msg, formatted);
-    std::string line(formatted.data(), formatted.size());
+    std::string line = Format(msg);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     lines_.push_back({std::string(msg.logger_name.data(), msg.logger_name.size()),
                       static_cast<int>(msg.level),
@@ -36,6 +88,32 @@ class RecordingSink final : public spdlog::sinks::base_sink<std::mutex> {
 
  private:
   std::vector<LogLine>& lines_;
+};
+
+// Writes the lines to the console or appends them to a file.
+class StreamSink final : public HostSink {
+ public:
+  StreamSink(const uint64_t& current_module, const std::string& file)
+      : HostSink(current_module), stream_(file.empty() ? stdout : std::fopen(file.c_str(), "ab")) {
+    if (stream_ == nullptr) throw std::runtime_error("cannot open the log file " + file);
+    owned_ = !file.empty();
+  }
+  ~StreamSink() override {
+    if (owned_) std::fclose(stream_);
+  }
+  StreamSink(const StreamSink&) = delete;
+  StreamSink& operator=(const StreamSink&) = delete;
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    const std::string line = Format(msg);
+    std::fwrite(line.data(), 1, line.size(), stream_);
+  }
+  void flush_() override { std::fflush(stream_); }
+
+ private:
+  std::FILE* stream_;
+  bool owned_ = false;
 };
 
 std::string Lower(std::string_view text) {
@@ -57,19 +135,26 @@ std::string NameOf(const FString& name) { return ToUtf8(name); }
 
 }  // namespace
 
+// Owners are module instances, so that a module loaded again under its name owns nothing of
+// its earlier load; 0 is code linked into the host.
 template <typename Handler>
 struct Registered {
   uint64_t serial;
   std::string name;
   Handler handler;
-  std::string owner;  // the module that registered it; empty for code linked into the host
+  uint64_t owner;
 };
 
 struct DelayedRun {
   uint64_t serial;
   int64_t due;
   std::function<void()> handler;
-  std::string owner;
+  uint64_t owner;
+};
+
+struct LoadedModule {
+  std::string name;
+  void* handle;
 };
 
 class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
@@ -79,13 +164,15 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   void Configure(const HostOptions& options) {
     options_ = options;
     sinks_.clear();
-    sinks_.push_back(std::make_shared<RecordingSink>(log_lines_));
-    if (options.console_log) sinks_.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+    host_sinks_.clear();
+    host_sinks_.push_back(std::make_shared<RecordingSink>(current_module_, log_lines_));
+    if (options.console_log)
+      host_sinks_.push_back(std::make_shared<StreamSink>(current_module_, ""));
     if (!options.log_file.empty()) {
-      sinks_.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(options.log_file));
+      host_sinks_.push_back(std::make_shared<StreamSink>(current_module_, options.log_file));
     }
+    sinks_.assign(host_sinks_.begin(), host_sinks_.end());
     logger_ = std::make_shared<spdlog::logger>("ArkApi", sinks_.begin(), sinks_.end());
-    UseHostPattern();
     logger_->flush_on(spdlog::level::info);
   }
 
@@ -166,7 +253,15 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
           ++it;
         }
       }
-      for (auto& run : due) RunAs(run.owner, run.handler);
+      for (auto& run : due) {
+        if (IsGone(run.owner)) {
+          Violation("a delayed run of unloaded module " + unloaded_[run.owner] +
+                    " is due; the real host would call unloaded code");
+          Abandon(std::move(run.handler));
+        } else {
+          RunAs(run.owner, run.handler);
+        }
+      }
       const auto snapshot = timers_;
       for (const auto& timer : snapshot) {
         const bool still_there = std::any_of(timers_.begin(), timers_.end(), [&](const auto& t) {
@@ -178,43 +273,47 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   }
 
   bool LoadModule(const std::string& name, const std::string& path, std::string* error) {
-    if (modules_.count(name) != 0) {
+    if (IsLoaded(name)) {
       if (error) *error = "already loaded";
       return false;
     }
-    std::string previous = std::exchange(current_module_, name);
+    const uint64_t instance = ++last_instance_;
     std::string reason;
-    void* handle = OpenModule(path, &reason);
-    current_module_ = previous;
+    void* handle = nullptr;
+    RunAs(instance, [&] { handle = OpenModule(path, &reason); });
     if (handle == nullptr) {
       if (error) *error = reason;
-      AbandonWhatIsLeftBy(name);
+      unloaded_[instance] = name;
+      ReportWhatIsLeftBy(instance);
       return false;
     }
-    modules_[name] = handle;
+    loaded_[instance] = {name, handle};
     return true;
   }
 
+  // Nothing is withdrawn for the module: what it leaves behind is reported, kept from running
+  // and never destroyed, as its code is gone.
   bool UnloadModule(const std::string& name) {
-    auto it = modules_.find(name);
-    if (it == modules_.end()) return false;
-    DropPendingRunsOf(name);
-    // A plugin's pattern sits in the shared sinks as a formatter the plugin made. Where spdlog is
-    // compiled into each module (Windows) that code leaves with the module, so the sinks get the
-    // host's own formatter back while the plugin's can still be destroyed.
-    UseHostPattern();
-    std::string previous = std::exchange(current_module_, name);
-    CloseModule(it->second);
-    current_module_ = previous;
-    modules_.erase(it);
-    AbandonWhatIsLeftBy(name);
+    const auto it = std::find_if(loaded_.begin(), loaded_.end(),
+                                 [&](const auto& entry) { return entry.second.name == name; });
+    if (it == loaded_.end()) return false;
+    const uint64_t instance = it->first;
+    void* handle = it->second.handle;
+    RunAs(instance, [&] { CloseModule(handle); });
+    loaded_.erase(instance);
+    unloaded_[instance] = name;
+    ReportWhatIsLeftBy(instance);
     return true;
   }
 
-  bool IsLoaded(const std::string& name) const { return modules_.count(name) != 0; }
+  bool IsLoaded(const std::string& name) const {
+    return std::any_of(loaded_.begin(), loaded_.end(),
+                       [&](const auto& entry) { return entry.second.name == name; });
+  }
   std::vector<std::string> LoadedModules() const {
     std::vector<std::string> names;
-    for (const auto& [name, handle] : modules_) names.push_back(name);
+    for (const auto& [instance, module] : loaded_) names.push_back(module.name);
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -230,7 +329,12 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     console_.clear();
     rcon_.clear();
     timers_.clear();
+    // Pending runs of unloaded modules hold code that is gone.
+    for (auto& run : delayed_) {
+      if (IsGone(run.owner)) Abandon(std::move(run.handler));
+    }
     delayed_.clear();
+    violations_.clear();
     calls_.clear();
     log_lines_.clear();
     hidden_.clear();
@@ -247,10 +351,12 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   }
 
   HostOptions options_;
+  std::vector<std::shared_ptr<HostSink>> host_sinks_;
   std::vector<spdlog::sink_ptr> sinks_;
   std::shared_ptr<spdlog::logger> logger_;
   std::vector<LogLine> log_lines_;
   std::vector<HostCall> calls_;
+  std::vector<std::string> violations_;
   std::set<std::string, std::less<>> hidden_;
   std::function<void(const std::string&)> printer_;
   int64_t now_ = 0;
@@ -287,9 +393,9 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   }
 
   template <typename F>
-  void RunAs(const std::string& owner, F&& function) {
+  void RunAs(uint64_t owner, F&& function) {
     // A callback's own registrations and delayed runs belong to the module it came from.
-    std::string previous = std::exchange(current_module_, owner);
+    const uint64_t previous = std::exchange(current_module_, owner);
     try {
       function();
     } catch (...) {
@@ -299,57 +405,47 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     current_module_ = previous;
   }
 
-  void UseHostPattern() {
-    for (auto& sink : sinks_) {
-      sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
-          "%D %R [%n][%l] %v", spdlog::pattern_time_type::local));
-    }
+  bool IsGone(uint64_t owner) const { return unloaded_.count(owner) != 0; }
+
+  // The real host would crash or corrupt here; the stand-in says so and fails the run.
+  void Violation(const std::string& text) {
+    violations_.push_back(text);
+    Log(spdlog::level::err, text);
   }
 
-  // Pending runs are dropped while the module's code is still mapped: destroying a handler
-  // runs code of the module that made it.
-  void DropPendingRunsOf(const std::string& owner) {
-    const auto before = delayed_.size();
-    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
-                                  [&](const DelayedRun& run) { return run.owner == owner; }),
-                   delayed_.end());
-    if (delayed_.size() != before) {
-      Log(spdlog::level::debug, "Dropped " + std::to_string(before - delayed_.size()) +
-                                    " pending delayed run(s) of " + owner);
-    }
-  }
-
-  // What a module left registered once its code is gone can neither run nor be destroyed: its
-  // handlers are moved (a plain copy of their storage) to a place that is never freed.
-  void AbandonWhatIsLeftBy(const std::string& owner) {
-    static auto* abandoned = new std::vector<void*>;
-    size_t left = 0;
-    auto abandon = [&](auto& list) {
+  void ReportWhatIsLeftBy(uint64_t instance) {
+    const std::string& name = unloaded_[instance];
+    const std::string unloaded = " of unloaded module " + name;
+    auto report = [&](auto& list, const char* kind) {
       for (auto& entry : list) {
-        if (entry.owner != owner) continue;
-        using Handler = std::decay_t<decltype(entry.handler)>;
-        abandoned->push_back(new Handler(std::move(entry.handler)));
-        ++left;
+        if (entry.owner != instance) continue;
+        Violation(std::string("a ") + kind + " \"" + entry.name + "\"" + unloaded +
+                  " is left registered; the real host would call unloaded code");
+        Abandon(std::move(entry.handler));
       }
-      // Only emptied handlers are destroyed from here on.
+      // Only emptied handlers are destroyed here.
       list.erase(std::remove_if(list.begin(), list.end(),
-                                [&](const auto& entry) { return entry.owner == owner; }),
+                                [&](const auto& entry) { return entry.owner == instance; }),
                  list.end());
     };
-    abandon(chat_);
-    abandon(console_);
-    abandon(rcon_);
-    abandon(timers_);
-    abandon(delayed_);
-    if (left > 0) {
-      Log(spdlog::level::warn,
-          "Plugin " + owner + " left " + std::to_string(left) + " registration(s) behind");
+    report(chat_, "chat command");
+    report(console_, "console command");
+    report(rcon_, "rcon command");
+    report(timers_, "timer callback");
+    // Its delayed runs stay pending, as with the real host, and are reported when due.
+    for (auto& sink : host_sinks_) {
+      if (sink->FormatterOwner() != instance) continue;
+      sink->AbandonFormatter();
+      Violation("a log formatter" + unloaded +
+                " is left in a host sink; the real host would call unloaded code at its next line");
     }
   }
 
-  std::string current_module_;
+  uint64_t current_module_ = 0;
   uint64_t serial_ = 0;
-  std::map<std::string, void*> modules_;
+  uint64_t last_instance_ = 0;
+  std::map<uint64_t, LoadedModule> loaded_;
+  std::map<uint64_t, std::string> unloaded_;  // instance: name
 };
 
 Host::Host() : impl_(std::make_unique<HostImpl>()) {}
@@ -377,6 +473,8 @@ std::vector<std::string> Host::ChatCommands() const { return HostImpl::Names(imp
 std::vector<std::string> Host::ConsoleCommands() const { return HostImpl::Names(impl_->console_); }
 std::vector<std::string> Host::TimerCallbacks() const { return HostImpl::Names(impl_->timers_); }
 size_t Host::PendingDelayedRuns() const { return impl_->delayed_.size(); }
+const std::vector<std::string>& Host::Violations() const { return impl_->violations_; }
+void Host::ClearViolations() { impl_->violations_.clear(); }
 const std::vector<LogLine>& Host::LogLines() const { return impl_->log_lines_; }
 void Host::ClearLog() { impl_->log_lines_.clear(); }
 void Host::Log(int level, std::string_view text) { impl_->Log(level, text); }

@@ -1,8 +1,11 @@
 // The game's functions, fields and bit fields, and their lookup by "Class.Member".
 #include "members.h"
 
+#include <arkapi/game_functions.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 #include "standin/control.h"
@@ -98,7 +101,7 @@ bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inv
   return inventory != nullptr && inventory->Resources >= item->RepairCost;
 }
 
-void ServerRepairItem(UPrimalInventoryComponent* inventory, const FItemNetID* item_id,
+void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID* item_id,
                       AShooterPlayerController* /*by_player*/, bool ignore_requirements,
                       float /*percentage*/, float /*speed*/) {
   static const int kCall = W().CallId("UPrimalInventoryComponent.ServerRepairItem");
@@ -112,27 +115,42 @@ void ServerRepairItem(UPrimalInventoryComponent* inventory, const FItemNetID* it
     }
   }
   if (item == nullptr) return;
+  // Whatever a world holds, the sums saturate instead of overflowing.
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
   if (!ignore_requirements) {
     if (inventory->Resources < item->RepairCost) return;
-    inventory->Resources -= item->RepairCost;
+    int64_t left = 0;
+    if (__builtin_sub_overflow(inventory->Resources, item->RepairCost, &left)) left = kMost;
+    inventory->Resources = left;
   }
   const int64_t now = host().Now();
   item->Flags |= 1u << UPrimalItem::kRepairingBit;
-  item->RepairDoneAt = now + std::max<int64_t>(item->RepairSeconds, 1);
+  int64_t done_at = 0;
+  if (__builtin_add_overflow(now, std::max<int64_t>(item->RepairSeconds, 1), &done_at)) {
+    done_at = kMost;
+  }
+  item->RepairDoneAt = done_at;
   W().Queue(inventory->Owner, item);
   host().Print("repair started: " + inventory->Owner->Id + "/" + item->Id);
 }
 
 std::string PlayerName(const AShooterPlayerController* controller) { return controller->Id; }
 
+// The record is a copy that this function owns, as on the game's platform: it frees every
+// FString of it, so a caller that frees them too shows as bad frees.
 void ClientChatMessage(AShooterPlayerController* controller, FChatMessage message) {
   static const int kCall = W().CallId("AShooterPlayerController.ClientChatMessage");
   W().CountCall(controller, kCall);
   ChatReply reply{ToUtf8(message.SenderName), ToUtf8(message.Message)};
+  for (FString* text : {&message.SenderName, &message.SenderSteamName, &message.SenderTribeName,
+                        &message.Message, &message.Receiver, &message.UserId}) {
+    FreeString(*text);
+  }
   host().Print("[chat to " + PlayerName(controller) + "] " + reply.sender + ": " + reply.text);
   controller->Replies.push_back(std::move(reply));
 }
 
+// The text stays the caller's: it is read here and copied, never kept or freed.
 void ClientServerChatDirectMessage(AShooterPlayerController* controller, const FString* text,
                                    FLinearColor color, bool bold) {
   static const int kCall = W().CallId("AShooterPlayerController.ClientServerChatDirectMessage");
@@ -145,31 +163,33 @@ void ClientServerChatDirectMessage(AShooterPlayerController* controller, const F
   controller->ServerMessages.push_back(std::move(message));
 }
 
-template <typename F>
-void* Address(F* function) {
-  return reinterpret_cast<void*>(function);
+// An entry of the table, defined against the type the plugin calls it through: a function of
+// another type does not compile.
+template <ArkApi::Game::MemberName Name>
+std::pair<const std::string_view, void*> Entry(ArkApi::Game::FunctionType<Name>* function) {
+  return {Name.View(), reinterpret_cast<void*>(function)};
 }
 
 const std::unordered_map<std::string_view, void*>& Functions() {
   static const std::unordered_map<std::string_view, void*> table{
-      {"FMemory.Malloc", Address(&MemoryMalloc)},
-      {"FMemory.Realloc", Address(&MemoryRealloc)},
-      {"FMemory.Free", Address(&MemoryFree)},
-      {"FWeakObjectPtr.Get", Address(&WeakGet)},
-      {"FWeakObjectPtr.operator=", Address(&WeakAssign)},
-      {"AShooterPlayerController.GetPlayerCharacter", Address(&GetPlayerCharacter)},
-      {"APrimalCharacter.GetAimedActor", Address(&GetAimedActor)},
-      {"UObjectBaseUtility.IsA", Address(&IsA)},
-      {"APrimalStructureItemContainer.GetPrivateStaticClass", Address(&ContainerStaticClass)},
-      {"UGameplayStatics.GetAllActorsOfClass", Address(&GetAllActorsOfClass)},
-      {"APrimalStructureItemContainer.NetUpdateBoxName", Address(&NetUpdateBoxName)},
-      {"UPrimalInventoryComponent.IsRepairingAllowed", Address(&IsRepairingAllowed)},
-      {"UPrimalInventoryComponent.ServerRepairItem", Address(&ServerRepairItem)},
-      {"UPrimalItem.CanRepair", Address(&CanRepair)},
-      {"UPrimalItem.MeetRepairingRequirements", Address(&MeetRepairingRequirements)},
-      {"AShooterPlayerController.ClientChatMessage", Address(&ClientChatMessage)},
-      {"AShooterPlayerController.ClientServerChatDirectMessage",
-       Address(&ClientServerChatDirectMessage)},
+      Entry<"FMemory.Malloc">(&MemoryMalloc),
+      Entry<"FMemory.Realloc">(&MemoryRealloc),
+      Entry<"FMemory.Free">(&MemoryFree),
+      Entry<"FWeakObjectPtr.Get">(&WeakGet),
+      Entry<"FWeakObjectPtr.operator=">(&WeakAssign),
+      Entry<"AShooterPlayerController.GetPlayerCharacter">(&GetPlayerCharacter),
+      Entry<"APrimalCharacter.GetAimedActor">(&GetAimedActor),
+      Entry<"UObjectBaseUtility.IsA">(&IsA),
+      Entry<"APrimalStructureItemContainer.GetPrivateStaticClass">(&ContainerStaticClass),
+      Entry<"UGameplayStatics.GetAllActorsOfClass">(&GetAllActorsOfClass),
+      Entry<"APrimalStructureItemContainer.NetUpdateBoxName">(&NetUpdateBoxName),
+      Entry<"UPrimalInventoryComponent.IsRepairingAllowed">(&IsRepairingAllowed),
+      Entry<"UPrimalInventoryComponent.ServerRepairItem">(&ServerRepairItem),
+      Entry<"UPrimalItem.CanRepair">(&CanRepair),
+      Entry<"UPrimalItem.MeetRepairingRequirements">(&MeetRepairingRequirements),
+      Entry<"AShooterPlayerController.ClientChatMessage">(&ClientChatMessage),
+      Entry<"AShooterPlayerController.ClientServerChatDirectMessage">(
+          &ClientServerChatDirectMessage),
   };
   return table;
 }

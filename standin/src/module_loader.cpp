@@ -1,5 +1,7 @@
-// Opening and closing a plugin module with the platform's loader.
+// Opening and closing a plugin module with the platform's loader, entry point included.
 #include "module_loader.h"
+
+#include <arkapi/module_entry.h>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -8,13 +10,24 @@
 #endif
 
 namespace standin {
+namespace {
+
+// The same words on both builds, so that scenarios read the same.
+constexpr const char* kEntryFailed =
+    "its entry point failed the load (error 1114, a DLL initialization routine failed)";
+
+}  // namespace
 
 #if defined(_WIN32)
 
 void* OpenModule(const std::string& path, std::string* error) {
+  // Windows calls the entry itself, and detaches and unmaps the module when it answers false.
   HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr && error)
-    *error = "LoadLibrary failed, error " + std::to_string(GetLastError());
+  if (module == nullptr && error) {
+    const DWORD code = GetLastError();
+    *error = code == ERROR_DLL_INIT_FAILED ? std::string(kEntryFailed)
+                                           : "LoadLibrary failed, error " + std::to_string(code);
+  }
   return reinterpret_cast<void*>(module);
 }
 
@@ -22,13 +35,36 @@ void CloseModule(void* handle) { FreeLibrary(reinterpret_cast<HMODULE>(handle));
 
 #else
 
+namespace {
+
+ArkApi::ModuleEntry::Function* EntryOf(void* handle) {
+  return reinterpret_cast<ArkApi::ModuleEntry::Function*>(
+      dlsym(handle, ArkApi::ModuleEntry::kSymbol));
+}
+
+}  // namespace
+
 void* OpenModule(const std::string& path, std::string* error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr && error) *error = dlerror();
+  if (handle == nullptr) {
+    if (error) *error = dlerror();
+    return nullptr;
+  }
+  // A module without an entry loads, as a DLL without DllMain does.
+  auto* entry = EntryOf(handle);
+  if (entry != nullptr && entry(handle, ArkApi::ModuleEntry::kProcessAttach, nullptr) == 0) {
+    entry(handle, ArkApi::ModuleEntry::kProcessDetach, nullptr);
+    dlclose(handle);
+    if (error) *error = kEntryFailed;
+    return nullptr;
+  }
   return handle;
 }
 
-void CloseModule(void* handle) { dlclose(handle); }
+void CloseModule(void* handle) {
+  if (auto* entry = EntryOf(handle)) entry(handle, ArkApi::ModuleEntry::kProcessDetach, nullptr);
+  dlclose(handle);
+}
 
 #endif
 

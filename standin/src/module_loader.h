@@ -1,12 +1,14 @@
-// Opening and closing a plugin module with the platform's loader.
+// Opening and closing a plugin module with the platform's loader, entry point included.
 #pragma once
 
 #include <string>
 
 namespace standin {
 
-// The module's entry runs inside: load on open, unload on close.
+// Maps the module and runs its entry's attach; null and the reason when the load fails, the
+// entry's false result included (the loader then detaches and unmaps the module, as Windows does).
 void* OpenModule(const std::string& path, std::string* error);
+// Runs the entry's detach and unmaps the module.
 void CloseModule(void* handle);
 
 }  // namespace standin

@@ -95,7 +95,8 @@ struct APrimalStructureItemContainer;
 struct UPrimalInventoryComponent;
 struct UPrimalItem;
 
-// The record that "AShooterPlayerController.ClientChatMessage" takes by value.
+// The record that "AShooterPlayerController.ClientChatMessage" takes by value. A record passed by
+// value is the callee's on the game's platform: the game frees its FStrings.
 struct FChatMessage {
   FString SenderName;
   FString SenderSteamName;
@@ -135,8 +136,9 @@ class ICommands {
 class IApiUtils {
  public:
   virtual ~IApiUtils() = default;
-  virtual bool IsServerReady() const = 0;
+  // The second entry of the table, after the destructor: where plugins of the real host call it.
   virtual UWorld* GetWorld() const = 0;
+  virtual bool IsServerReady() const = 0;
 };
 
 ARKAPI_EXPORT ICommands& GetCommands();
@@ -154,7 +156,8 @@ namespace API {
 class ARKAPI_EXPORT Timer {
  public:
   static Timer& Get();
-  // Runs `function` once, when `delay` whole seconds of game time have passed.
+  // Runs `function` once, when `delay` whole seconds of game time have passed. The host keeps it
+  // until then, also when the module that asked for it has been unloaded.
   void DelayExecuteInternal(const std::function<void()>& function, int delay);
 
  private:

@@ -194,8 +194,12 @@ class STANDIN_EXPORT Host {
   void Configure(const HostOptions& options);
   const HostOptions& Options() const;
 
-  // Loads a plugin module the way the host does; false and a reason when it cannot.
+  // Loads a plugin module the way the host does, its entry included; false and a reason when it
+  // cannot, also when the entry answers false (the module is then unmapped again).
   bool LoadModule(const std::string& name, const std::string& path, std::string* error);
+  // Runs the module's detach and unmaps it. As with the real host, nothing is withdrawn for it:
+  // what it left registered or in the shared sinks is reported (Violations), and its pending
+  // delayed runs stay and are reported when due; none of it is ever called or destroyed.
   bool UnloadModule(const std::string& name);
   bool IsLoaded(const std::string& name) const;
   std::vector<std::string> LoadedModules() const;
@@ -215,6 +219,11 @@ class STANDIN_EXPORT Host {
   std::vector<std::string> TimerCallbacks() const;
   size_t PendingDelayedRuns() const;
 
+  // What a module did that the real host would crash or corrupt on, one error line each through
+  // the host's log as well: such a run has failed.
+  const std::vector<std::string>& Violations() const;
+  void ClearViolations();
+
   const std::vector<LogLine>& LogLines() const;
   void ClearLog();
   // Writes a line through the host's own logger, as the host's messages reach its sinks.
@@ -229,7 +238,7 @@ class STANDIN_EXPORT Host {
   void SetEventPrinter(std::function<void(const std::string&)> printer);
   void Print(const std::string& line) const;
 
-  // Drops every registration, pending run and record: a fresh host for the next test.
+  // Drops every registration, pending run, violation and record: a fresh host for the next test.
   void Reset();
 
   HostImpl& Impl() { return *impl_; }

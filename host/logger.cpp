@@ -1,7 +1,9 @@
 // The plugin logger "Mendwell", written through the host's log sinks.
-#include "plugin/logger.h"
+#include "host/logger.h"
 
 #include <arkapi/api.h>
+
+#include <spdlog/sinks/sink.h>
 
 namespace mendwell {
 namespace {
@@ -17,7 +19,10 @@ void InitLogger() {
   const auto& sinks = GetLogSinks();
   // Kept out of spdlog's registry: the logger lives and dies with this library.
   auto logger = std::make_shared<spdlog::logger>("Mendwell", sinks.begin(), sinks.end());
-  logger->set_pattern("%D %R [%n][%l] %v", spdlog::pattern_time_type::local);
+  // Each host sink makes its formatter itself (local time is its default): a formatter made here
+  // would stay in the host's sinks after this module is unloaded, and the host's next line would
+  // call code that is gone.
+  for (const auto& sink : sinks) sink->set_pattern("%D %R [%n][%l] %v");
   logger->flush_on(spdlog::level::info);
   Holder() = std::move(logger);
 }

@@ -1,0 +1,9 @@
+// A deliberately broken plugin module for the tests: what it does when it is attached.
+#pragma once
+
+namespace broken_module {
+
+// Runs in the module's attach; the mistake it makes is the module's reason to exist.
+void Attach();
+
+}  // namespace broken_module

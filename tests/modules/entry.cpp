@@ -1,0 +1,26 @@
+// The entry of each deliberately broken test module: attach runs its mistake, detach does nothing.
+#include <arkapi/module_entry.h>
+
+#include <type_traits>
+
+#include "broken_module.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
+  if (reason == ArkApi::ModuleEntry::kProcessAttach) broken_module::Attach();
+  return TRUE;
+}
+
+#else
+
+extern "C" __attribute__((visibility("default"))) int DllMain(void* /*module*/,
+                                                              unsigned long reason,
+                                                              void* /*reserved*/) {
+  if (reason == ArkApi::ModuleEntry::kProcessAttach) broken_module::Attach();
+  return 1;
+}
+static_assert(std::is_same_v<decltype(DllMain), ArkApi::ModuleEntry::Function>);
+
+#endif

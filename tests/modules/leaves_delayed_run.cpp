@@ -1,0 +1,12 @@
+// A module that asks the host's timer for a delayed run and is unloaded before it is due.
+#include <arkapi/api.h>
+
+#include "broken_module.h"
+
+namespace broken_module {
+
+void Attach() {
+  API::Timer::Get().DelayExecuteInternal([] {}, 1);
+}
+
+}  // namespace broken_module

@@ -1,0 +1,115 @@
+// The stand-in fails what the real host and game would crash or corrupt on, loudly.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <spdlog/common.h>
+
+#include "fixture.h"
+#include "host/game.h"
+
+namespace mendwell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class StrictHostTest : public PluginTest {
+ protected:
+  void TearDown() override {
+    // What each test provoked on purpose has been checked; anything else fails it.
+    host_.ClearViolations();
+    PluginTest::TearDown();
+  }
+
+  // The host's own lines, written with its own pattern.
+  Lines HostErrorLines() const {
+    Lines lines;
+    for (const auto& line : host_.LogLines()) {
+      if (line.logger == "ArkApi" && line.level == spdlog::level::err) {
+        lines.push_back(line.formatted.substr(line.formatted.find("[ArkApi]")));
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(StrictHostTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAndNeverCalled) {
+  const struct {
+    const char* module;
+    Lines reports;
+  } cases[] = {
+      {MENDWELL_MODULE_LEAVES_DELAYED_RUN,
+       {"a delayed run of unloaded module Broken is due; the real host would call unloaded "
+        "code"}},
+      {MENDWELL_MODULE_LEAVES_REGISTRATIONS,
+       {"a chat command \"/broken\" of unloaded module Broken is left registered; the real host "
+        "would call unloaded code",
+        "a timer callback \"broken\" of unloaded module Broken is left registered; the real host "
+        "would call unloaded code"}},
+      {MENDWELL_MODULE_LEAVES_FORMATTER,
+       {"a log formatter of unloaded module Broken is left in a host sink; the real host would "
+        "call unloaded code at its next line"}},
+  };
+  auto* alice = world_.AddPlayer("alice");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    host_.Reset();
+    std::string error;
+    ASSERT_TRUE(host_.LoadModule("Broken", c.module, &error)) << error;
+    ASSERT_TRUE(host_.UnloadModule("Broken"));
+    // Due, typed and called: none of it may reach the module's code.
+    host_.Advance(2);
+    EXPECT_FALSE(host_.Chat(alice, "/broken"));
+    host_.Log(spdlog::level::info, "the host goes on");
+
+    EXPECT_EQ(host_.Violations(), c.reports);
+    Lines logged;
+    for (const auto& report : c.reports) logged.push_back("[ArkApi][error] " + report);
+    EXPECT_EQ(HostErrorLines(), logged);
+    EXPECT_TRUE(host_.TimerCallbacks().empty());
+    EXPECT_TRUE(host_.ChatCommands().empty());
+    EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+  }
+}
+
+TEST_F(StrictHostTest, ADelayedRunStaysPendingForAModuleLoadedAgainUnderItsName) {
+  std::string error;
+  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
+  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  EXPECT_TRUE(host_.Violations().empty()) << "reported when it is due";
+  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
+  EXPECT_EQ(host_.PendingDelayedRuns(), 2u);
+
+  // The first load's run is not the second load's, though the module has the same name.
+  host_.Advance(1);
+  EXPECT_EQ(host_.Violations(),
+            Lines{"a delayed run of unloaded module Broken is due; the real host would call "
+                  "unloaded code"});
+  ASSERT_TRUE(host_.UnloadModule("Broken"));
+}
+
+TEST_F(StrictHostTest, TheGameFreesTheStringsOfAChatRecordItIsPassed) {
+  auto* alice = world_.AddPlayer("alice");
+  auto* send = host::ResolveFunction<"AShooterPlayerController.ClientChatMessage">();
+  const size_t live = standin::allocator().LiveBlocks();
+  FChatMessage record{};
+  standin::AssignString(record.SenderName, "Mendwell");
+  standin::AssignString(record.Message, "hello");
+  standin::AssignString(record.UserId, "42");
+  const FChatMessage kept = record;  // what a caller that frees them afterwards still holds
+  send(alice, record);
+  ASSERT_EQ(alice->Replies.size(), 1u);
+  EXPECT_EQ(alice->Replies[0].sender, "Mendwell");
+  EXPECT_EQ(alice->Replies[0].text, "hello");
+  EXPECT_EQ(standin::allocator().LiveBlocks(), live);
+  EXPECT_TRUE(standin::allocator().Errors().empty());
+
+  FChatMessage again = kept;
+  standin::FreeString(again.SenderName);
+  standin::FreeString(again.Message);
+  EXPECT_EQ(standin::allocator().Errors().size(), 2u) << "a caller that frees them double-frees";
+  standin::allocator().ClearErrors();
+}
+
+}  // namespace
+}  // namespace mendwell::testing
