@@ -27,7 +27,7 @@
 #include "marking/restore.h"
 #include "marking/toggle.h"
 #include "marking/tracked_containers.h"
-#include "plugin/logger.h"
+#include "host/logger.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
 

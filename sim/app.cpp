@@ -81,6 +81,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
         << " is as it was; mend it or move it aside before the next run\n";
     return true;
   };
+  standin::host().ClearViolations();
   try {
     server.BeginStep();
     server.Start();
@@ -103,6 +104,11 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     status = 2;
   }
   if (left_unsaved()) status = 2;
+  // Where the real host would have called unloaded code, the run fails whatever was expected.
+  for (const std::string& violation : standin::host().Violations()) {
+    err << "mendwell-sim: " << violation << "\n";
+    status = 2;
+  }
   std::cout << fmt::format("\n{}: {} expectations met, {} failed", source, runner.Met(),
                            runner.Failed())
             << std::endl;

@@ -254,6 +254,21 @@ TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
   EXPECT_EQ(outcome.status, 0) << outcome.err;
 }
 
+#if defined(MENDWELL_MODULE_LEAVES_DELAYED_RUN)
+TEST(ServerRoot, APluginThatLeavesUnloadedCodeWithTheHostFailsTheRun) {
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const fs::path module = MENDWELL_MODULE_LEAVES_DELAYED_RUN;
+  const fs::path folder = PluginFolder(dir.Path(), "Leaky");
+  fs::create_directories(folder);
+  fs::copy_file(module, folder / ("Leaky" + module.extension().string()));
+  const Outcome outcome = RunInRoot(dir.Path(), "console - plugins.unload Leaky\ntick 5\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("a delayed run of unloaded module Leaky is due"), std::string::npos)
+      << outcome.err;
+}
+#endif
+
 // ---- The prompt: typed commands are named by their text, help fits a screen ----------------
 
 TEST(Prompt, AStepTypedAtThePromptThatFailsQuotesTheCommand) {
