@@ -325,7 +325,10 @@ class CorpusTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     dir_ = std::filesystem::path(MENDWELL_CORPUS_DIR) / "json-test-suite" / "test_parsing";
-    if (!std::filesystem::is_directory(dir_)) GTEST_SKIP() << dir_ << " is absent";
+    if (!std::filesystem::is_directory(dir_)) {
+      GTEST_SKIP() << "skipped: this test needs the public JSON parsing corpus at " << dir_
+                   << ", in ../shared beside the checkout, and it is absent";
+    }
   }
 
   std::vector<std::filesystem::path> Files(const std::string& prefix) const {
