@@ -26,9 +26,18 @@ constexpr std::string_view kSampleConfig = R"({
                "MendwellON": "Automatic repair is ON", "MendwellOFF": "Automatic repair is OFF"}
 })";
 
+// Every input writes and removes files: in memory that costs a fraction of what a disk does.
+std::filesystem::path ScratchParent() {
+  std::error_code error;
+  if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", error) &&
+      ::access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
 struct ScratchDir {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("mendwell-fuzz-" + std::to_string(::getpid()));
+  std::filesystem::path path = ScratchParent() / ("mendwell-fuzz-" + std::to_string(::getpid()));
   ScratchDir() { std::filesystem::create_directories(path); }
   ~ScratchDir() {
     std::error_code ignored;

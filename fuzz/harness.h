@@ -14,7 +14,8 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A directory of this process's own below the system's temporary folder, removed at exit.
+// A directory of this process's own, removed at exit: below /dev/shm unless TMPDIR names the
+// temporary folder.
 const std::filesystem::path& Scratch();
 
 // An empty server root (ArkApi/Plugins/Mendwell/ and ShooterGame/Saved/), laid out anew each call.
