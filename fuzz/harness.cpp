@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <tuple>
 
 #include <spdlog/common.h>
 
@@ -50,6 +51,13 @@ std::string FirstError() {
     if (line.logger == "Mendwell" && line.level >= spdlog::level::err) return line.formatted;
   }
   return {};
+}
+
+// Which document this is, without walking it: a config nested thousands deep would overflow a
+// copy or a comparison. A document read anew sits in new storage.
+std::tuple<nlohmann::json::value_t, size_t, const void*> Identity(const nlohmann::json& doc) {
+  const void* first = doc.empty() || !doc.is_structured() ? nullptr : &*doc.begin();
+  return {doc.type(), doc.size(), first};
 }
 
 // Runs a host callback that may throw: the chat command and the sweep let the configuration's
@@ -132,9 +140,13 @@ PluginRun RunPlugin(std::string_view config) {
     WriteFile(file, config);
   }
 
+  const auto working = Identity(PluginConfig());
   run.reload_answered = host.Console(alice, "Mendwell.Reload");
   for (const auto& message : alice->ServerMessages) {
     if (message.text == "Reloaded config") run.reloaded = true;
+  }
+  if (!run.reloaded && Identity(PluginConfig()) != working) {
+    Finding("a reload that failed replaced the working configuration");
   }
   try {
     run.enabled = IsEnabled();

@@ -40,7 +40,7 @@ for target in "${targets[@]}"; do
 
   if [[ -d $regressions ]]; then
     echo "=== fuzz $target: the inputs that once broke it"
-    if ! "$fuzzer" -runs=0 -timeout=30 "$regressions" >"$findings/replay.log" 2>&1; then
+    if ! "$fuzzer" -runs=0 -timeout=30 -artifact_prefix="$findings/replay-" "$regressions" >"$findings/replay.log" 2>&1; then
       echo "fuzz $target: a regression input fails again; see $findings/replay.log"
       tail -n 30 "$findings/replay.log"
       status=1
