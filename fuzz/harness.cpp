@@ -1,7 +1,10 @@
 // What the fuzz targets share: a scratch server root, the plugin run on the stand-in, and findings.
 #include "fuzz/harness.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +41,22 @@ std::filesystem::path ScratchParent() {
 }
 
 struct ScratchDir {
-  std::filesystem::path path = ScratchParent() / ("mendwell-fuzz-" + std::to_string(::getpid()));
-  ScratchDir() { std::filesystem::create_directories(path); }
+  static constexpr std::string_view kScratchPrefix = "mendwell-fuzz-";
+  std::filesystem::path path =
+      ScratchParent() / (std::string(kScratchPrefix) + std::to_string(::getpid()));
+  ScratchDir() {
+    // A crash ends a run without its destructors: take away what dead runs left.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(kScratchPrefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + kScratchPrefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        std::filesystem::remove_all(entry.path(), error);
+      }
+    }
+    std::filesystem::create_directories(path);
+  }
   ~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
@@ -84,8 +101,7 @@ const std::filesystem::path& Scratch() {
 std::filesystem::path FreshRoot() {
   const std::filesystem::path root = Scratch() / "root";
   std::filesystem::remove_all(root);
-  std::filesystem::create_directories(root / "ArkApi/Plugins/Mendwell");
-  std::filesystem::create_directories(root / "ShooterGame/Saved");
+  std::filesystem::create_directories(root);
   return root;
 }
 
@@ -120,7 +136,9 @@ PluginRun RunPlugin(std::string_view config) {
   world.AddItem(box, "pick", {.durability = 20});
   world.Aim(alice, box);
 
+  // Where the plugin looks, below the host's current directory.
   const std::filesystem::path file = root / "ArkApi/Plugins/Mendwell/config.json";
+  std::filesystem::create_directories(file.parent_path());
   PluginRun run;
   WriteFile(file, config);
   try {

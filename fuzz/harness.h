@@ -18,7 +18,7 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
 // temporary folder.
 const std::filesystem::path& Scratch();
 
-// An empty server root (ArkApi/Plugins/Mendwell/ and ShooterGame/Saved/), laid out anew each call.
+// An empty folder for a server root, made anew each call.
 std::filesystem::path FreshRoot();
 
 void WriteFile(const std::filesystem::path& file, std::string_view bytes);

@@ -6,8 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path root = mendwell::fuzz::FreshRoot();
-  mendwell::fuzz::WriteFile(mendwell::sim::PluginFolder(root, "Mendwell") / "PluginInfo.json",
-                            mendwell::fuzz::AsText(data, size));
+  const std::filesystem::path folder = mendwell::sim::PluginFolder(root, "Mendwell");
+  std::filesystem::create_directories(folder);
+  mendwell::fuzz::WriteFile(folder / "PluginInfo.json", mendwell::fuzz::AsText(data, size));
   try {
     mendwell::sim::ReadPluginInfo(root, "Mendwell");
   } catch (const std::exception&) {

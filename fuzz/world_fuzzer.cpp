@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   standin::world().Clear();
   const std::filesystem::path root = mendwell::fuzz::FreshRoot();
   const std::filesystem::path file = mendwell::sim::WorldFile(root);
+  std::filesystem::create_directories(file.parent_path());
   mendwell::fuzz::WriteFile(file, mendwell::fuzz::AsText(data, size));
   try {
     mendwell::sim::LoadWorld(file);
