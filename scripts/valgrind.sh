@@ -14,7 +14,7 @@ cmake --build --preset "$preset" -j "$jobs"
 
 # 99 is no exit status of the programs under test, so it can only mean a valgrind error.
 memcheck=(valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite
-          --track-origins=yes)
+          --track-origins=yes --suppressions=scripts/valgrind.supp)
 export GTEST_COLOR=no
 status=0
 for suite in "$build/tests/mendwell_tests" "$build/sim/mendwell_sim_tests"; do

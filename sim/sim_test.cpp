@@ -628,6 +628,8 @@ struct LoadCase {
   std::string to;
   std::string phrase;
 };
+// GoogleTest would print the bytes of the case, unset string buffers and all.
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 class BadSaveTest : public ::testing::TestWithParam<LoadCase> {};
 
