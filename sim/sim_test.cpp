@@ -359,6 +359,8 @@ struct ConfigCase {
   int status;
   std::vector<std::string> phrases;
 };
+// GoogleTest would print the bytes of the case, padding and all, which valgrind sees as unset.
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
 class CheckConfigTest : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -626,6 +628,8 @@ struct LoadCase {
   std::string to;
   std::string phrase;
 };
+// GoogleTest would print the bytes of the case, unset string buffers and all.
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 class BadSaveTest : public ::testing::TestWithParam<LoadCase> {};
 

@@ -215,6 +215,8 @@ struct ItemCase {
   int requirement_calls;
   int repairs;
 };
+// GoogleTest would print the bytes of the case, padding and all, which valgrind sees as unset.
+void PrintTo(const ItemCase& c, std::ostream* out) { *out << c.name; }
 
 class SweepItemTest : public SweepTest, public ::testing::WithParamInterface<ItemCase> {};
 

@@ -80,6 +80,8 @@ struct Refusal {
   standin::ContainerSetup setup;
   const char* reply;
 };
+// GoogleTest would print the bytes of the case, padding and all, which valgrind sees as unset.
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 
 class ToggleRefusalTest : public ToggleTest, public ::testing::WithParamInterface<Refusal> {};
 

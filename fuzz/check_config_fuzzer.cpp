@@ -1,0 +1,29 @@
+// Fuzzes check-config: it answers 0 or 1, and a file it passes runs in the plugin without errors.
+#include <sstream>
+
+#include "fuzz/harness.h"
+#include "sim/check_config.h"
+
+using mendwell::fuzz::Finding;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view config = mendwell::fuzz::AsText(data, size);
+  const std::filesystem::path file = mendwell::fuzz::Scratch() / "check.json";
+  mendwell::fuzz::WriteFile(file, config);
+  std::ostringstream report;
+  const int status = mendwell::sim::CheckConfig(file, report);
+  if (status != 0 && status != 1) {
+    Finding("check-config answered " + std::to_string(status) + ":\n" + report.str());
+  }
+  if (status != 0) return 0;
+
+  const mendwell::fuzz::PluginRun run = mendwell::fuzz::RunPlugin(config);
+  const auto passed_but = [&](const std::string& what) {
+    Finding("check-config passed a file that " + what + ":\n" + report.str());
+  };
+  if (!run.loaded_with_input) passed_but("does not load");
+  if (!run.reloaded) passed_but("does not reload");
+  if (!run.error_log.empty()) passed_but("makes the plugin log an error: " + run.error_log);
+  if (run.enabled && !run.chat_replied) passed_but("gets no reply to the chat command");
+  return 0;
+}

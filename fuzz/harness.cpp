@@ -1,0 +1,200 @@
+// What the fuzz targets share: a scratch server root, the plugin run on the stand-in, and findings.
+#include "fuzz/harness.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <tuple>
+
+#include <spdlog/common.h>
+
+#include "config/config.h"
+#include "marking/tracked_containers.h"
+#include "plugin/lifecycle.h"
+#include "standin/control.h"
+
+namespace mendwell::fuzz {
+namespace {
+
+// The texts the plugin can read whatever the input did to the one before it.
+constexpr std::string_view kSampleConfig = R"({
+  "Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
+  "Messages": {"Sender": "Mendwell", "AimToStructure": "Aim at a storage box",
+               "StructureCantRepairItems": "This box cannot repair items",
+               "MendwellON": "Automatic repair is ON", "MendwellOFF": "Automatic repair is OFF"}
+})";
+
+// Every input writes and removes files: in memory that costs a fraction of what a disk does.
+std::filesystem::path ScratchParent() {
+  std::error_code error;
+  if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", error) &&
+      ::access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
+struct ScratchDir {
+  static constexpr std::string_view kScratchPrefix = "mendwell-fuzz-";
+  std::filesystem::path path =
+      ScratchParent() / (std::string(kScratchPrefix) + std::to_string(::getpid()));
+  ScratchDir() {
+    // A crash ends a run without its destructors: take away what dead runs left.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(kScratchPrefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + kScratchPrefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        std::filesystem::remove_all(entry.path(), error);
+      }
+    }
+    std::filesystem::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+std::string FirstError() {
+  for (const auto& line : standin::host().LogLines()) {
+    if (line.logger == "Mendwell" && line.level >= spdlog::level::err) return line.formatted;
+  }
+  return {};
+}
+
+// Which document this is, without walking it: a config nested thousands deep would overflow a
+// copy or a comparison. A document read anew sits in new storage.
+std::tuple<nlohmann::json::value_t, size_t, const void*> Identity(const nlohmann::json& doc) {
+  const void* first = doc.empty() || !doc.is_structured() ? nullptr : &*doc.begin();
+  return {doc.type(), doc.size(), first};
+}
+
+// Runs a host callback that may throw: the chat command and the sweep let the configuration's
+// type and format errors through by design. Returns the game blocks a throw left live.
+template <typename F>
+size_t LeftByThrow(F&& call) {
+  const size_t before = standin::allocator().LiveBlocks();
+  try {
+    call();
+  } catch (const std::exception&) {
+    const size_t after = standin::allocator().LiveBlocks();
+    return after > before ? after - before : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+const std::filesystem::path& Scratch() {
+  static const ScratchDir dir;
+  return dir.path;
+}
+
+std::filesystem::path FreshRoot() {
+  const std::filesystem::path root = Scratch() / "root";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  return root;
+}
+
+void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Finding("cannot write " + file.string());
+}
+
+void Finding(const std::string& what) {
+  std::fprintf(stderr, "FINDING: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+PluginRun RunPlugin(std::string_view config) {
+  standin::Host& host = standin::host();
+  standin::World& world = standin::world();
+  host.Reset();
+  world.Clear();
+  world.ClearCalls();
+  standin::allocator().ClearErrors();
+  const std::filesystem::path root = FreshRoot();
+  standin::HostOptions options;
+  options.current_dir = root.string();
+  host.Configure(options);
+  const size_t blocks_at_start = standin::allocator().LiveBlocks();
+  size_t host_blocks = 0;
+
+  AShooterPlayerController* alice = world.AddPlayer("alice");
+  APrimalStructureItemContainer* box = world.AddContainer("box", {.desc = "Tool box"});
+  world.AddItem(box, "pick", {.durability = 20});
+  world.Aim(alice, box);
+
+  // Where the plugin looks, below the host's current directory.
+  const std::filesystem::path file = root / "ArkApi/Plugins/Mendwell/config.json";
+  std::filesystem::create_directories(file.parent_path());
+  PluginRun run;
+  WriteFile(file, config);
+  try {
+    Load();
+    run.loaded_with_input = true;
+  } catch (const std::exception&) {
+    if (!host.ChatCommands().empty() || !host.ConsoleCommands().empty() ||
+        !host.TimerCallbacks().empty()) {
+      Finding("a failed Load left registrations behind");
+    }
+    WriteFile(file, kSampleConfig);
+    try {
+      Load();
+    } catch (const std::exception& error) {
+      Finding(std::string("the sample configuration does not load: ") + error.what());
+    }
+    WriteFile(file, config);
+  }
+
+  const auto working = Identity(PluginConfig());
+  run.reload_answered = host.Console(alice, "Mendwell.Reload");
+  for (const auto& message : alice->ServerMessages) {
+    if (message.text == "Reloaded config") run.reloaded = true;
+  }
+  if (!run.reloaded && Identity(PluginConfig()) != working) {
+    Finding("a reload that failed replaced the working configuration");
+  }
+  try {
+    run.enabled = IsEnabled();
+  } catch (const std::exception&) {
+    run.enabled = false;
+  }
+  for (const std::string& command : host.ChatCommands()) {
+    // The host's copy of the typed line is the one block a throwing chat command may leave.
+    const size_t left = LeftByThrow([&] { host.Chat(alice, command); });
+    if (left > 1) Finding("a failing chat command left " + std::to_string(left) + " game blocks");
+    host_blocks += left;
+  }
+  run.chat_replied = !alice->Replies.empty();
+  if (LeftByThrow([&] { host.Advance(2); }) != 0) Finding("a failing sweep left game blocks");
+  run.error_log = FirstError();
+
+  Unload();
+  // The library's globals, as detaching the module destroys them.
+  TrackedContainers() = TrackedList();
+  PluginConfig() = nullptr;
+  world.Clear();
+  const size_t live = standin::allocator().LiveBlocks();
+  if (live != blocks_at_start + host_blocks) {
+    Finding("game allocator out of balance: " + std::to_string(live) + " blocks live, " +
+            std::to_string(blocks_at_start + host_blocks) + " expected");
+  }
+  if (!standin::allocator().Errors().empty()) {
+    Finding("bad free of game memory: " + standin::allocator().Errors().front());
+  }
+  return run;
+}
+
+}  // namespace mendwell::fuzz
