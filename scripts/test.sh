@@ -17,3 +17,8 @@ for preset in ci asan clang-asan windows fuzz; do
 done
 
 bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
+
+if [[ ! -d ../shared/corpus ]]; then
+  echo "note: ../shared/corpus is absent beside the checkout: the JSON corpus tests (CorpusTest.*)"
+  echo "note: were skipped, and the fuzzers started from their own seeds only"
+fi
