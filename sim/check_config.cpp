@@ -15,6 +15,7 @@
 
 #include "config/validate.h"
 #include "host/format.h"
+#include "sim/utf8.h"
 
 namespace mendwell::sim {
 namespace {
@@ -53,47 +54,11 @@ size_t LineAt(std::string_view text, size_t offset) {
   return line;
 }
 
-// The length of the UTF-8 sequence at `at`, or 0 when it is not one.
-size_t Utf8Length(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  size_t length = 0;
-  unsigned long min = 0;
-  unsigned long code = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3Fu);
-  }
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  return code < min || code > 0x10FFFF || surrogate ? 0 : length;
-}
-
-// The offset of the first byte that is not part of UTF-8 text, if any.
-std::optional<size_t> FirstNonUtf8(std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = Utf8Length(text, at);
-    if (length == 0) return at;
-    at += length;
-  }
-  return std::nullopt;
-}
-
 // Valid UTF-8 (as the JSON library hands out its strings) to the engine's 16-bit characters.
 std::u16string DecodeUtf8(std::string_view text) {
   std::u16string units;
   for (size_t at = 0; at < text.size();) {
-    const size_t length = Utf8Length(text, at);
+    const size_t length = Utf8SequenceLength(text, at);
     if (length == 0) break;
     const unsigned char lead = static_cast<unsigned char>(text[at]);
     unsigned long code = length == 1 ? lead : lead & (0x7Fu >> length);

@@ -1,4 +1,4 @@
-// Where a text stops being UTF-8: script lines and saves take nothing else in.
+// What is UTF-8: script lines, saves and config files take nothing else in.
 #pragma once
 
 #include <cstddef>
@@ -7,38 +7,41 @@
 
 namespace mendwell::sim {
 
-// The offset of the first byte that does not start a well-formed UTF-8 sequence (overlong forms,
-// surrogates and code points beyond U+10FFFF are not well-formed); nothing for a UTF-8 text.
+// The length of the well-formed UTF-8 sequence at `at`, or 0 when none starts there: overlong
+// forms, surrogates and code points beyond U+10FFFF are not well-formed.
+inline size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80;  // the range the second byte must fall in
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+    if (lead == 0xED) high = 0x9F;  // the surrogates U+D800..U+DFFF
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// The offset of the first byte that does not start a well-formed sequence; nothing for UTF-8.
 inline std::optional<size_t> FirstNonUtf8(std::string_view text) {
-  const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
-  size_t at = 0;
-  while (at < text.size()) {
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80;  // the range the second byte must fall in
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
-      if (lead == 0xED) high = 0x9F;  // the surrogates U+D800..U+DFFF
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;   // overlong below U+10000
-      if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-      return at;
-    }
-    if (at + length > text.size()) return at;
-    if (byte(at + 1) < low || byte(at + 1) > high) return at;
-    for (size_t i = 2; i < length; ++i) {
-      if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return at;
-    }
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) return at;
     at += length;
   }
   return std::nullopt;
