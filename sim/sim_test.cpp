@@ -561,33 +561,23 @@ void WriteAll(const fs::path& file, const std::string& text) {
 // A server root of its own, with no plugins: runs on it only load, change and save the world.
 class ServerRoot {
  public:
-  ServerRoot() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("mendwell-sim-root-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-             std::to_string(counter++));
-    fs::create_directories(Saved());
-  }
+  ServerRoot() { fs::create_directories(Saved()); }
+  // A test may leave the save's folder read-only; the folder goes all the same.
   ~ServerRoot() {
     std::error_code ignored;
     fs::permissions(Saved(), fs::perms::owner_all, ignored);
-    fs::remove_all(path_, ignored);
   }
   ServerRoot(const ServerRoot&) = delete;
   ServerRoot& operator=(const ServerRoot&) = delete;
 
-  const fs::path& Path() const { return path_; }
-  fs::path Saved() const { return path_ / "ShooterGame" / "Saved"; }
+  const fs::path& Path() const { return dir_.Path(); }
+  fs::path Saved() const { return Path() / "ShooterGame" / "Saved"; }
   fs::path World() const { return Saved() / "world.json"; }
 
-  Outcome Run(const std::string& script) const {
-    const TempFile file(script);
-    return RunProgram({"--root", path_.string(), "--script", file.Path().string()});
-  }
+  Outcome Run(const std::string& script) const { return RunInRoot(Path(), script); }
 
  private:
-  fs::path path_;
+  TempDir dir_;
 };
 
 // A save as the simulator writes it, small enough to edit into every kind of bad one.
