@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <cstdio>
+
 #if defined(_WIN32)
 #include <io.h>
-
-#include <cstdio>
 #else
 #include <unistd.h>
 #endif
@@ -18,21 +18,20 @@
 
 namespace mendwell::sim {
 
-bool StdinIsTerminal() {
+namespace {
+
+bool IsTerminal(FILE* stream) {
 #if defined(_WIN32)
-  return _isatty(_fileno(stdin)) != 0;
+  return _isatty(_fileno(stream)) != 0;
 #else
-  return isatty(STDIN_FILENO) != 0;
+  return isatty(fileno(stream)) != 0;
 #endif
 }
 
-bool StderrIsTerminal() {
-#if defined(_WIN32)
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(STDERR_FILENO) != 0;
-#endif
-}
+}  // namespace
+
+bool StdinIsTerminal() { return IsTerminal(stdin); }
+bool StderrIsTerminal() { return IsTerminal(stderr); }
 
 bool ReadPromptLine(const std::string& prompt, std::string& line) {
 #if defined(MENDWELL_SIM_EDITLINE)
