@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "config/config.h"
+#include "host/logger.h"
 #include "host/string.h"
 #include "marking/marks.h"
 #include "marking/restore.h"
 #include "marking/toggle.h"
 #include "marking/tracked_containers.h"
-#include "host/logger.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
 
@@ -132,9 +132,10 @@ void SetDamage(const Built& built, bool damaged) {
 
 // ---- The same calls, made without the plugin ------------------------------------------------
 
-template <typename Signature>
-Signature* Function(std::string_view name) {
-  return reinterpret_cast<Signature*>(GetAddress(name));
+// Names made once, as the plugin makes them: a lookup allocates nothing.
+template <typename Signature, ArkApi::Game::MemberName Name>
+Signature* Function() {
+  return reinterpret_cast<Signature*>(GetAddress(mendwell::host::NameOf<Name>()));
 }
 
 template <typename T>
@@ -142,9 +143,8 @@ T& At(const void* object, size_t offset) {
   return *reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(object) + offset);
 }
 
-size_t OffsetOf(const void* object, std::string_view name) {
-  return reinterpret_cast<uintptr_t>(GetAddress(object, name)) -
-         reinterpret_cast<uintptr_t>(object);
+size_t OffsetOf(const void* object, const std::string& name) {
+  return static_cast<size_t>(GetAddress(object, name) - reinterpret_cast<uintptr_t>(object));
 }
 
 using WeakGet = UObject*(const FWeakObjectPtr*);
@@ -154,7 +154,11 @@ using MeetRequirements = bool(UPrimalItem*, UPrimalInventoryComponent*, bool);
 using ServerRepair = void(UPrimalInventoryComponent*, FItemNetID*, AShooterPlayerController*, bool,
                           float, float);
 
-bool BitSet(const BitField& field) { return ((*field.Word >> field.BitPosition) & 1u) != 0; }
+bool BitSet(const BitField& field) {
+  return ((*reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(field.offset)) >>
+           field.bit_position) &
+          1u) != 0;
+}
 
 bool Queued(const TArray<FItemCraftQueueEntry>& queue, const FItemNetID& id) {
   for (int32_t i = 0; i < queue.ArrayNum; ++i) {
@@ -168,11 +172,11 @@ void FloorSweep() {
   static std::vector<UPrimalItem*> copy;
   const mendwell::TrackedList& list = mendwell::TrackedContainers();
   if (list.IsEmpty()) return;
-  auto* get = Function<WeakGet>("FWeakObjectPtr.Get");
-  auto* allowed = Function<IsRepairingAllowed>("UPrimalInventoryComponent.IsRepairingAllowed");
-  auto* can_repair = Function<CanRepair>("UPrimalItem.CanRepair");
-  auto* meets = Function<MeetRequirements>("UPrimalItem.MeetRepairingRequirements");
-  auto* repair = Function<ServerRepair>("UPrimalInventoryComponent.ServerRepairItem");
+  auto* get = Function<WeakGet, "FWeakObjectPtr.Get">();
+  auto* allowed = Function<IsRepairingAllowed, "UPrimalInventoryComponent.IsRepairingAllowed">();
+  auto* can_repair = Function<CanRepair, "UPrimalItem.CanRepair">();
+  auto* meets = Function<MeetRequirements, "UPrimalItem.MeetRepairingRequirements">();
+  auto* repair = Function<ServerRepair, "UPrimalInventoryComponent.ServerRepairItem">();
   const UObject* first_box = get(&list[0]);
   const size_t desc = OffsetOf(first_box, "APrimalTargetableActor.DescriptiveName");
   const size_t inventory_at =
@@ -183,11 +187,11 @@ void FloorSweep() {
       OffsetOf(first_inventory, "UPrimalInventoryComponent.ItemCraftQueueEntries");
   const UPrimalItem* first_item = At<TArray<UPrimalItem*>>(first_inventory, items_at).Data[0];
   const size_t id_at = OffsetOf(first_item, "UPrimalItem.ItemID");
-  const auto bit_at = [first_item](std::string_view name) {
+  const auto bit_at = [first_item](const std::string& name) {
     const BitField field = GetBitField(first_item, name);
     return std::pair<size_t, uint32_t>(
-        reinterpret_cast<uintptr_t>(field.Word) - reinterpret_cast<uintptr_t>(first_item),
-        field.BitPosition);
+        static_cast<size_t>(field.offset - reinterpret_cast<uintptr_t>(first_item)),
+        field.bit_position);
   };
   const auto blueprint = bit_at("UPrimalItem.bIsBlueprint");
   const auto engram = bit_at("UPrimalItem.bIsEngram");
@@ -219,49 +223,55 @@ void FloorSweep() {
   }
 }
 
-template <typename T>
-T& Field(const void* object, std::string_view name) {
-  return *static_cast<T*>(GetAddress(object, name));
+template <typename T, ArkApi::Game::MemberName Name>
+T& Field(const void* object) {
+  return *reinterpret_cast<T*>(
+      static_cast<uintptr_t>(GetAddress(object, mendwell::host::NameOf<Name>())));
 }
 
-bool Bit(const void* object, std::string_view name) { return BitSet(GetBitField(object, name)); }
+template <ArkApi::Game::MemberName Name>
+bool Bit(const void* object) {
+  return BitSet(GetBitField(object, mendwell::host::NameOf<Name>()));
+}
 
 // The same by-name calls as the plugin makes, with nothing of the plugin's around them.
 void BareSweep() {
   static std::vector<UPrimalItem*> copy;
   for (const FWeakObjectPtr& entry : mendwell::TrackedContainers()) {
-    UObject* box = Function<WeakGet>("FWeakObjectPtr.Get")(&entry);
+    UObject* box = Function<WeakGet, "FWeakObjectPtr.Get">()(&entry);
     if (box == nullptr) continue;
     if (mendwell::host::Find(
-            mendwell::host::View(Field<FString>(box, "APrimalTargetableActor.DescriptiveName")),
+            mendwell::host::View(Field<FString, "APrimalTargetableActor.DescriptiveName">(box)),
             mendwell::kMarkerWide, true) < 0) {
       continue;
     }
-    auto* inventory = Field<UPrimalInventoryComponent*>(
-        box, "APrimalStructureItemContainer.MyInventoryComponent");
+    auto* inventory =
+        Field<UPrimalInventoryComponent*, "APrimalStructureItemContainer.MyInventoryComponent">(
+            box);
     if (inventory == nullptr ||
-        !Function<IsRepairingAllowed>("UPrimalInventoryComponent.IsRepairingAllowed")(inventory)) {
+        !Function<IsRepairingAllowed, "UPrimalInventoryComponent.IsRepairingAllowed">()(
+            inventory)) {
       continue;
     }
     const auto& items =
-        Field<TArray<UPrimalItem*>>(inventory, "UPrimalInventoryComponent.InventoryItems");
+        Field<TArray<UPrimalItem*>, "UPrimalInventoryComponent.InventoryItems">(inventory);
     copy.assign(items.Data, items.Data + items.ArrayNum);
     for (UPrimalItem* item : copy) {
-      if (item == nullptr || Bit(item, "UPrimalItem.bIsBlueprint") ||
-          Bit(item, "UPrimalItem.bIsEngram") || Bit(item, "UPrimalItem.bIsRepairing") ||
-          !Function<CanRepair>("UPrimalItem.CanRepair")(item, false) ||
-          !Function<MeetRequirements>("UPrimalItem.MeetRepairingRequirements")(item, inventory,
-                                                                               false)) {
+      if (item == nullptr || Bit<"UPrimalItem.bIsBlueprint">(item) ||
+          Bit<"UPrimalItem.bIsEngram">(item) || Bit<"UPrimalItem.bIsRepairing">(item) ||
+          !Function<CanRepair, "UPrimalItem.CanRepair">()(item, false) ||
+          !Function<MeetRequirements, "UPrimalItem.MeetRepairingRequirements">()(item, inventory,
+                                                                                 false)) {
         continue;
       }
-      auto& id = Field<FItemNetID>(item, "UPrimalItem.ItemID");
-      if (Queued(Field<TArray<FItemCraftQueueEntry>>(
-                     inventory, "UPrimalInventoryComponent.ItemCraftQueueEntries"),
+      auto& id = Field<FItemNetID, "UPrimalItem.ItemID">(item);
+      if (Queued(Field<TArray<FItemCraftQueueEntry>,
+                       "UPrimalInventoryComponent.ItemCraftQueueEntries">(inventory),
                  id)) {
         return;
       }
-      Function<ServerRepair>("UPrimalInventoryComponent.ServerRepairItem")(inventory, &id, nullptr,
-                                                                           false, 1.0f, 1.0f);
+      Function<ServerRepair, "UPrimalInventoryComponent.ServerRepairItem">()(
+          inventory, &id, nullptr, false, 1.0f, 1.0f);
     }
   }
 }

@@ -15,7 +15,7 @@ void ReloadConfigCommand(APlayerController* controller, FString* /*command*/, bo
     ReadConfig();
   } catch (const std::exception& error) {
     host::SendServerMessage(player, FColor{255, 0, 0, 255}, error.what());
-    Logger()->log(spdlog::level::err, spdlog::string_view_t(error.what()));
+    LogError(error.what());
     return;
   }
   host::SendServerMessage(player, FColor{0, 255, 0, 255}, "Reloaded config");

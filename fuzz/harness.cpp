@@ -12,7 +12,6 @@
 #include <fstream>
 #include <tuple>
 
-#include <spdlog/common.h>
 
 #include "config/config.h"
 #include "marking/tracked_containers.h"
@@ -65,7 +64,7 @@ struct ScratchDir {
 
 std::string FirstError() {
   for (const auto& line : standin::host().LogLines()) {
-    if (line.logger == "Mendwell" && line.level >= spdlog::level::err) return line.formatted;
+    if (line.logger == "Mendwell" && line.level >= standin::kLogError) return line.formatted;
   }
   return {};
 }

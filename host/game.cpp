@@ -1,7 +1,17 @@
 // The game members the plugin uses, each resolved by name through the host at every use.
 #include "host/game.h"
 
+#include <cstring>
+#include <stdexcept>
 #include <string>
+
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <link.h>
+#endif
 
 #include "host/logger.h"
 
@@ -10,11 +20,45 @@ namespace mendwell::host {
 MissingMember::MissingMember(std::string_view name)
     : std::runtime_error("Game member not found: " + std::string(name)) {}
 
-bool Bit(const void* object, std::string_view name) {
-  const BitField field = GetBitField(object, name);
-  if (field.Word == nullptr) throw MissingMember(name);
-  const uint32_t mask = field.NumBits >= 32 ? ~0u : (1u << field.NumBits) - 1u;
-  return ((*field.Word >> field.BitPosition) & mask) != 0;
+uintptr_t GameModuleBase() {
+  // The module never moves while the process runs.
+  static const uintptr_t base = [] {
+#if defined(_WIN32)
+    return reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+#else
+    // The first object the loader reports is the program itself.
+    uintptr_t first = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+          *static_cast<uintptr_t*>(out) = info->dlpi_addr;
+          return 1;
+        },
+        &first);
+    return first;
+#endif
+  }();
+  return base;
+}
+
+void RequireObject(const void* object, std::string_view name) {
+  if (object == nullptr) {
+    throw std::invalid_argument("Game member read on no object: " + std::string(name));
+  }
+}
+
+bool ReadBit(const BitField& field, std::string_view name) {
+  if (field.num_bits == 0) throw MissingMember(name);
+  if (field.length == 0 || field.length > sizeof(uint64_t) ||
+      field.bit_position + field.num_bits > field.length * 8) {
+    throw std::runtime_error("Game member has a layout the plugin cannot read: " +
+                             std::string(name));
+  }
+  // Little-endian, as the game's platform: the field's first byte holds its lowest bits.
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<const void*>(static_cast<uintptr_t>(field.offset)),
+              static_cast<size_t>(field.length));
+  const uint64_t mask = field.num_bits >= 64 ? ~0ull : (1ull << field.num_bits) - 1ull;
+  return ((bytes >> field.bit_position) & mask) != 0;
 }
 
 void* Malloc(size_t size) { return ResolveFunction<"FMemory.Malloc">()(size, 0); }
@@ -32,9 +76,9 @@ void Free(void* block) noexcept {
       free(block);
       return;
     }
-    if (!logged && Logger() != nullptr) {
+    if (!logged && HasLogger()) {
       logged = true;
-      Logger()->error("Game member not found: FMemory.Free; game memory is left allocated");
+      LogError("Game member not found: FMemory.Free; game memory is left allocated");
     }
   } catch (...) {
   }
@@ -94,31 +138,31 @@ void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID& item_id)
 }
 
 FString& DescriptiveName(APrimalStructureItemContainer* container) {
-  return Field<FString>(container, "APrimalTargetableActor.DescriptiveName");
+  return Field<FString, "APrimalTargetableActor.DescriptiveName">(container);
 }
 
 FString& BoxName(APrimalStructureItemContainer* container) {
-  return Field<FString>(container, "APrimalStructureItemContainer.BoxName");
+  return Field<FString, "APrimalStructureItemContainer.BoxName">(container);
 }
 
 UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container) {
-  return Field<UPrimalInventoryComponent*>(container,
-                                           "APrimalStructureItemContainer.MyInventoryComponent");
+  return Field<UPrimalInventoryComponent*, "APrimalStructureItemContainer.MyInventoryComponent">(
+      container);
 }
 
 bool AllowsRemoteRepairing(UPrimalInventoryComponent* inventory) {
-  return Bit(inventory, "UPrimalInventoryComponent.bAllowRemoteRepairing");
+  return Bit<"UPrimalInventoryComponent.bAllowRemoteRepairing">(inventory);
 }
 
 TArray<UPrimalItem*>& InventoryItems(UPrimalInventoryComponent* inventory) {
-  return Field<TArray<UPrimalItem*>>(inventory, "UPrimalInventoryComponent.InventoryItems");
+  return Field<TArray<UPrimalItem*>, "UPrimalInventoryComponent.InventoryItems">(inventory);
 }
 
 TArray<CraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory) {
-  return Field<TArray<CraftQueueEntry>>(inventory,
-                                        "UPrimalInventoryComponent.ItemCraftQueueEntries");
+  return Field<TArray<CraftQueueEntry>, "UPrimalInventoryComponent.ItemCraftQueueEntries">(
+      inventory);
 }
 
-FItemNetID& ItemId(UPrimalItem* item) { return Field<FItemNetID>(item, "UPrimalItem.ItemID"); }
+FItemNetID& ItemId(UPrimalItem* item) { return Field<FItemNetID, "UPrimalItem.ItemID">(item); }
 
 }  // namespace mendwell::host

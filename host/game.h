@@ -5,7 +5,9 @@
 #include <arkapi/game_functions.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace mendwell::host {
@@ -16,10 +18,25 @@ class MissingMember : public std::runtime_error {
   explicit MissingMember(std::string_view name);
 };
 
-// The game function of that name, typed as the game defines it; null when it does not resolve.
+// A member's name as the host takes it, made once: a lookup by name allocates nothing.
+template <ArkApi::Game::MemberName Name>
+const std::string& NameOf() {
+  static const std::string name(Name.View());
+  return name;
+}
+
+// Where the game's module lies: what the host gives for a function it does not know.
+uintptr_t GameModuleBase();
+
+// The game function of that name, typed as the game defines it; null when the host does not
+// know the name.
 template <ArkApi::Game::MemberName Name>
 ArkApi::Game::FunctionType<Name>* FindFunction() {
-  return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(GetAddress(Name.View()));
+  void* address = GetAddress(NameOf<Name>());
+  if (address == nullptr || reinterpret_cast<uintptr_t>(address) == GameModuleBase()) {
+    return nullptr;
+  }
+  return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(address);
 }
 
 template <ArkApi::Game::MemberName Name>
@@ -29,14 +46,28 @@ ArkApi::Game::FunctionType<Name>* ResolveFunction() {
   return function;
 }
 
-template <typename T>
-T& Field(const void* object, std::string_view name) {
-  void* address = GetAddress(object, name);
-  if (address == nullptr) throw MissingMember(name);
-  return *static_cast<T*>(address);
+// Refuses a null object: the host would give the member's bare offset, an address that is no
+// object's.
+void RequireObject(const void* object, std::string_view name);
+
+// A field of `object`. Every field the game has lies past the object's own start, where its
+// table of virtual operations is; the object's own address is what an unknown name gives.
+template <typename T, ArkApi::Game::MemberName Name>
+T& Field(const void* object) {
+  RequireObject(object, Name.View());
+  const DWORD64 address = GetAddress(object, NameOf<Name>());
+  if (address == reinterpret_cast<uintptr_t>(object)) throw MissingMember(Name.View());
+  return *reinterpret_cast<T*>(static_cast<uintptr_t>(address));
 }
 
-bool Bit(const void* object, std::string_view name);
+// Whether the bit field's value is nonzero, read from the bytes the host names.
+bool ReadBit(const BitField& field, std::string_view name);
+
+template <ArkApi::Game::MemberName Name>
+bool Bit(const void* object) {
+  RequireObject(object, Name.View());
+  return ReadBit(GetBitField(object, NameOf<Name>()), Name.View());
+}
 
 // The game allocator. Free is a release path and never throws: when "FMemory.Free" does not
 // resolve, the block is left allocated and that is logged once.

@@ -1,16 +1,36 @@
-// The plugin logger "Mendwell", written through the host's log sinks.
+// The plugin logger "Mendwell", written through the host's log sinks. The host's logging library
+// is not Debian's on every build: this file alone knows which one it is.
 #include "host/logger.h"
 
 #include <arkapi/api.h>
 
+#include <memory>
+#include <string>
+
+#if __has_include(<spdlog/version.h>)
+#include <spdlog/version.h>  // spdlog 1 says its version; 0.16 has no such header
+#endif
+#include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
 namespace mendwell {
 namespace {
 
+constexpr const char* kPattern = "%D %R [%n][%l] %v";
+
 std::shared_ptr<spdlog::logger>& Holder() {
   static std::shared_ptr<spdlog::logger> logger;
   return logger;
+}
+
+void Write(spdlog::level::level_enum level, std::string_view text) {
+  const auto& logger = Holder();
+  if (logger == nullptr) return;
+#if defined(SPDLOG_VER_MAJOR)
+  logger->log(level, spdlog::string_view_t(text.data(), text.size()));
+#else
+  logger->log(level, std::string(text));
+#endif
 }
 
 }  // namespace
@@ -19,14 +39,23 @@ void InitLogger() {
   const auto& sinks = GetLogSinks();
   // Kept out of spdlog's registry: the logger lives and dies with this library.
   auto logger = std::make_shared<spdlog::logger>("Mendwell", sinks.begin(), sinks.end());
-  // Each host sink makes its formatter itself (local time is its default): a formatter made here
-  // would stay in the host's sinks after this module is unloaded, and the host's next line would
-  // call code that is gone.
-  for (const auto& sink : sinks) sink->set_pattern("%D %R [%n][%l] %v");
+#if defined(SPDLOG_VER_MAJOR)
+  // spdlog 1: the sinks format, each with a formatter of its own. One made here would stay in
+  // the host's sinks after this module is unloaded, and the host's next line would call code
+  // that is gone; so each host sink makes its formatter itself (local time is its default).
+  for (const auto& sink : sinks) sink->set_pattern(kPattern);
+#else
+  // The host's spdlog 0.16: the logger formats and the sinks receive the finished line, so the
+  // pattern is this logger's own and nothing of this module enters a sink.
+  logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
+#endif
   logger->flush_on(spdlog::level::info);
   Holder() = std::move(logger);
 }
 
-const std::shared_ptr<spdlog::logger>& Logger() { return Holder(); }
+bool HasLogger() { return Holder() != nullptr; }
+
+void LogError(std::string_view text) { Write(spdlog::level::err, text); }
+void LogInfo(std::string_view text) { Write(spdlog::level::info, text); }
 
 }  // namespace mendwell

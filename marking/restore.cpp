@@ -39,7 +39,7 @@ void RestoreTrackedContainers() {
     }
     Track(container);
   }
-  Logger()->log(spdlog::level::info, spdlog::string_view_t("Success structures loaded"));
+  LogInfo("Success structures loaded");
 }
 
 }  // namespace mendwell

@@ -64,32 +64,32 @@ std::optional<std::string> Contained(F&& callback) {
   }
 }
 
-void LogError(const char* what, const std::string& error) {
-  Logger()->error("{}: {}", what, error);
+void LogFailure(const char* what, const std::string& error) {
+  LogError(std::string(what) + ": " + error);
 }
 
 void OnChatCommand(AShooterPlayerController* controller, FString* message,
                    EChatSendMode::Type mode) {
   if (auto error = Contained([&] { ToggleRepairCommand(controller, message, mode != 0); })) {
-    LogError("Chat command failed", *error);
+    LogFailure("Chat command failed", *error);
   }
 }
 
 void OnConsoleCommand(APlayerController* controller, FString* command, bool flag) {
   if (auto error = Contained([&] { ReloadConfigCommand(controller, command, flag); })) {
-    LogError("Reload command failed", *error);
+    LogFailure("Reload command failed", *error);
   }
 }
 
 void OnTimer() {
   PluginState& state = State();
   if (state.calls_until_restore > 0 && --state.calls_until_restore == 0) {
-    if (auto error = Contained(RestoreTrackedContainers)) LogError("Restore failed", *error);
+    if (auto error = Contained(RestoreTrackedContainers)) LogFailure("Restore failed", *error);
   }
   std::string& last = state.last_sweep_error;
   if (auto error = Contained(RepairSweep)) {
     // Once per distinct error, or a broken file would write a line every second.
-    if (*error != last) LogError("Repair sweep failed", *error);
+    if (*error != last) LogFailure("Repair sweep failed", *error);
     last = *error;
   } else {
     last.clear();
@@ -135,7 +135,7 @@ void Load() {
   try {
     ReadConfig();
   } catch (const std::exception& error) {
-    Logger()->error("Error reading config: {}", error.what());
+    LogError(std::string("Error reading config: ") + error.what());
     State().load_error_logged = true;
     throw;
   }
@@ -160,14 +160,14 @@ bool AttachPlugin() {
   } catch (...) {
     // An exception must not cross the loader's frames; a false entry result fails the load.
     if (!State().load_error_logged) {
-      LogError("Mendwell was not loaded", Describe(std::current_exception()));
+      LogFailure("Mendwell was not loaded", Describe(std::current_exception()));
     }
     return false;
   }
 }
 
 void DetachPlugin() {
-  if (auto error = Contained(Unload)) LogError("Unload failed", *error);
+  if (auto error = Contained(Unload)) LogFailure("Unload failed", *error);
 }
 
 }  // namespace mendwell

@@ -92,9 +92,9 @@ bool InCraftQueue(UPrimalInventoryComponent* inventory, const FItemNetID& id) {
 }
 
 bool PassesRepairTests(UPrimalItem* item, UPrimalInventoryComponent* inventory) {
-  return item != nullptr && !host::Bit(item, "UPrimalItem.bIsBlueprint") &&
-         !host::Bit(item, "UPrimalItem.bIsEngram") &&
-         !host::Bit(item, "UPrimalItem.bIsRepairing") && host::CanRepair(item) &&
+  return item != nullptr && !host::Bit<"UPrimalItem.bIsBlueprint">(item) &&
+         !host::Bit<"UPrimalItem.bIsEngram">(item) &&
+         !host::Bit<"UPrimalItem.bIsRepairing">(item) && host::CanRepair(item) &&
          host::MeetRepairingRequirements(item, inventory);
 }
 

@@ -7,7 +7,6 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
-#include <spdlog/common.h>
 #include <nlohmann/json.hpp>
 
 #include "sim/root.h"
@@ -18,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Log(spdlog::level::level_enum level, const std::string& text) {
+void Log(int level, const std::string& text) {
   standin::host().Log(level, text);
 }
 
@@ -150,7 +149,7 @@ PluginInfo ReadPluginInfo(const fs::path& root, const std::string& name) {
 namespace {
 
 bool Refuse(const std::string& name, const std::string& why) {
-  Log(spdlog::level::err, fmt::format("Plugin {} not loaded: {}", name, why));
+  Log(standin::kLogError, fmt::format("Plugin {} not loaded: {}", name, why));
   return false;
 }
 
@@ -201,7 +200,7 @@ bool TryLoadPlugin(const fs::path& root, const std::string& name) {
   std::string line = "Loaded plugin " + info.full_name;
   if (!info.version.empty()) line += " V" + info.version;
   if (!info.description.empty()) line += " (" + info.description + ")";
-  Log(spdlog::level::info, line);
+  Log(standin::kLogInfo, line);
   return true;
 }
 
@@ -219,10 +218,10 @@ bool LoadPlugin(const fs::path& root, const std::string& name) {
 
 bool UnloadPlugin(const std::string& name) {
   if (!standin::host().UnloadModule(name)) {
-    Log(spdlog::level::err, fmt::format("Plugin {} not unloaded: it is not loaded", name));
+    Log(standin::kLogError, fmt::format("Plugin {} not unloaded: it is not loaded", name));
     return false;
   }
-  Log(spdlog::level::info, "Unloaded plugin " + name);
+  Log(standin::kLogInfo, "Unloaded plugin " + name);
   return true;
 }
 
@@ -266,7 +265,7 @@ void AddPluginCommands(const fs::path& root) {
   AddConsoleCommand("plugins.load", [root](APlayerController*, FString* command, bool) {
     const std::string name = SecondWord(command);
     if (name.empty()) {
-      Log(spdlog::level::err, "Usage: plugins.load <Name>");
+      Log(standin::kLogError, "Usage: plugins.load <Name>");
     } else {
       LoadPlugin(root, name);
     }
@@ -274,7 +273,7 @@ void AddPluginCommands(const fs::path& root) {
   AddConsoleCommand("plugins.unload", [](APlayerController*, FString* command, bool) {
     const std::string name = SecondWord(command);
     if (name.empty()) {
-      Log(spdlog::level::err, "Usage: plugins.unload <Name>");
+      Log(standin::kLogError, "Usage: plugins.unload <Name>");
     } else {
       UnloadPlugin(name);
     }

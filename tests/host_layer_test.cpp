@@ -83,7 +83,7 @@ TEST_F(HostLayerTest, Utf8DecodeGivesUtf16) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.utf8));
-    EXPECT_EQ(ArkApi::Tools::Utf8Decode(c.utf8), Units(c.utf16));
+    EXPECT_EQ(ArkApi::Tools::Utf8Decode(std::string(c.utf8)), Units(c.utf16));
   }
 }
 
@@ -229,7 +229,7 @@ TEST_F(HostLayerTest, ReleasingWithoutFMemoryFreeLeavesTheBlocksAndLogsOnce) {
     text = std::move(moved);  // frees what `text` held
   }                           // the destructors free the rest; none of it may throw
   host_.ShowAllMembers();
-  EXPECT_EQ(PluginLogAt(spdlog::level::err),
+  EXPECT_EQ(PluginLogAt(standin::kLogError),
             std::vector<std::string>{
                 "Game member not found: FMemory.Free; game memory is left allocated"});
   for (void* block : left) standin::allocator().Free(block);
@@ -244,7 +244,7 @@ TEST_F(HostLayerTest, ARepairOfExtremeCostOrDurationSaturates) {
   host::ServerRepairItem(box->MyInventoryComponent, item->ItemID);
   EXPECT_EQ(box->MyInventoryComponent->Resources, INT64_MAX);
   EXPECT_EQ(item->RepairDoneAt, INT64_MAX);
-  EXPECT_TRUE(host::Bit(item, "UPrimalItem.bIsRepairing"));
+  EXPECT_TRUE(host::Bit<"UPrimalItem.bIsRepairing">(item));
 }
 
 TEST_F(HostLayerTest, AnUnresolvableMemberInsideACommandIsLoggedAndTheServerGoesOn) {
@@ -253,7 +253,7 @@ TEST_F(HostLayerTest, AnUnresolvableMemberInsideACommandIsLoggedAndTheServerGoes
   host_.HideMember("AShooterPlayerController.ClientServerChatDirectMessage");
   EXPECT_TRUE(host_.Console(alice, "Mendwell.Reload"));
   EXPECT_TRUE(alice->ServerMessages.empty());
-  EXPECT_EQ(PluginLogAt(spdlog::level::err),
+  EXPECT_EQ(PluginLogAt(standin::kLogError),
             std::vector<std::string>{"Reload command failed: Game member not found: "
                                      "AShooterPlayerController.ClientServerChatDirectMessage"});
 }

@@ -17,8 +17,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr int kError = spdlog::level::err;
-constexpr int kInfo = spdlog::level::info;
+constexpr int kError = standin::kLogError;
+constexpr int kInfo = standin::kLogInfo;
 
 const Lines kLoadCalls = {"AddConsoleCommand Mendwell.Reload", "AddChatCommand /mendwell",
                           "AddOnTimerCallback mendwell"};

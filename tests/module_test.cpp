@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #endif
 
-#include <spdlog/common.h>
 
 #include "fixture.h"
 
@@ -26,7 +25,7 @@ class ModuleTest : public PluginTest {
   void TearDown() override {
     if (host_.IsLoaded("Mendwell")) host_.UnloadModule("Mendwell");
     // After the unload: the host's next line must not reach code of the module.
-    host_.Log(spdlog::level::info, "after the module");
+    host_.Log(standin::kLogInfo, "after the module");
     EXPECT_TRUE(HostComplaints().empty()) << HostComplaints().front();
     PluginTest::TearDown();
   }
@@ -40,7 +39,7 @@ class ModuleTest : public PluginTest {
   Lines HostComplaints() const {
     Lines complaints;
     for (const auto& line : host_.LogLines()) {
-      if (line.logger != "Mendwell" && line.level >= spdlog::level::warn) {
+      if (line.logger != "Mendwell" && line.level >= standin::kLogWarn) {
         complaints.push_back(line.message);
       }
     }
@@ -68,14 +67,14 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   EXPECT_TRUE(standin::allocator().Errors().empty()) << standin::allocator().Errors().front();
   EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks);
   host_.Advance(1);
-  EXPECT_EQ(PluginLogAt(spdlog::level::info), Lines{"Success structures loaded"});
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo), Lines{"Success structures loaded"});
 
   host_.ClearCalls();
   EXPECT_TRUE(host_.UnloadModule("Mendwell"));
   EXPECT_EQ(HostCalls(), (Lines{"RemoveConsoleCommand Mendwell.Reload",
                                 "RemoveChatCommand /mendwell", "RemoveOnTimerCallback mendwell"}));
   EXPECT_TRUE(Registrations().empty());
-  host_.Log(spdlog::level::info, "the host goes on");
+  host_.Log(standin::kLogInfo, "the host goes on");
   EXPECT_EQ(host_.LogLines().back().formatted.substr(15), "[ArkApi][info] the host goes on");
 }
 
@@ -105,7 +104,7 @@ TEST_F(ModuleTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
     EXPECT_EQ(error,
               "its entry point failed the load (error 1114, a DLL initialization routine failed)");
     EXPECT_FALSE(host_.IsLoaded("Mendwell"));
-    const auto errors = PluginLogAt(spdlog::level::err);
+    const auto errors = PluginLogAt(standin::kLogError);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].substr(0, std::string(c.logged).size()), c.logged);
     EXPECT_EQ(PluginLog().size(), 1u) << "the detach after the failed attach does nothing";
@@ -145,7 +144,7 @@ TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
     ASSERT_TRUE(host_.Chat(alice, "/mendwell"));
     ASSERT_TRUE(host_.UnloadModule("Mendwell"));
     // The host's next line, with the module gone: nothing of it may sit in the sinks.
-    host_.Log(spdlog::level::info, "unloaded " + std::to_string(cycle));
+    host_.Log(standin::kLogInfo, "unloaded " + std::to_string(cycle));
     ASSERT_TRUE(Registrations().empty());
     ASSERT_EQ(host_.PendingDelayedRuns(), 0u);
     ASSERT_TRUE(host_.Violations().empty()) << host_.Violations().front();

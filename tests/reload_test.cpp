@@ -12,7 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr int kError = spdlog::level::err;
+constexpr int kError = standin::kLogError;
 
 // "text (R, G, B, A)", with " bold" when it is; the channels exact enough to tell 1 from nearly 1.
 Lines Sent(const AShooterPlayerController* player) {

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <spdlog/common.h>
-
 #include "fixture.h"
 #include "host/game.h"
 
@@ -25,7 +23,7 @@ class StrictHostTest : public PluginTest {
   Lines HostErrorLines() const {
     Lines lines;
     for (const auto& line : host_.LogLines()) {
-      if (line.logger == "ArkApi" && line.level == spdlog::level::err) {
+      if (line.logger == "ArkApi" && line.level == standin::kLogError) {
         lines.push_back(line.formatted.substr(line.formatted.find("[ArkApi]")));
       }
     }
@@ -38,17 +36,28 @@ TEST_F(StrictHostTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAndNeverCall
     const char* module;
     Lines reports;
   } cases[] = {
-      {MENDWELL_MODULE_LEAVES_DELAYED_RUN,
-       {"a delayed run of unloaded module Broken is due; the real host would call unloaded "
-        "code"}},
-      {MENDWELL_MODULE_LEAVES_REGISTRATIONS,
-       {"a chat command \"/broken\" of unloaded module Broken is left registered; the real host "
-        "would call unloaded code",
-        "a timer callback \"broken\" of unloaded module Broken is left registered; the real host "
-        "would call unloaded code"}},
-      {MENDWELL_MODULE_LEAVES_FORMATTER,
-       {"a log formatter of unloaded module Broken is left in a host sink; the real host would "
-        "call unloaded code at its next line"}},
+    {MENDWELL_MODULE_LEAVES_DELAYED_RUN,
+     {"a delayed run of unloaded module Broken is due; the real host would call unloaded "
+      "code"}},
+    {MENDWELL_MODULE_LEAVES_REGISTRATIONS,
+     {"a chat command \"/broken\" of unloaded module Broken is left registered; the real host "
+      "would call unloaded code",
+      "a console command \"broken.console\" of unloaded module Broken is left registered; the "
+      "real host would call unloaded code",
+      "a rcon command \"broken.rcon\" of unloaded module Broken is left registered; the real "
+      "host would call unloaded code",
+      "a tick callback \"broken.tick\" of unloaded module Broken is left registered; the real "
+      "host would call unloaded code",
+      "a timer callback \"broken\" of unloaded module Broken is left registered; the real host "
+      "would call unloaded code",
+      "a chat-message callback \"broken.chat\" of unloaded module Broken is left registered; "
+      "the real host would call unloaded code"}},
+#if defined(MENDWELL_MODULE_LEAVES_FORMATTER)
+    // Only where the host's sinks format, each with a formatter of its own.
+    {MENDWELL_MODULE_LEAVES_FORMATTER,
+     {"a log formatter of unloaded module Broken is left in a host sink; the real host would "
+      "call unloaded code at its next line"}},
+#endif
   };
   auto* alice = world_.AddPlayer("alice");
   for (const auto& c : cases) {
@@ -60,14 +69,20 @@ TEST_F(StrictHostTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAndNeverCall
     // Due, typed and called: none of it may reach the module's code.
     host_.Advance(2);
     EXPECT_FALSE(host_.Chat(alice, "/broken"));
-    host_.Log(spdlog::level::info, "the host goes on");
+    EXPECT_FALSE(host_.Console(alice, "broken.console"));
+    EXPECT_FALSE(host_.Rcon("broken.rcon"));
+    host_.Log(standin::kLogInfo, "the host goes on");
 
     EXPECT_EQ(host_.Violations(), c.reports);
     Lines logged;
     for (const auto& report : c.reports) logged.push_back("[ArkApi][error] " + report);
     EXPECT_EQ(HostErrorLines(), logged);
-    EXPECT_TRUE(host_.TimerCallbacks().empty());
     EXPECT_TRUE(host_.ChatCommands().empty());
+    EXPECT_TRUE(host_.ConsoleCommands().empty());
+    EXPECT_TRUE(host_.RconCommands().empty());
+    EXPECT_TRUE(host_.TickCallbacks().empty());
+    EXPECT_TRUE(host_.TimerCallbacks().empty());
+    EXPECT_TRUE(host_.ChatMessageCallbacks().empty());
     EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
   }
 }

@@ -1,14 +1,10 @@
-// The stand-in host: command registry, timer, log sinks, plugin modules and member lookup.
+// The stand-in host: command registry, timer, plugin modules and member lookup.
 #include <algorithm>
-#include <cstdio>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 
-#include <spdlog/logger.h>
-#include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/base_sink.h>
-
+#include "abandon.h"
+#include "log.h"
 #include "members.h"
 #include "module_loader.h"
 #include "standin/control.h"
@@ -17,104 +13,8 @@
 namespace standin {
 namespace {
 
-constexpr const char* kHostPattern = "%D %R [%n][%l] %v";
-
-// Parks an object whose code may be gone: it is never destroyed. Moving a std::function or a
-// unique_ptr copies its storage without running the code of the module that made it.
-template <typename T>
-void Abandon(T&& object) {
-  static auto* abandoned = new std::vector<void*>;
-  abandoned->push_back(new std::decay_t<T>(std::forward<T>(object)));
-}
-
-// A sink of the host's shared list. It knows who made its formatter: its own code when asked
-// for a pattern, or the module whose code handed it a formatter object.
-class HostSink : public spdlog::sinks::base_sink<std::mutex> {
- public:
-  explicit HostSink(const uint64_t& current_module) : current_module_(current_module) {
-    set_pattern_(kHostPattern);
-  }
-
-  uint64_t FormatterOwner() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return formatter_owner_;
-  }
-
-  // For a formatter whose module is gone: it is parked, never destroyed, and the sink formats
-  // with the host's own again so that the report of it can still be written.
-  void AbandonFormatter() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Abandon(std::move(formatter_));
-    formatter_ = std::make_unique<spdlog::pattern_formatter>(kHostPattern);
-    formatter_owner_ = 0;
-  }
-
- protected:
-  void set_pattern_(const std::string& pattern) override {
-    formatter_ = std::make_unique<spdlog::pattern_formatter>(pattern);
-    formatter_owner_ = 0;
-  }
-  void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override {
-    formatter_ = std::move(formatter);
-    formatter_owner_ = current_module_;
-  }
-
-  std::string Format(const spdlog::details::log_msg& msg) {
-    spdlog::memory_buf_t formatted;
-    formatter_->format(msg, formatted);
-    return std::string(formatted.data(), formatted.size());
-  }
-
- private:
-  const uint64_t& current_module_;
-  uint64_t formatter_owner_ = 0;  // 0: the host
-};
-
-// Keeps every line the sinks got, as spdlog's test sink does.
-class RecordingSink final : public HostSink {
- public:
-  RecordingSink(const uint64_t& current_module, std::vector<LogLine>& lines)
-      : HostSink(current_module), lines_(lines) {}
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    std::string line = Format(msg);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lines_.push_back({std::string(msg.logger_name.data(), msg.logger_name.size()),
-                      static_cast<int>(msg.level),
-                      std::string(msg.payload.data(), msg.payload.size()), std::move(line)});
-  }
-  void flush_() override {}
-
- private:
-  std::vector<LogLine>& lines_;
-};
-
-// Writes the lines to the console or appends them to a file.
-class StreamSink final : public HostSink {
- public:
-  StreamSink(const uint64_t& current_module, const std::string& file)
-      : HostSink(current_module), stream_(file.empty() ? stdout : std::fopen(file.c_str(), "ab")) {
-    if (stream_ == nullptr) throw std::runtime_error("cannot open the log file " + file);
-    owned_ = !file.empty();
-  }
-  ~StreamSink() override {
-    if (owned_) std::fclose(stream_);
-  }
-  StreamSink(const StreamSink&) = delete;
-  StreamSink& operator=(const StreamSink&) = delete;
-
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    const std::string line = Format(msg);
-    std::fwrite(line.data(), 1, line.size(), stream_);
-  }
-  void flush_() override { std::fflush(stream_); }
-
- private:
-  std::FILE* stream_;
-  bool owned_ = false;
-};
+// Frames of the game loop in one second of game time; tick callbacks run at each.
+constexpr int kFramesPerSecond = 4;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -137,18 +37,21 @@ std::string NameOf(const FString& name) { return ToUtf8(name); }
 
 // Owners are module instances, so that a module loaded again under its name owns nothing of
 // its earlier load; 0 is code linked into the host.
+// A handler is copied once, when it is registered, and from then on reached through a shared
+// pointer: moving or destroying a std::function runs the code of the module that made it, which
+// must never happen once that module is gone.
 template <typename Handler>
 struct Registered {
   uint64_t serial;
   std::string name;
-  Handler handler;
+  std::shared_ptr<const Handler> handler;
   uint64_t owner;
 };
 
 struct DelayedRun {
   uint64_t serial;
   int64_t due;
-  std::function<void()> handler;
+  std::shared_ptr<const std::function<void()>> handler;
   uint64_t owner;
 };
 
@@ -159,39 +62,31 @@ struct LoadedModule {
 
 class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
  public:
-  HostImpl() { Configure({}); }
+  HostImpl() : log_(current_module_, log_lines_) { Configure({}); }
 
   void Configure(const HostOptions& options) {
     options_ = options;
-    sinks_.clear();
-    host_sinks_.clear();
-    host_sinks_.push_back(std::make_shared<RecordingSink>(current_module_, log_lines_));
-    if (options.console_log)
-      host_sinks_.push_back(std::make_shared<StreamSink>(current_module_, ""));
-    if (!options.log_file.empty()) {
-      host_sinks_.push_back(std::make_shared<StreamSink>(current_module_, options.log_file));
-    }
-    sinks_.assign(host_sinks_.begin(), host_sinks_.end());
-    logger_ = std::make_shared<spdlog::logger>("ArkApi", sinks_.begin(), sinks_.end());
-    logger_->flush_on(spdlog::level::info);
+    log_.Configure(options);
   }
 
-  // ICommands
+  // ICommands, in the host's table order
   void AddChatCommand(const FString& command, const ChatCommandHandler& callback) override {
-    Record("AddChatCommand", NameOf(command));
-    chat_.push_back({++serial_, NameOf(command), callback, current_module_});
+    Add(chat_, "AddChatCommand", command, callback);
   }
   void AddConsoleCommand(const FString& command, const ConsoleCommandHandler& callback) override {
-    Record("AddConsoleCommand", NameOf(command));
-    console_.push_back({++serial_, NameOf(command), callback, current_module_});
+    Add(console_, "AddConsoleCommand", command, callback);
   }
-  void AddRconCommand(const FString& command, const ConsoleCommandHandler& callback) override {
-    Record("AddRconCommand", NameOf(command));
-    rcon_.push_back({++serial_, NameOf(command), callback, current_module_});
+  void AddRconCommand(const FString& command, const RconCommandHandler& callback) override {
+    Add(rcon_, "AddRconCommand", command, callback);
+  }
+  void AddOnTickCallback(const FString& id, const TickHandler& callback) override {
+    Add(ticks_, "AddOnTickCallback", id, callback);
   }
   void AddOnTimerCallback(const FString& id, const TimerHandler& callback) override {
-    Record("AddOnTimerCallback", NameOf(id));
-    timers_.push_back({++serial_, NameOf(id), callback, current_module_});
+    Add(timers_, "AddOnTimerCallback", id, callback);
+  }
+  void AddOnChatMessageCallback(const FString& id, const ChatMessageHandler& callback) override {
+    Add(chat_messages_, "AddOnChatMessageCallback", id, callback);
   }
   bool RemoveChatCommand(const FString& command) override {
     return RemoveFirst(chat_, "RemoveChatCommand", NameOf(command));
@@ -202,31 +97,48 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   bool RemoveRconCommand(const FString& command) override {
     return RemoveFirst(rcon_, "RemoveRconCommand", NameOf(command));
   }
+  bool RemoveOnTickCallback(const FString& id) override {
+    return RemoveFirst(ticks_, "RemoveOnTickCallback", NameOf(id));
+  }
   bool RemoveOnTimerCallback(const FString& id) override {
     return RemoveFirst(timers_, "RemoveOnTimerCallback", NameOf(id));
   }
+  bool RemoveOnChatMessageCallback(const FString& id) override {
+    return RemoveFirst(chat_messages_, "RemoveOnChatMessageCallback", NameOf(id));
+  }
 
-  // IApiUtils
-  bool IsServerReady() const override { return true; }
+  // IApiUtils. The simulated game has no game mode or cheat manager of its own.
   UWorld* GetWorld() const override { return world().GameWorld(); }
+  AShooterGameMode* GetShooterGameMode() const override { return nullptr; }
+  ArkApi::ServerStatus GetStatus() const override { return ArkApi::ServerStatus::Ready; }
+  UShooterCheatManager* GetCheatManager() const override { return nullptr; }
 
   void DelayExecute(const std::function<void()>& function, int delay) {
     Record("DelayExecute", std::to_string(delay));
-    delayed_.push_back({++serial_, now_ + std::max(delay, 0), function, current_module_});
+    delayed_.push_back({++serial_, now_ + std::max(delay, 0),
+                        std::make_shared<const std::function<void()>>(function), current_module_});
   }
 
+  // As the host's hook of the game's chat: the chat command that the line names, then every
+  // chat-message callback, told whether a command took the line.
   bool Chat(AShooterPlayerController* player, std::string_view line) {
-    auto* entry = Match(chat_, line);
-    if (entry == nullptr) {
-      Print("[chat] " + (player ? player->Id : std::string("?")) + ": " + std::string(line));
-      return false;
-    }
     FString message{};
     AssignString(message, line);
-    auto handler = entry->handler;
-    RunAs(entry->owner, [&] { handler(player, &message, EChatSendMode::GlobalChat); });
+    bool taken = false;
+    if (auto* entry = Match(chat_, line)) {
+      auto handler = entry->handler;
+      RunAs(entry->owner, [&] { (*handler)(player, &message, EChatSendMode::GlobalChat); });
+      taken = true;
+    }
+    bool kept_back = false;
+    ForEachStillThere(chat_messages_, [&](const auto& callback) {
+      kept_back |= (*callback.handler)(player, &message, EChatSendMode::GlobalChat, false, taken);
+    });
     FreeString(message);
-    return true;
+    if (!taken && !kept_back) {
+      Print("[chat] " + (player ? player->Id : std::string("?")) + ": " + std::string(line));
+    }
+    return taken;
   }
 
   bool Console(AShooterPlayerController* player, std::string_view line) {
@@ -235,13 +147,37 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     FString command{};
     AssignString(command, line);
     auto handler = entry->handler;
-    RunAs(entry->owner, [&] { handler(player, &command, false); });
+    RunAs(entry->owner, [&] { (*handler)(player, &command, false); });
     FreeString(command);
     return true;
   }
 
+  bool Rcon(std::string_view line, int32_t id) {
+    auto* entry = Match(rcon_, line);
+    if (entry == nullptr) return false;
+    RCONClientConnection connection;
+    RCONPacket packet;
+    packet.Id = id;
+    packet.Type = RCONPacket::kExecCommand;
+    AssignString(packet.Body, line);
+    packet.Length = static_cast<int32_t>(line.size()) + 10;
+    auto handler = entry->handler;
+    RunAs(entry->owner, [&] { (*handler)(&connection, &packet, world().GameWorld()); });
+    FreeString(packet.Body);
+    return true;
+  }
+
+  // Game time, a frame at a time: repairs due, delayed runs due, then at each whole second the
+  // timer callbacks.
   void Advance(int seconds) {
     for (int i = 0; i < seconds; ++i) {
+      if (!ticks_.empty()) {
+        for (int frame = 0; frame < kFramesPerSecond; ++frame) {
+          ForEachStillThere(ticks_, [](const auto& tick) {
+            (*tick.handler)(1.0f / static_cast<float>(kFramesPerSecond));
+          });
+        }
+      }
       ++now_;
       world().FinishRepairs(now_);
       std::vector<DelayedRun> due;
@@ -259,16 +195,10 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
                     " is due; the real host would call unloaded code");
           Abandon(std::move(run.handler));
         } else {
-          RunAs(run.owner, run.handler);
+          RunAs(run.owner, *run.handler);
         }
       }
-      const auto snapshot = timers_;
-      for (const auto& timer : snapshot) {
-        const bool still_there = std::any_of(timers_.begin(), timers_.end(), [&](const auto& t) {
-          return t.serial == timer.serial;
-        });
-        if (still_there) RunAs(timer.owner, timer.handler);
-      }
+      ForEachStillThere(timers_, [](const auto& timer) { (*timer.handler)(); });
     }
   }
 
@@ -328,7 +258,10 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     chat_.clear();
     console_.clear();
     rcon_.clear();
+    ticks_.clear();
     timers_.clear();
+    chat_messages_.clear();
+    unknown_members_.clear();
     // Pending runs of unloaded modules hold code that is gone.
     for (auto& run : delayed_) {
       if (IsGone(run.owner)) Abandon(std::move(run.handler));
@@ -342,8 +275,12 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     now_ = 0;
   }
 
-  void Log(int level, std::string_view text) {
-    logger_->log(static_cast<spdlog::level::level_enum>(level), text);
+  void Log(int level, std::string_view text) { log_.Write(level, text); }
+
+  // The real host would crash or corrupt here; the stand-in says so and fails the run.
+  void Violation(const std::string& text) {
+    violations_.push_back(text);
+    Log(kLogError, text);
   }
 
   void Print(const std::string& line) const {
@@ -351,10 +288,9 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   }
 
   HostOptions options_;
-  std::vector<std::shared_ptr<HostSink>> host_sinks_;
-  std::vector<spdlog::sink_ptr> sinks_;
-  std::shared_ptr<spdlog::logger> logger_;
+  uint64_t current_module_ = 0;
   std::vector<LogLine> log_lines_;
+  HostLog log_;
   std::vector<HostCall> calls_;
   std::vector<std::string> violations_;
   std::set<std::string, std::less<>> hidden_;
@@ -363,13 +299,37 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
 
   std::vector<Registered<ChatCommandHandler>> chat_;
   std::vector<Registered<ConsoleCommandHandler>> console_;
-  std::vector<Registered<ConsoleCommandHandler>> rcon_;
+  std::vector<Registered<RconCommandHandler>> rcon_;
+  std::vector<Registered<TickHandler>> ticks_;
   std::vector<Registered<TimerHandler>> timers_;
+  std::vector<Registered<ChatMessageHandler>> chat_messages_;
   std::vector<DelayedRun> delayed_;
+  // Names GetAddress or GetBitField did not know, which the host's table keeps at offset 0.
+  std::set<std::string, std::less<>> unknown_members_;
 
  private:
   void Record(std::string op, std::string name, bool found = true) {
     calls_.push_back({std::move(op), std::move(name), found});
+  }
+
+  template <typename Handler>
+  void Add(std::vector<Registered<Handler>>& list, const char* op, const FString& name,
+           const Handler& callback) {
+    Record(op, NameOf(name));
+    list.push_back(
+        {++serial_, NameOf(name), std::make_shared<const Handler>(callback), current_module_});
+  }
+
+  // Runs each entry of the list as it stands now, as its module, skipping any that an earlier
+  // one removed.
+  template <typename Handler, typename Call>
+  void ForEachStillThere(std::vector<Registered<Handler>>& list, Call call) {
+    std::vector<Registered<Handler>> snapshot = list;
+    for (const auto& entry : snapshot) {
+      const bool still_there = std::any_of(list.begin(), list.end(),
+                                           [&](const auto& e) { return e.serial == entry.serial; });
+      if (still_there) RunAs(entry.owner, [&] { call(entry); });
+    }
   }
 
   template <typename Handler>
@@ -407,12 +367,6 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
 
   bool IsGone(uint64_t owner) const { return unloaded_.count(owner) != 0; }
 
-  // The real host would crash or corrupt here; the stand-in says so and fails the run.
-  void Violation(const std::string& text) {
-    violations_.push_back(text);
-    Log(spdlog::level::err, text);
-  }
-
   void ReportWhatIsLeftBy(uint64_t instance) {
     const std::string& name = unloaded_[instance];
     const std::string unloaded = " of unloaded module " + name;
@@ -431,17 +385,16 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     report(chat_, "chat command");
     report(console_, "console command");
     report(rcon_, "rcon command");
+    report(ticks_, "tick callback");
     report(timers_, "timer callback");
+    report(chat_messages_, "chat-message callback");
     // Its delayed runs stay pending, as with the real host, and are reported when due.
-    for (auto& sink : host_sinks_) {
-      if (sink->FormatterOwner() != instance) continue;
-      sink->AbandonFormatter();
+    for (int i = log_.ParkFormattersOf(instance); i > 0; --i) {
       Violation("a log formatter" + unloaded +
                 " is left in a host sink; the real host would call unloaded code at its next line");
     }
   }
 
-  uint64_t current_module_ = 0;
   uint64_t serial_ = 0;
   uint64_t last_instance_ = 0;
   std::map<uint64_t, LoadedModule> loaded_;
@@ -465,21 +418,34 @@ bool Host::Chat(AShooterPlayerController* player, std::string_view line) {
 bool Host::Console(AShooterPlayerController* player, std::string_view line) {
   return impl_->Console(player, line);
 }
+bool Host::Rcon(std::string_view line, int32_t id) { return impl_->Rcon(line, id); }
 void Host::Advance(int seconds) { impl_->Advance(seconds); }
 int64_t Host::Now() const { return impl_->now_; }
 const std::vector<HostCall>& Host::Calls() const { return impl_->calls_; }
 void Host::ClearCalls() { impl_->calls_.clear(); }
 std::vector<std::string> Host::ChatCommands() const { return HostImpl::Names(impl_->chat_); }
 std::vector<std::string> Host::ConsoleCommands() const { return HostImpl::Names(impl_->console_); }
+std::vector<std::string> Host::RconCommands() const { return HostImpl::Names(impl_->rcon_); }
+std::vector<std::string> Host::TickCallbacks() const { return HostImpl::Names(impl_->ticks_); }
 std::vector<std::string> Host::TimerCallbacks() const { return HostImpl::Names(impl_->timers_); }
+std::vector<std::string> Host::ChatMessageCallbacks() const {
+  return HostImpl::Names(impl_->chat_messages_);
+}
 size_t Host::PendingDelayedRuns() const { return impl_->delayed_.size(); }
 const std::vector<std::string>& Host::Violations() const { return impl_->violations_; }
 void Host::ClearViolations() { impl_->violations_.clear(); }
+void Host::AddViolation(const std::string& text) { impl_->Violation(text); }
 const std::vector<LogLine>& Host::LogLines() const { return impl_->log_lines_; }
 void Host::ClearLog() { impl_->log_lines_.clear(); }
 void Host::Log(int level, std::string_view text) { impl_->Log(level, text); }
 void Host::HideMember(const std::string& name) { impl_->hidden_.insert(name); }
 void Host::ShowAllMembers() { impl_->hidden_.clear(); }
+void Host::NoteUnknownMember(const std::string& name) {
+  if (impl_->unknown_members_.count(name) == 0) impl_->unknown_members_.insert(name);
+}
+std::vector<std::string> Host::UnknownMembers() const {
+  return {impl_->unknown_members_.begin(), impl_->unknown_members_.end()};
+}
 bool Host::IsHidden(std::string_view name) const {
   return !impl_->hidden_.empty() && impl_->hidden_.count(name) != 0;
 }
@@ -505,7 +471,7 @@ IApiUtils& GetApiUtils() { return standin::host().Impl(); }
 
 namespace Tools {
 std::string GetCurrentDir() { return standin::host().Options().current_dir; }
-FCharString Utf8Decode(std::string_view text) { return standin::Utf8ToWide(text); }
+FCharString Utf8Decode(const std::string& text) { return standin::Utf8ToWide(text); }
 }  // namespace Tools
 
 }  // namespace ArkApi
@@ -523,11 +489,16 @@ void Timer::DelayExecuteInternal(const std::function<void()>& function, int dela
 
 }  // namespace API
 
-void* GetAddress(std::string_view name) { return standin::LookupFunction(name); }
-void* GetAddress(const void* object, std::string_view name) {
-  return standin::LookupField(object, name);
+LPVOID GetAddress(const std::string& name) { return standin::LookupFunction(name); }
+DWORD64 GetAddress(const void* base, const std::string& name) {
+  return standin::LookupField(base, name);
 }
-BitField GetBitField(const void* object, std::string_view name) {
-  return standin::LookupBitField(object, name);
+BitField GetBitField(const void* base, const std::string& name) {
+  return standin::LookupBitField(base, name);
 }
-std::vector<spdlog::sink_ptr>& GetLogSinks() { return standin::host().Impl().sinks_; }
+BitField GetBitField(LPVOID base, const std::string& name) {
+  return standin::LookupBitField(base, name);
+}
+std::vector<std::shared_ptr<spdlog::sinks::sink>>& GetLogSinks() {
+  return standin::host().Impl().log_.Sinks();
+}

@@ -8,6 +8,14 @@
 #include <limits>
 #include <unordered_map>
 
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <link.h>
+#endif
+
 #include "standin/control.h"
 
 namespace standin {
@@ -244,23 +252,74 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
 
 }  // namespace
 
-void* LookupFunction(std::string_view name) {
-  if (host().IsHidden(name)) return nullptr;
+uintptr_t GameModuleBase() {
+  static const uintptr_t base = [] {
+#if defined(_WIN32)
+    return reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+#else
+    // The first object the loader reports is the program itself.
+    uintptr_t first = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+          *static_cast<uintptr_t*>(out) = info->dlpi_addr;
+          return 1;
+        },
+        &first);
+    return first;
+#endif
+  }();
+  return base;
+}
+
+// The host's table: a name it does not know is added with offset 0, so it reads as the base.
+void* LookupFunction(const std::string& name) {
   auto it = Functions().find(name);
-  return it == Functions().end() ? nullptr : it->second;
+  if (it == Functions().end() || host().IsHidden(name)) {
+    host().NoteUnknownMember(name);
+    return reinterpret_cast<void*>(GameModuleBase());
+  }
+  return it->second;
 }
 
-void* LookupField(const void* object, std::string_view name) {
-  if (object == nullptr || host().IsHidden(name)) return nullptr;
+DWORD64 LookupField(const void* object, const std::string& name) {
+  const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   auto it = Fields().find(name);
-  return it == Fields().end() ? nullptr : it->second(object);
+  if (it == Fields().end() || host().IsHidden(name)) {
+    host().NoteUnknownMember(name);
+    return base;
+  }
+  if (object == nullptr) {
+    host().AddViolation("the field " + name +
+                        " was asked of a null object; the real host gives its bare offset, and "
+                        "a read through it crashes the server");
+    return base;
+  }
+  void* field = it->second(object);
+  if (field == nullptr) {
+    host().AddViolation("the field " + name +
+                        " was asked of an object of another class; the real host gives an "
+                        "address inside whatever that object is, and a read through it is garbage");
+    return base;
+  }
+  return static_cast<DWORD64>(reinterpret_cast<uintptr_t>(field));
 }
 
-BitField LookupBitField(const void* object, std::string_view name) {
-  if (object == nullptr || host().IsHidden(name)) return {};
+BitField LookupBitField(const void* object, const std::string& name) {
+  const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   auto it = Bits().find(name);
-  if (it == Bits().end()) return {};
-  return {static_cast<uint32_t*>(it->second.word(object)), it->second.position, 1};
+  if (it == Bits().end() || host().IsHidden(name)) {
+    host().NoteUnknownMember(name);
+    return {base, 0, 0, 0};
+  }
+  void* word = object == nullptr ? nullptr : it->second.word(object);
+  if (word == nullptr) {
+    host().AddViolation("the bit field " + name + " was asked of " +
+                        (object == nullptr ? "a null object" : "an object of another class") +
+                        "; the real host gives an address that is not that field's");
+    return {base, 0, 0, 0};
+  }
+  return {static_cast<DWORD64>(reinterpret_cast<uintptr_t>(word)), it->second.position, 1,
+          sizeof(uint32_t)};
 }
 
 }  // namespace standin

@@ -3,12 +3,15 @@
 
 #include <arkapi/api.h>
 
-#include <string_view>
+#include <cstdint>
+#include <string>
 
 namespace standin {
 
-void* LookupFunction(std::string_view name);
-void* LookupField(const void* object, std::string_view name);
-BitField LookupBitField(const void* object, std::string_view name);
+// Where the game's module lies: the base a function's offset is added to.
+uintptr_t GameModuleBase();
+LPVOID LookupFunction(const std::string& name);
+DWORD64 LookupField(const void* object, const std::string& name);
+BitField LookupBitField(const void* object, const std::string& name);
 
 }  // namespace standin

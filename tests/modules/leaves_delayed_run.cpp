@@ -6,7 +6,7 @@
 namespace broken_module {
 
 void Attach() {
-  API::Timer::Get().DelayExecuteInternal([] {}, 1);
+  API::Timer::Get().DelayExecute([] {}, 1);
 }
 
 }  // namespace broken_module

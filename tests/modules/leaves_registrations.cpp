@@ -1,4 +1,4 @@
-// A module that registers a chat command and a timer callback and never withdraws them.
+// A module that registers one of every kind the host has and never withdraws them.
 #include <arkapi/api.h>
 
 #include <cstring>
@@ -18,11 +18,19 @@ FString Name(const char* text, FChar (&storage)[16]) {
 }  // namespace
 
 void Attach() {
-  FChar chat[16];
-  FChar timer[16];
-  ArkApi::GetCommands().AddChatCommand(
-      Name("/broken", chat), [](AShooterPlayerController*, FString*, EChatSendMode::Type) {});
-  ArkApi::GetCommands().AddOnTimerCallback(Name("broken", timer), [] {});
+  FChar storage[6][16];
+  auto& commands = ArkApi::GetCommands();
+  commands.AddChatCommand(Name("/broken", storage[0]),
+                          [](AShooterPlayerController*, FString*, EChatSendMode::Type) {});
+  commands.AddConsoleCommand(Name("broken.console", storage[1]),
+                             [](APlayerController*, FString*, bool) {});
+  commands.AddRconCommand(Name("broken.rcon", storage[2]),
+                          [](RCONClientConnection*, RCONPacket*, UWorld*) {});
+  commands.AddOnTickCallback(Name("broken.tick", storage[3]), [](float) {});
+  commands.AddOnTimerCallback(Name("broken", storage[4]), [] {});
+  commands.AddOnChatMessageCallback(
+      Name("broken.chat", storage[5]),
+      [](AShooterPlayerController*, FString*, EChatSendMode::Type, bool, bool) { return false; });
 }
 
 }  // namespace broken_module

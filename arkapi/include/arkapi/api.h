@@ -1,4 +1,4 @@
-// The plugin host's interface: what a plugin may call in "version" and the game types it passes on.
+// The plugin host's interface, as the real host declares it: what a plugin may call in "version".
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <spdlog/common.h>
 
 #if defined(_WIN32)
 #if defined(ARKAPI_BUILDING_HOST)
@@ -20,6 +18,18 @@
 #define ARKAPI_EXPORT __attribute__((visibility("default")))
 #endif
 
+// The host's own spellings of these types. On Windows they are the very types <windows.h> gives
+// those names, so that both may be seen together; DWORD is 32 bits on every platform.
+typedef void* LPVOID;
+typedef unsigned long long DWORD64;
+typedef unsigned long long ULONGLONG;
+#if defined(_WIN32)
+typedef unsigned long DWORD;
+#else
+typedef uint32_t DWORD;
+#endif
+static_assert(sizeof(DWORD) == 4 && sizeof(DWORD64) == 8);
+
 // The engine's characters are 16 bits wide on every platform.
 #if defined(_WIN32)
 using FChar = wchar_t;
@@ -27,19 +37,31 @@ using FChar = wchar_t;
 using FChar = char16_t;
 #endif
 static_assert(sizeof(FChar) == 2);
+// What the host's Tools::Utf8Decode gives: std::wstring on Windows.
 using FCharString = std::basic_string<FChar>;
 using FCharView = std::basic_string_view<FChar>;
 
-// The engine's dynamic array; its storage comes from "FMemory.Malloc" and friends.
-template <typename T>
-struct TArray {
+// Only the logging library's sink type crosses the interface; the plugin and the host each see
+// its whole declaration in their own logging code.
+namespace spdlog::sinks {
+class sink;
+}  // namespace spdlog::sinks
+
+// The engine's heap allocator, the default of every engine array.
+class FDefaultAllocator;
+
+// The engine's dynamic array: its storage comes from "FMemory.Malloc" and friends.
+template <typename T, typename Allocator = FDefaultAllocator>
+class TArray {
+ public:
   T* Data = nullptr;
   int32_t ArrayNum = 0;
   int32_t ArrayMax = 0;
 };
 
 // The engine's string: a character array whose count includes the terminating NUL.
-struct FString {
+class FString {
+ public:
   TArray<FChar> Chars;
 };
 
@@ -70,16 +92,19 @@ struct FColor {
   uint8_t R = 0, G = 0, B = 0, A = 0;
 };
 
-// A 32-bit word's address and the bits of it that hold the field.
+// A bit field as the host finds it: the absolute address of the field's first byte, the bit at
+// which the value starts, how many bits it has and how many bytes the field spans. An unknown
+// name gives zero bits at the object's own address.
 struct BitField {
-  uint32_t* Word = nullptr;
-  uint32_t BitPosition = 0;
-  uint32_t NumBits = 0;
+  DWORD64 offset = 0;
+  DWORD bit_position = 0;
+  ULONGLONG num_bits = 0;
+  ULONGLONG length = 0;
 };
 
 namespace EChatSendMode {
-enum Type : uint8_t { GlobalChat = 0, GlobalTribeChat = 1, LocalChat = 2, AllianceChat = 3 };
-}
+enum Type { GlobalChat, GlobalTribeChat, LocalChat, AllianceChat, MAX };
+}  // namespace EChatSendMode
 
 // Game classes are opaque here: their members are reached by name.
 struct UObject;
@@ -89,11 +114,15 @@ struct UTexture2D;
 struct AActor;
 struct APlayerController;
 struct AShooterPlayerController;
+struct AShooterGameMode;
+struct UShooterCheatManager;
 struct APrimalCharacter;
 struct APrimalTargetableActor;
 struct APrimalStructureItemContainer;
 struct UPrimalInventoryComponent;
 struct UPrimalItem;
+struct RCONClientConnection;
+struct RCONPacket;
 
 // The record that "AShooterPlayerController.ClientChatMessage" takes by value. A record passed by
 // value is the callee's on the game's platform: the game frees its FStrings.
@@ -116,29 +145,47 @@ struct FChatMessage {
 using ChatCommandHandler =
     std::function<void(AShooterPlayerController*, FString*, EChatSendMode::Type)>;
 using ConsoleCommandHandler = std::function<void(APlayerController*, FString*, bool)>;
+using RconCommandHandler = std::function<void(RCONClientConnection*, RCONPacket*, UWorld*)>;
+using TickHandler = std::function<void(float)>;
 using TimerHandler = std::function<void()>;
+// True keeps the chat line from the other players.
+using ChatMessageHandler =
+    std::function<bool(AShooterPlayerController*, FString*, EChatSendMode::Type, bool, bool)>;
 
 namespace ArkApi {
 
-class ICommands {
+// The table order is the host's: a plugin calls each entry by its place in it.
+class ARKAPI_EXPORT ICommands {
  public:
   virtual ~ICommands() = default;
   virtual void AddChatCommand(const FString& command, const ChatCommandHandler& callback) = 0;
   virtual void AddConsoleCommand(const FString& command, const ConsoleCommandHandler& callback) = 0;
-  virtual void AddRconCommand(const FString& command, const ConsoleCommandHandler& callback) = 0;
+  virtual void AddRconCommand(const FString& command, const RconCommandHandler& callback) = 0;
+  // Called every frame with the time since the last one.
+  virtual void AddOnTickCallback(const FString& id, const TickHandler& callback) = 0;
+  // Called once a second.
   virtual void AddOnTimerCallback(const FString& id, const TimerHandler& callback) = 0;
+  // Called with every chat line a player sends.
+  virtual void AddOnChatMessageCallback(const FString& id, const ChatMessageHandler& callback) = 0;
   virtual bool RemoveChatCommand(const FString& command) = 0;
   virtual bool RemoveConsoleCommand(const FString& command) = 0;
   virtual bool RemoveRconCommand(const FString& command) = 0;
+  virtual bool RemoveOnTickCallback(const FString& id) = 0;
   virtual bool RemoveOnTimerCallback(const FString& id) = 0;
+  virtual bool RemoveOnChatMessageCallback(const FString& id) = 0;
 };
 
-class IApiUtils {
+enum class ServerStatus { Loading, Ready };
+
+// The first five entries of the host's table, in its order; the host's table goes on after them,
+// and a plugin calls none of the rest.
+class ARKAPI_EXPORT IApiUtils {
  public:
   virtual ~IApiUtils() = default;
-  // The second entry of the table, after the destructor: where plugins of the real host call it.
   virtual UWorld* GetWorld() const = 0;
-  virtual bool IsServerReady() const = 0;
+  virtual AShooterGameMode* GetShooterGameMode() const = 0;
+  virtual ServerStatus GetStatus() const = 0;
+  virtual UShooterCheatManager* GetCheatManager() const = 0;
 };
 
 ARKAPI_EXPORT ICommands& GetCommands();
@@ -146,7 +193,7 @@ ARKAPI_EXPORT IApiUtils& GetApiUtils();
 
 namespace Tools {
 ARKAPI_EXPORT std::string GetCurrentDir();
-ARKAPI_EXPORT FCharString Utf8Decode(std::string_view text);
+ARKAPI_EXPORT FCharString Utf8Decode(const std::string& text);
 }  // namespace Tools
 
 }  // namespace ArkApi
@@ -156,21 +203,28 @@ namespace API {
 class ARKAPI_EXPORT Timer {
  public:
   static Timer& Get();
-  // Runs `function` once, when `delay` whole seconds of game time have passed. The host keeps it
-  // until then, also when the module that asked for it has been unloaded.
-  void DelayExecuteInternal(const std::function<void()>& function, int delay);
+
+  // Runs `function` once, after `delay` seconds of the host's clock. The host keeps it until
+  // then, also when the module that asked for it has been unloaded.
+  template <typename Function, typename... Args>
+  void DelayExecute(const Function& function, int delay, Args&&... args) {
+    DelayExecuteInternal(std::bind(function, std::forward<Args>(args)...), delay);
+  }
 
  private:
   Timer() = default;
+  ~Timer() = default;
+  void DelayExecuteInternal(const std::function<void()>& function, int delay);
 };
 
 }  // namespace API
 
-// Game functions and globals by "Class.Member"; null when the name is unknown.
-ARKAPI_EXPORT void* GetAddress(std::string_view name);
-// A field's address inside `object`; null when the name is unknown or the object is null.
-ARKAPI_EXPORT void* GetAddress(const void* object, std::string_view name);
-// A bit field of `object`; its Word is null when the name is unknown or the object is null.
-ARKAPI_EXPORT BitField GetBitField(const void* object, std::string_view name);
+// A game function or global: the game module's base plus its offset. An unknown name reads as
+// offset 0, so it gives the module's base itself, never null.
+ARKAPI_EXPORT LPVOID GetAddress(const std::string& name);
+// A field's address: `base` plus the member's offset; an unknown name gives `base` itself.
+ARKAPI_EXPORT DWORD64 GetAddress(const void* base, const std::string& name);
+ARKAPI_EXPORT BitField GetBitField(const void* base, const std::string& name);
+ARKAPI_EXPORT BitField GetBitField(LPVOID base, const std::string& name);
 
-ARKAPI_EXPORT std::vector<spdlog::sink_ptr>& GetLogSinks();
+ARKAPI_EXPORT std::vector<std::shared_ptr<spdlog::sinks::sink>>& GetLogSinks();

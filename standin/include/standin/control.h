@@ -163,6 +163,14 @@ STANDIN_EXPORT World& world();
 
 // ---- The host ------------------------------------------------------------------------------
 
+// The log levels by spdlog's numbers, which every version the host has shipped shares.
+constexpr int kLogTrace = 0;
+constexpr int kLogDebug = 1;
+constexpr int kLogInfo = 2;
+constexpr int kLogWarn = 3;
+constexpr int kLogError = 4;
+constexpr int kLogCritical = 5;
+
 struct LogLine {
   std::string logger;
   int level = 0;
@@ -208,7 +216,10 @@ class STANDIN_EXPORT Host {
   bool Chat(AShooterPlayerController* player, std::string_view line);
   // A console command run by the player, or with no player; true when a command took it.
   bool Console(AShooterPlayerController* player, std::string_view line);
-  // Game time: repairs due, then delayed runs due, then timer callbacks, one second at a time.
+  // A command sent over RCON in a request packet with this id; true when a command took it.
+  bool Rcon(std::string_view line, int32_t id = 1);
+  // Game time, one second at a time: the frames' tick callbacks, repairs due, delayed runs due,
+  // then the timer callbacks.
   void Advance(int seconds = 1);
   int64_t Now() const;
 
@@ -216,23 +227,31 @@ class STANDIN_EXPORT Host {
   void ClearCalls();
   std::vector<std::string> ChatCommands() const;
   std::vector<std::string> ConsoleCommands() const;
+  std::vector<std::string> RconCommands() const;
+  std::vector<std::string> TickCallbacks() const;
   std::vector<std::string> TimerCallbacks() const;
+  std::vector<std::string> ChatMessageCallbacks() const;
   size_t PendingDelayedRuns() const;
 
   // What a module did that the real host would crash or corrupt on, one error line each through
   // the host's log as well: such a run has failed.
   const std::vector<std::string>& Violations() const;
   void ClearViolations();
+  // For the game's side of the stand-in: records a violation and writes its error line.
+  void AddViolation(const std::string& text);
 
   const std::vector<LogLine>& LogLines() const;
   void ClearLog();
   // Writes a line through the host's own logger, as the host's messages reach its sinks.
   void Log(int level, std::string_view text);
 
-  // Makes GetAddress and GetBitField answer null for this member, as for an unknown name.
+  // Makes GetAddress and GetBitField answer for this member as for an unknown name.
   void HideMember(const std::string& name);
   void ShowAllMembers();
   bool IsHidden(std::string_view name) const;
+  // The names asked for that the host did not know, which its table now keeps at offset 0.
+  void NoteUnknownMember(const std::string& name);
+  std::vector<std::string> UnknownMembers() const;
 
   // Receives a readable line for each thing that happens in the game (replies, repairs...).
   void SetEventPrinter(std::function<void(const std::string&)> printer);

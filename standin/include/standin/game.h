@@ -39,6 +39,20 @@ struct UObject {
 
 struct UWorld : UObject {};
 
+// The host's record of one RCON request.
+struct RCONPacket {
+  static constexpr int32_t kExecCommand = 2;
+  int32_t Length = 0;
+  int32_t Id = 0;
+  int32_t Type = 0;
+  FString Body;
+};
+
+// One RCON client's connection; what is sent back to it is kept here.
+struct RCONClientConnection {
+  std::vector<std::string> Replies;
+};
+
 struct AActor : UObject {};
 
 struct APrimalTargetableActor : AActor {

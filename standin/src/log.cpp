@@ -1,0 +1,208 @@
+// The host's log in the host's logging library: Debian's spdlog 1 on Linux, where each sink
+// formats, and the host SDK's spdlog 0.16 on Windows, where the logger formats and the sinks
+// receive the finished line.
+#include "log.h"
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#if __has_include(<spdlog/version.h>)
+#include <spdlog/version.h>  // spdlog 1 says its version; 0.16 has no such header
+#endif
+#include <spdlog/logger.h>
+#include <spdlog/sinks/sink.h>
+#if defined(SPDLOG_VER_MAJOR)
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
+#endif
+
+#include "abandon.h"
+
+namespace standin {
+namespace {
+
+constexpr const char* kHostPattern = "%D %R [%n][%l] %v";
+
+// What a sink of the host does with a finished line.
+class LineWriter {
+ public:
+  virtual ~LineWriter() = default;
+  virtual void Write(const std::string& logger, int level, const std::string& message,
+                     std::string formatted) = 0;
+  virtual void Flush() {}
+};
+
+// Keeps every line the sinks got, as spdlog's test sink does.
+class RecordingWriter final : public LineWriter {
+ public:
+  explicit RecordingWriter(std::vector<LogLine>& lines) : lines_(lines) {}
+  void Write(const std::string& logger, int level, const std::string& message,
+             std::string formatted) override {
+    while (!formatted.empty() && (formatted.back() == '\n' || formatted.back() == '\r')) {
+      formatted.pop_back();
+    }
+    lines_.push_back({logger, level, message, std::move(formatted)});
+  }
+
+ private:
+  std::vector<LogLine>& lines_;
+};
+
+// Writes the lines to the console or appends them to a file.
+class StreamWriter final : public LineWriter {
+ public:
+  explicit StreamWriter(const std::string& file)
+      : stream_(file.empty() ? stdout : std::fopen(file.c_str(), "ab")), owned_(!file.empty()) {
+    if (stream_ == nullptr) throw std::runtime_error("cannot open the log file " + file);
+  }
+  ~StreamWriter() override {
+    if (owned_) std::fclose(stream_);
+  }
+  StreamWriter(const StreamWriter&) = delete;
+  StreamWriter& operator=(const StreamWriter&) = delete;
+  void Write(const std::string&, int, const std::string&, std::string formatted) override {
+    std::fwrite(formatted.data(), 1, formatted.size(), stream_);
+  }
+  void Flush() override { std::fflush(stream_); }
+
+ private:
+  std::FILE* stream_;
+  bool owned_;
+};
+
+#if defined(SPDLOG_VER_MAJOR)
+
+// A sink of the host's shared list. It knows who made its formatter: its own code when asked
+// for a pattern, or the module whose code handed it a formatter object.
+class HostSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  HostSink(const uint64_t& current_module, std::unique_ptr<LineWriter> writer)
+      : current_module_(current_module), writer_(std::move(writer)) {
+    set_pattern_(kHostPattern);
+  }
+
+  uint64_t FormatterOwner() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return formatter_owner_;
+  }
+
+  void ParkFormatter() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Abandon(std::move(formatter_));
+    formatter_ = std::make_unique<spdlog::pattern_formatter>(kHostPattern);
+    formatter_owner_ = 0;
+  }
+
+ protected:
+  void set_pattern_(const std::string& pattern) override {
+    formatter_ = std::make_unique<spdlog::pattern_formatter>(pattern);
+    formatter_owner_ = 0;
+  }
+  void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override {
+    formatter_ = std::move(formatter);
+    formatter_owner_ = current_module_;
+  }
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    writer_->Write(std::string(msg.logger_name.data(), msg.logger_name.size()),
+                   static_cast<int>(msg.level), std::string(msg.payload.data(), msg.payload.size()),
+                   std::string(formatted.data(), formatted.size()));
+  }
+  void flush_() override { writer_->Flush(); }
+
+ private:
+  const uint64_t& current_module_;
+  std::unique_ptr<LineWriter> writer_;
+  uint64_t formatter_owner_ = 0;  // 0: the host
+};
+
+#else
+
+// A sink of the host's shared list, as the host SDK's sinks are: it takes finished lines.
+class HostSink final : public spdlog::sinks::sink {
+ public:
+  HostSink(const uint64_t& /*current_module*/, std::unique_ptr<LineWriter> writer)
+      : writer_(std::move(writer)) {}
+
+  uint64_t FormatterOwner() { return 0; }
+  void ParkFormatter() {}
+
+  void log(const spdlog::details::log_msg& msg) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writer_->Write(msg.logger_name ? *msg.logger_name : std::string(), static_cast<int>(msg.level),
+                   msg.raw.str(), msg.formatted.str());
+  }
+  void flush() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writer_->Flush();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<LineWriter> writer_;
+};
+
+#endif
+
+}  // namespace
+
+class HostLogImpl {
+ public:
+  HostLogImpl(const uint64_t& current_module, std::vector<LogLine>& lines)
+      : current_module_(current_module), lines_(lines) {}
+
+  void Configure(const HostOptions& options) {
+    host_sinks_.clear();
+    Add(std::make_unique<RecordingWriter>(lines_));
+    if (options.console_log) Add(std::make_unique<StreamWriter>(""));
+    if (!options.log_file.empty()) Add(std::make_unique<StreamWriter>(options.log_file));
+    sinks_.assign(host_sinks_.begin(), host_sinks_.end());
+    logger_ = std::make_shared<spdlog::logger>("ArkApi", sinks_.begin(), sinks_.end());
+#if !defined(SPDLOG_VER_MAJOR)
+    logger_->set_pattern(kHostPattern, spdlog::pattern_time_type::local);
+#endif
+    logger_->flush_on(spdlog::level::info);
+  }
+
+  void Add(std::unique_ptr<LineWriter> writer) {
+    host_sinks_.push_back(std::make_shared<HostSink>(current_module_, std::move(writer)));
+  }
+
+  void Write(int level, std::string_view text) {
+#if defined(SPDLOG_VER_MAJOR)
+    logger_->log(static_cast<spdlog::level::level_enum>(level),
+                 spdlog::string_view_t(text.data(), text.size()));
+#else
+    logger_->log(static_cast<spdlog::level::level_enum>(level), std::string(text));
+#endif
+  }
+
+  int ParkFormattersOf(uint64_t module) {
+    int parked = 0;
+    for (auto& sink : host_sinks_) {
+      if (sink->FormatterOwner() != module) continue;
+      sink->ParkFormatter();
+      ++parked;
+    }
+    return parked;
+  }
+
+  const uint64_t& current_module_;
+  std::vector<LogLine>& lines_;
+  std::vector<std::shared_ptr<HostSink>> host_sinks_;
+  std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+HostLog::HostLog(const uint64_t& current_module, std::vector<LogLine>& lines)
+    : impl_(std::make_unique<HostLogImpl>(current_module, lines)) {}
+HostLog::~HostLog() = default;
+void HostLog::Configure(const HostOptions& options) { impl_->Configure(options); }
+std::vector<std::shared_ptr<spdlog::sinks::sink>>& HostLog::Sinks() { return impl_->sinks_; }
+void HostLog::Write(int level, std::string_view text) { impl_->Write(level, text); }
+int HostLog::ParkFormattersOf(uint64_t module) { return impl_->ParkFormattersOf(module); }
+
+}  // namespace standin
