@@ -1,22 +1,41 @@
-# Third-party libraries from Debian's packages, as Mendwell::json, Mendwell::fmt, Mendwell::spdlog.
+# Third-party libraries, as Mendwell::json, Mendwell::fmt and Mendwell::spdlog: Debian's packages,
+# and on Windows the host SDK's own logging library, since the host's sinks are its objects.
 if(WIN32)
-  # Cross builds use the header-only forms of Debian's own headers, through a folder that holds
-  # only these libraries, never the whole system include folder.
+  # Cross builds use the header-only forms of Debian's own headers, each through a folder that
+  # holds only that library, never the whole system include folder.
   set(MENDWELL_SYSTEM_INCLUDE "/usr/include" CACHE PATH "Where Debian's library headers are")
-  set(_thirdparty ${CMAKE_BINARY_DIR}/thirdparty-include)
-  file(MAKE_DIRECTORY ${_thirdparty})
-  foreach(lib nlohmann fmt spdlog)
-    if(NOT EXISTS ${MENDWELL_SYSTEM_INCLUDE}/${lib})
-      message(FATAL_ERROR "${MENDWELL_SYSTEM_INCLUDE}/${lib} is missing: run scripts/setup.sh")
+  if(NOT MENDWELL_HOST_SPDLOG AND DEFINED ENV{MENDWELL_HOST_SPDLOG})
+    set(MENDWELL_HOST_SPDLOG $ENV{MENDWELL_HOST_SPDLOG})
+  endif()
+  get_filename_component(_host_spdlog_default
+                         ${PROJECT_SOURCE_DIR}/../shared/msvc-abi/host-spdlog/include ABSOLUTE)
+  set(MENDWELL_HOST_SPDLOG ${_host_spdlog_default} CACHE PATH
+      "The host SDK's logging library (spdlog 0.16.2 with its bundled fmt 4.1.0): its include folder")
+  if(NOT EXISTS ${MENDWELL_HOST_SPDLOG}/spdlog/sinks/sink.h)
+    message(FATAL_ERROR "The host's spdlog is not at ${MENDWELL_HOST_SPDLOG}: put "
+                        "../shared/msvc-abi beside the checkout or set MENDWELL_HOST_SPDLOG")
+  endif()
+  foreach(lib json fmt)
+    set(_dir ${CMAKE_BINARY_DIR}/thirdparty-include/${lib})
+    set(_name ${lib})
+    if(lib STREQUAL "json")
+      set(_name nlohmann)
     endif()
-    file(CREATE_LINK ${MENDWELL_SYSTEM_INCLUDE}/${lib} ${_thirdparty}/${lib} SYMBOLIC)
+    if(NOT EXISTS ${MENDWELL_SYSTEM_INCLUDE}/${_name})
+      message(FATAL_ERROR "${MENDWELL_SYSTEM_INCLUDE}/${_name} is missing: run scripts/setup.sh")
+    endif()
+    file(MAKE_DIRECTORY ${_dir})
+    file(CREATE_LINK ${MENDWELL_SYSTEM_INCLUDE}/${_name} ${_dir}/${_name} SYMBOLIC)
+    add_library(mendwell_thirdparty_${lib} INTERFACE)
+    target_include_directories(mendwell_thirdparty_${lib} SYSTEM INTERFACE ${_dir})
+    add_library(Mendwell::${lib} ALIAS mendwell_thirdparty_${lib})
   endforeach()
-  add_library(mendwell_thirdparty INTERFACE)
-  target_include_directories(mendwell_thirdparty SYSTEM INTERFACE ${_thirdparty})
-  target_compile_definitions(mendwell_thirdparty INTERFACE FMT_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
-  foreach(lib json fmt spdlog)
-    add_library(Mendwell::${lib} ALIAS mendwell_thirdparty)
-  endforeach()
+  target_compile_definitions(mendwell_thirdparty_fmt INTERFACE FMT_HEADER_ONLY)
+  add_library(mendwell_thirdparty_spdlog INTERFACE)
+  target_include_directories(mendwell_thirdparty_spdlog SYSTEM INTERFACE ${MENDWELL_HOST_SPDLOG})
+  add_library(Mendwell::spdlog ALIAS mendwell_thirdparty_spdlog)
+  # Its sinks take finished lines and hold no formatter.
+  set(MENDWELL_HOST_SPDLOG_0_16 ON)
   if(MENDWELL_BUILD_TESTS)
     include(${CMAKE_CURRENT_LIST_DIR}/GTestFromSource.cmake)
   endif()
@@ -27,4 +46,5 @@ else()
   add_library(Mendwell::json ALIAS nlohmann_json::nlohmann_json)
   add_library(Mendwell::fmt ALIAS fmt::fmt)
   add_library(Mendwell::spdlog ALIAS spdlog::spdlog)
+  set(MENDWELL_HOST_SPDLOG_0_16 OFF)
 endif()

@@ -1,5 +1,5 @@
 # GoogleTest for cross builds, compiled from the sources Debian's googletest package installs.
-# Debian ships no mingw build of it. Every find_package(GTest) of the tree then finds these
+# Debian ships no Windows build of it. Every find_package(GTest) of the tree then finds these
 # GTest::gtest and GTest::gtest_main targets.
 set(MENDWELL_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
     "GoogleTest's sources, built for cross builds")

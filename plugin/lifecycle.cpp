@@ -3,7 +3,6 @@
 
 #include <arkapi/api.h>
 
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -43,9 +42,12 @@ PluginState& State() {
   return state;
 }
 
-std::string Describe(std::exception_ptr error) {
+// The message of the exception being handled; called from inside a handler. The exception is
+// thrown again with `throw;`, never through a kept exception_ptr, whose rethrow wine's runtime
+// gets wrong.
+std::string CurrentError() {
   try {
-    std::rethrow_exception(error);
+    throw;
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
@@ -60,7 +62,7 @@ std::optional<std::string> Contained(F&& callback) {
     callback();
     return std::nullopt;
   } catch (...) {
-    return Describe(std::current_exception());
+    return CurrentError();
   }
 }
 
@@ -160,7 +162,7 @@ bool AttachPlugin() {
   } catch (...) {
     // An exception must not cross the loader's frames; a false entry result fails the load.
     if (!State().load_error_logged) {
-      LogFailure("Mendwell was not loaded", Describe(std::current_exception()));
+      LogFailure("Mendwell was not loaded", CurrentError());
     }
     return false;
   }

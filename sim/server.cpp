@@ -49,18 +49,23 @@ void Server::Start() {
 }
 
 void Server::Stop() {
-  // A save that fails does not keep the server up: it stops all the same, then says so.
-  std::exception_ptr failed;
+  // A save that fails does not keep the server up: it stops all the same, then says so. The
+  // error is passed on with `throw;` from its own handler, never kept and thrown again later:
+  // wine's msvcp140 frees a kept exception before the handler that catches it again has run.
   try {
     if (!unreadable_save_) Save();
   } catch (const std::exception&) {
-    failed = std::current_exception();
+    Shutdown();
+    throw;
   }
+  Shutdown();
+}
+
+void Server::Shutdown() {
   UnloadAllPlugins();
   standin::world().Clear();
   // Closes the log file, which Windows would not let the root's removal delete while open.
   standin::host().Configure({});
-  if (failed) std::rethrow_exception(failed);
 }
 
 void Server::Restart() {

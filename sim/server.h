@@ -84,6 +84,8 @@ class Server {
 
   void CheckNewId(const std::string& id) const;
   void LoadSavedWorld();
+  // Unloads the plugins, clears the world and closes the log.
+  void Shutdown();
   void RememberInventories();
   void RememberInventory(const APrimalStructureItemContainer* container);
   const PlayerMark* MarkOf(const AShooterPlayerController* player) const;
