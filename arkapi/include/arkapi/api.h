@@ -1,6 +1,7 @@
 // The plugin host's interface, as the real host declares it: what a plugin may call in "version".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -228,3 +229,24 @@ ARKAPI_EXPORT BitField GetBitField(const void* base, const std::string& name);
 ARKAPI_EXPORT BitField GetBitField(LPVOID base, const std::string& name);
 
 ARKAPI_EXPORT std::vector<std::shared_ptr<spdlog::sinks::sink>>& GetLogSinks();
+
+// ---- The layouts the host and the game read, as their platform lays them out -----------------
+
+static_assert(sizeof(TArray<int>) == 16 && offsetof(TArray<int>, Data) == 0 &&
+              offsetof(TArray<int>, ArrayNum) == 8 && offsetof(TArray<int>, ArrayMax) == 12);
+static_assert(sizeof(FString) == 16 && offsetof(FString, Chars) == 0);
+static_assert(sizeof(FItemNetID) == 8 && offsetof(FItemNetID, ItemID2) == 4);
+static_assert(sizeof(BitField) == 32 && offsetof(BitField, offset) == 0 &&
+              offsetof(BitField, bit_position) == 8 && offsetof(BitField, num_bits) == 16 &&
+              offsetof(BitField, length) == 24);
+static_assert(sizeof(EChatSendMode::Type) == 4);
+static_assert(sizeof(FChatMessage) == 144 && offsetof(FChatMessage, SenderSteamName) == 16 &&
+              offsetof(FChatMessage, SenderTribeName) == 32 &&
+              offsetof(FChatMessage, SenderId) == 48 && offsetof(FChatMessage, Message) == 56 &&
+              offsetof(FChatMessage, Receiver) == 72 &&
+              offsetof(FChatMessage, SenderTeamIndex) == 88 &&
+              offsetof(FChatMessage, ReceivedTime) == 96 &&
+              offsetof(FChatMessage, SendMode) == 104 &&
+              offsetof(FChatMessage, RadioFrequency) == 108 &&
+              offsetof(FChatMessage, ChatType) == 112 &&
+              offsetof(FChatMessage, SenderIcon) == 120 && offsetof(FChatMessage, UserId) == 128);
