@@ -83,7 +83,7 @@ if(NOT status EQUAL 0 OR NOT output MATCHES "no problems")
 endif()
 message(STATUS "Checker: ${output}")
 
-# On Windows: no import of version.dll (the host's) and no mingw runtime DLL in the checker.
+# On Windows: the checker needs neither the host (version.dll) nor a runtime that is not Microsoft's.
 if(PLATFORM STREQUAL "Windows" AND OBJDUMP)
   execute_process(COMMAND ${OBJDUMP} -p ${folder}/${CHECKER_NAME} OUTPUT_VARIABLE dump
                   RESULT_VARIABLE status)

@@ -12,7 +12,7 @@ for platform in "${platforms[@]}"; do
     linux) archive_glob='Mendwell-*-Linux-*.tar.gz' module=libMendwell.so
       checker=mendwell-check-config emulator='' objdump='' ;;
     windows) archive_glob='Mendwell-*-Windows-x64.zip' module=Mendwell.dll
-      checker=mendwell-check-config.exe objdump=x86_64-w64-mingw32-objdump
+      checker=mendwell-check-config.exe objdump=llvm-objdump-19
       emulator="$PWD/cmake/wine-run.sh|$PWD/build/package-windows/wine" ;;
     *) echo "usage: $0 [linux|windows]..." >&2; exit 2 ;;
   esac

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, testing, fuzzing and packaging need on Debian 12, skipping what is there.
+#   setup.sh        everything: the Linux build, the sanitizers, the fuzzers, the Windows build
+#   setup.sh linux  the Linux build alone, with its tests and benchmarks (what the demo needs)
 set -euo pipefail
 
 packages=(
@@ -8,14 +10,23 @@ packages=(
   # libraries
   nlohmann-json3-dev libspdlog-dev libfmt-dev libedit-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  # clang: the function sanitizer and the fuzzers; clang-format keeps the style
-  clang libclang-rt-14-dev clang-format
-  # the Windows build and its tests under wine
-  g++-mingw-w64-x86-64 wine wine64
-  # reading the Windows package
-  unzip
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
+case ${1:-all} in
+  linux) ;;
+  all)
+    packages+=(
+      valgrind
+      # clang: the function sanitizer and the fuzzers; clang-format keeps the style
+      clang libclang-rt-14-dev clang-format
+      # the Windows build with Microsoft's ABI, and its tests under wine
+      clang-19 lld-19 llvm-19 libwine-dev wine wine64
+      # reading the Windows package
+      unzip
+    )
+    ;;
+  *) echo "usage: $0 [linux|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -35,7 +46,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 
 echo "setup: installing ${#missing[@]} packages: ${missing[*]}"
-((${#missing[@]} < 5)) || echo "setup: a first install (wine and mingw-w64 are large) takes minutes"
+((${#missing[@]} < 5)) || echo "setup: a first install (wine and clang-19 are large) takes minutes"
 "${as_root[@]}" apt-get update -qq
 # One line per package unpacked, so that a long install shows it is moving.
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -q --no-install-recommends \

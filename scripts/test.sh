@@ -9,7 +9,18 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-for preset in ci asan clang-asan windows fuzz; do
+# The Windows build needs what ../shared/msvc-abi holds (Microsoft's STL, the host's spdlog), or
+# the paths MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG name.
+presets=(ci asan clang-asan windows fuzz)
+stl=${MENDWELL_MSVC_STL:-../shared/msvc-abi/stl/stl}
+host_spdlog=${MENDWELL_HOST_SPDLOG:-../shared/msvc-abi/host-spdlog/include}
+windows=yes
+if [[ ! -f $stl/inc/yvals_core.h || ! -f $host_spdlog/spdlog/sinks/sink.h ]]; then
+  windows=no
+  presets=(ci asan clang-asan fuzz)
+fi
+
+for preset in "${presets[@]}"; do
   echo "=== ${preset}: configure, build, test"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -18,6 +29,11 @@ done
 
 bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
 
+if [[ $windows == no ]]; then
+  echo "note: Microsoft's STL or the host's spdlog is absent (../shared/msvc-abi beside the checkout,"
+  echo "note: or MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG): the Windows build and its tests under"
+  echo "note: wine, with the checks of the module's names and tables against the real host, were skipped"
+fi
 if [[ ! -d ../shared/corpus ]]; then
   echo "note: ../shared/corpus is absent beside the checkout: the JSON corpus tests (CorpusTest.*)"
   echo "note: were skipped, and the fuzzers started from their own seeds only"

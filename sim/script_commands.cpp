@@ -203,6 +203,13 @@ Parsed ParseConsole(Args& args, const Context&) {
   });
 }
 
+Parsed ParseRcon(Args& args, const Context&) {
+  const std::string text = args.Rest("<text>");
+  return Step([=](Server&) {
+    if (!standin::host().Rcon(text)) standin::host().Print("[rcon] no command takes: " + text);
+  });
+}
+
 // What one line may ask for: game time passes one second at a time, each with its sweep, so a
 // bigger ask would keep the run busy for hours.
 constexpr int64_t kMostSeconds = 1'000'000;
@@ -346,9 +353,11 @@ constexpr Command kCommands[] = {
      "a console command run by the player, or with no player (-); the host's own are "
      "plugins.load <Name> and plugins.unload <Name>",
      ParseConsole},
+    {"rcon", "a command over RCON", "rcon <text>",
+     "a command sent by an RCON client, as server tools send them", ParseRcon},
     {"tick", "game time passes", "tick [<seconds>]",
-     "game time passes (1): each second repairs that are due finish, then delayed runs that are "
-     "due run, then the timer callbacks",
+     "game time passes (1): each second the tick callbacks run at every frame, repairs that are "
+     "due finish, then delayed runs that are due run, then the timer callbacks",
      ParseTick},
     {"config", "replaces config.json", "config <file>|none|text=\"<json>\"",
      "replaces the plugin's config.json with a copy of the file (relative to the script) or the "

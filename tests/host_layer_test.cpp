@@ -217,6 +217,71 @@ TEST_F(HostLayerTest, AnUnresolvableMemberIsAnErrorNamingItInsteadOfACall) {
   EXPECT_TRUE(alice->ServerMessages.empty());
 }
 
+// As the real host: an unknown name is never null but reads as offset 0, and the host keeps it.
+TEST_F(HostLayerTest, AnUnknownNameReadsAsItsBasePlusZeroAndTheHostKeepsIt) {
+  auto* box = world_.AddContainer("box");
+  const auto box_address = reinterpret_cast<uintptr_t>(box);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(GetAddress(std::string("UPrimalItem.NoSuchFunction"))),
+            host::GameModuleBase());
+  EXPECT_EQ(GetAddress(box, std::string("AActor.NoSuchField")), box_address);
+  const BitField bits = GetBitField(box, std::string("AActor.bNoSuchBit"));
+  EXPECT_EQ(bits.offset, box_address);
+  EXPECT_EQ(bits.num_bits, 0u);
+  EXPECT_EQ(host_.UnknownMembers(),
+            (std::vector<std::string>{"AActor.NoSuchField", "AActor.bNoSuchBit",
+                                      "UPrimalItem.NoSuchFunction"}));
+
+  // The plugin tells each apart from a real member by that rule.
+  const struct {
+    std::string member;
+    std::function<void()> use;
+  } cases[] = {
+      {"AActor.NoSuchField", [&] { host::Field<int, "AActor.NoSuchField">(box); }},
+      {"AActor.bNoSuchBit", [&] { host::Bit<"AActor.bNoSuchBit">(box); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    try {
+      c.use();
+      ADD_FAILURE() << "no error";
+    } catch (const host::MissingMember& error) {
+      EXPECT_STREQ(error.what(), ("Game member not found: " + c.member).c_str());
+    }
+  }
+  // The host would give the bare offset.
+  EXPECT_THROW((host::Field<FString, "APrimalTargetableActor.DescriptiveName">(nullptr)),
+               std::invalid_argument);
+}
+
+TEST_F(HostLayerTest, ABitFieldIsReadFromTheBytesItsAddressPositionAndCountName) {
+  // 0b1010'0100 then 0x81: bit 2, 5 and 7 of the first byte, bit 0 and 7 of the second.
+  alignas(8) const uint8_t bytes[8] = {0xA4, 0x81, 0, 0, 0, 0, 0, 0x80};
+  const auto at = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(bytes));
+  const struct {
+    const char* name;
+    BitField field;
+    bool set;
+  } cases[] = {
+      {"a set bit of a byte", {at, 2, 1, 1}, true},
+      {"a clear bit of a byte", {at, 3, 1, 1}, false},
+      {"the top bit of a byte", {at, 7, 1, 1}, true},
+      {"a bit of the second byte of a word", {at, 8, 1, 4}, true},
+      {"a clear two-bit value", {at, 3, 2, 1}, false},
+      {"a two-bit value, one bit set", {at, 4, 2, 1}, true},
+      {"the top bit of eight bytes", {at, 63, 1, 8}, true},
+      {"all 64 bits", {at, 0, 64, 8}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(host::ReadBit(c.field, "UPrimalItem.bTest"), c.set);
+  }
+  // Never a read past the field's bytes.
+  for (const BitField& odd :
+       {BitField{at, 0, 1, 0}, BitField{at, 0, 1, 9}, BitField{at, 7, 2, 1}}) {
+    EXPECT_THROW(host::ReadBit(odd, "UPrimalItem.bTest"), std::runtime_error);
+  }
+}
+
 TEST_F(HostLayerTest, ReleasingWithoutFMemoryFreeLeavesTheBlocksAndLogsOnce) {
   InitLogger();
   std::vector<void*> left;

@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "host/game.h"
+#include "host/string.h"
 
 namespace mendwell::testing {
 namespace {
@@ -101,6 +102,81 @@ TEST_F(StrictHostTest, ADelayedRunStaysPendingForAModuleLoadedAgainUnderItsName)
             Lines{"a delayed run of unloaded module Broken is due; the real host would call "
                   "unloaded code"});
   ASSERT_TRUE(host_.UnloadModule("Broken"));
+}
+
+TEST_F(StrictHostTest, AFieldAskedOfTheWrongObjectIsReportedNotRepaired) {
+  auto* box = world_.AddContainer("box");
+  auto* item = world_.AddItem(box, "pick");
+  const std::string desc = "APrimalTargetableActor.DescriptiveName";
+  // The real host adds the offset whatever the object is; the read would be garbage or a crash.
+  EXPECT_EQ(GetAddress(item, desc), reinterpret_cast<uintptr_t>(item));
+  EXPECT_EQ(GetAddress(nullptr, desc), 0u);
+  EXPECT_EQ(GetBitField(box, std::string("UPrimalItem.bIsBlueprint")).num_bits, 0u);
+  EXPECT_EQ(host_.Violations(),
+            (Lines{"the field APrimalTargetableActor.DescriptiveName was asked of an object of "
+                   "another class; the real host gives an address inside whatever that object "
+                   "is, and a read through it is garbage",
+                   "the field APrimalTargetableActor.DescriptiveName was asked of a null object; "
+                   "the real host gives its bare offset, and a read through it crashes the server",
+                   "the bit field UPrimalItem.bIsBlueprint was asked of an object of another "
+                   "class; the real host gives an address that is not that field's"}));
+  EXPECT_TRUE(host_.UnknownMembers().empty()) << "known names, wrongly used";
+}
+
+// Each of the 13 entries of the registry, in the host's table order, reaches what it registers.
+TEST_F(StrictHostTest, EveryEntryOfTheRegistryReachesItsHandlerUntilItIsRemoved) {
+  auto* alice = world_.AddPlayer("alice");
+  auto& commands = ArkApi::GetCommands();
+  auto name = [](const char* text) { return host::String::FromNarrow(text); };
+  std::vector<std::string> seen;
+  commands.AddChatCommand(name("/hi").Get(),
+                          [&](AShooterPlayerController*, FString* line, EChatSendMode::Type) {
+                            seen.push_back("chat command: " + standin::ToUtf8(*line));
+                          });
+  commands.AddConsoleCommand(name("Test.Console").Get(),
+                             [&](APlayerController*, FString* line, bool) {
+                               seen.push_back("console: " + standin::ToUtf8(*line));
+                             });
+  commands.AddRconCommand(name("Test.Rcon").Get(), [&](RCONClientConnection* connection,
+                                                       RCONPacket* packet, UWorld* w) {
+    seen.push_back("rcon " + std::to_string(packet->Id) + ": " + standin::ToUtf8(packet->Body) +
+                   (connection && w ? "" : " (no connection or world)"));
+  });
+  commands.AddOnTickCallback(name("tick").Get(),
+                             [&](float delta) { seen.push_back("tick " + std::to_string(delta)); });
+  commands.AddOnTimerCallback(name("timer").Get(), [&] { seen.push_back("timer"); });
+  commands.AddOnChatMessageCallback(
+      name("listen").Get(), [&](AShooterPlayerController*, FString* line, EChatSendMode::Type,
+                                bool spam, bool command_executed) {
+        seen.push_back("chat line: " + standin::ToUtf8(*line) + (spam ? " spam" : "") +
+                       (command_executed ? " (a command)" : ""));
+        return false;
+      });
+
+  host_.Chat(alice, "/hi there");
+  host_.Chat(alice, "hello");
+  host_.Console(alice, "Test.Console now");
+  host_.Rcon("Test.Rcon status", 7);
+  host_.Advance(1);
+  EXPECT_EQ(seen,
+            (Lines{"chat command: /hi there", "chat line: /hi there (a command)",
+                   "chat line: hello", "console: Test.Console now", "rcon 7: Test.Rcon status",
+                   "tick 0.250000", "tick 0.250000", "tick 0.250000", "tick 0.250000", "timer"}));
+
+  EXPECT_TRUE(commands.RemoveChatCommand(name("/hi").Get()));
+  EXPECT_TRUE(commands.RemoveConsoleCommand(name("Test.Console").Get()));
+  EXPECT_TRUE(commands.RemoveRconCommand(name("Test.Rcon").Get()));
+  EXPECT_TRUE(commands.RemoveOnTickCallback(name("tick").Get()));
+  EXPECT_TRUE(commands.RemoveOnTimerCallback(name("timer").Get()));
+  EXPECT_TRUE(commands.RemoveOnChatMessageCallback(name("listen").Get()));
+  EXPECT_FALSE(commands.RemoveOnTickCallback(name("tick").Get()));
+  seen.clear();
+  EXPECT_FALSE(host_.Chat(alice, "/hi"));
+  EXPECT_FALSE(host_.Console(alice, "Test.Console"));
+  EXPECT_FALSE(host_.Rcon("Test.Rcon"));
+  host_.Advance(1);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(ArkApi::GetApiUtils().GetStatus(), ArkApi::ServerStatus::Ready);
 }
 
 TEST_F(StrictHostTest, TheGameFreesTheStringsOfAChatRecordItIsPassed) {
