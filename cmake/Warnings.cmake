@@ -1,5 +1,13 @@
 # Compiler warnings for the project's own targets, and the sanitizers when asked for.
 function(mendwell_warnings target)
+  if(MSVC)
+    # Visual Studio's own compiler (the vs2022 preset).
+    target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
+    if(MENDWELL_WARNINGS_AS_ERRORS)
+      target_compile_options(${target} PRIVATE /WX)
+    endif()
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
                                            -Wno-sign-conversion -Wno-missing-field-initializers)
   if(MENDWELL_WARNINGS_AS_ERRORS)

@@ -1,17 +1,11 @@
 // The game members the plugin uses, each resolved by name through the host at every use.
 #include "host/game.h"
 
+#include <arkapi/game_module.h>
+
 #include <cstring>
 #include <stdexcept>
 #include <string>
-
-#if defined(_WIN32)
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <link.h>
-#endif
 
 #include "host/logger.h"
 
@@ -20,24 +14,8 @@ namespace mendwell::host {
 MissingMember::MissingMember(std::string_view name)
     : std::runtime_error("Game member not found: " + std::string(name)) {}
 
-uintptr_t GameModuleBase() {
-  // The module never moves while the process runs.
-  static const uintptr_t base = [] {
-#if defined(_WIN32)
-    return reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
-#else
-    // The first object the loader reports is the program itself.
-    uintptr_t first = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-          *static_cast<uintptr_t*>(out) = info->dlpi_addr;
-          return 1;
-        },
-        &first);
-    return first;
-#endif
-  }();
-  return base;
+bool IsUnknownFunction(const void* address) {
+  return address == nullptr || reinterpret_cast<uintptr_t>(address) == ArkApi::GameModule::Base();
 }
 
 void RequireObject(const void* object, std::string_view name) {

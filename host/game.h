@@ -25,17 +25,16 @@ const std::string& NameOf() {
   return name;
 }
 
-// Where the game's module lies: what the host gives for a function it does not know.
-uintptr_t GameModuleBase();
+// Whether the host's answer for a function is what it gives for a name it does not know: the
+// game module's base.
+bool IsUnknownFunction(const void* address);
 
 // The game function of that name, typed as the game defines it; null when the host does not
 // know the name.
 template <ArkApi::Game::MemberName Name>
 ArkApi::Game::FunctionType<Name>* FindFunction() {
   void* address = GetAddress(NameOf<Name>());
-  if (address == nullptr || reinterpret_cast<uintptr_t>(address) == GameModuleBase()) {
-    return nullptr;
-  }
+  if (IsUnknownFunction(address)) return nullptr;
   return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(address);
 }
 

@@ -221,8 +221,10 @@ TEST_F(HostLayerTest, AnUnresolvableMemberIsAnErrorNamingItInsteadOfACall) {
 TEST_F(HostLayerTest, AnUnknownNameReadsAsItsBasePlusZeroAndTheHostKeepsIt) {
   auto* box = world_.AddContainer("box");
   const auto box_address = reinterpret_cast<uintptr_t>(box);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(GetAddress(std::string("UPrimalItem.NoSuchFunction"))),
-            host::GameModuleBase());
+  const void* function = GetAddress(std::string("UPrimalItem.NoSuchFunction"));
+  EXPECT_NE(function, nullptr);
+  EXPECT_TRUE(host::IsUnknownFunction(function)) << "the game module's base";
+  EXPECT_FALSE(host::IsUnknownFunction(GetAddress(std::string("UPrimalItem.CanRepair"))));
   EXPECT_EQ(GetAddress(box, std::string("AActor.NoSuchField")), box_address);
   const BitField bits = GetBitField(box, std::string("AActor.bNoSuchBit"));
   EXPECT_EQ(bits.offset, box_address);

@@ -2,19 +2,12 @@
 #include "members.h"
 
 #include <arkapi/game_functions.h>
+#include <arkapi/game_module.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
-
-#if defined(_WIN32)
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <link.h>
-#endif
 
 #include "standin/control.h"
 
@@ -252,31 +245,12 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
 
 }  // namespace
 
-uintptr_t GameModuleBase() {
-  static const uintptr_t base = [] {
-#if defined(_WIN32)
-    return reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
-#else
-    // The first object the loader reports is the program itself.
-    uintptr_t first = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-          *static_cast<uintptr_t*>(out) = info->dlpi_addr;
-          return 1;
-        },
-        &first);
-    return first;
-#endif
-  }();
-  return base;
-}
-
 // The host's table: a name it does not know is added with offset 0, so it reads as the base.
 void* LookupFunction(const std::string& name) {
   auto it = Functions().find(name);
   if (it == Functions().end() || host().IsHidden(name)) {
     host().NoteUnknownMember(name);
-    return reinterpret_cast<void*>(GameModuleBase());
+    return reinterpret_cast<void*>(ArkApi::GameModule::Base());
   }
   return it->second;
 }

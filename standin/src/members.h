@@ -8,8 +8,6 @@
 
 namespace standin {
 
-// Where the game's module lies: the base a function's offset is added to.
-uintptr_t GameModuleBase();
 LPVOID LookupFunction(const std::string& name);
 DWORD64 LookupField(const void* object, const std::string& name);
 BitField LookupBitField(const void* object, const std::string& name);
