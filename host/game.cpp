@@ -3,7 +3,6 @@
 
 #include <arkapi/game_module.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -14,29 +13,16 @@ namespace mendwell::host {
 MissingMember::MissingMember(std::string_view name)
     : std::runtime_error("Game member not found: " + std::string(name)) {}
 
-bool IsUnknownFunction(const void* address) {
-  return address == nullptr || reinterpret_cast<uintptr_t>(address) == ArkApi::GameModule::Base();
+uintptr_t GameModuleBase() { return ArkApi::GameModule::Base(); }
+
+void ThrowMissing(std::string_view name) { throw MissingMember(name); }
+
+void ThrowNoObject(std::string_view name) {
+  throw std::invalid_argument("Game member read on no object: " + std::string(name));
 }
 
-void RequireObject(const void* object, std::string_view name) {
-  if (object == nullptr) {
-    throw std::invalid_argument("Game member read on no object: " + std::string(name));
-  }
-}
-
-bool ReadBit(const BitField& field, std::string_view name) {
-  if (field.num_bits == 0) throw MissingMember(name);
-  if (field.length == 0 || field.length > sizeof(uint64_t) ||
-      field.bit_position + field.num_bits > field.length * 8) {
-    throw std::runtime_error("Game member has a layout the plugin cannot read: " +
-                             std::string(name));
-  }
-  // Little-endian, as the game's platform: the field's first byte holds its lowest bits.
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, reinterpret_cast<const void*>(static_cast<uintptr_t>(field.offset)),
-              static_cast<size_t>(field.length));
-  const uint64_t mask = field.num_bits >= 64 ? ~0ull : (1ull << field.num_bits) - 1ull;
-  return ((bytes >> field.bit_position) & mask) != 0;
+void ThrowUnreadable(std::string_view name) {
+  throw std::runtime_error("Game member has a layout the plugin cannot read: " + std::string(name));
 }
 
 void* Malloc(size_t size) { return ResolveFunction<"FMemory.Malloc">()(size, 0); }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,9 +26,20 @@ const std::string& NameOf() {
   return name;
 }
 
-// Whether the host's answer for a function is what it gives for a name it does not know: the
-// game module's base.
-bool IsUnknownFunction(const void* address);
+// Where the game's module lies: what the host gives for a function name it does not know.
+uintptr_t GameModuleBase();
+
+// The refusals, out of line, so that the way through stays short: the sweep resolves every
+// member of every item by name.
+[[noreturn]] void ThrowMissing(std::string_view name);
+// The host would give the member's bare offset, an address that is no object's.
+[[noreturn]] void ThrowNoObject(std::string_view name);
+[[noreturn]] void ThrowUnreadable(std::string_view name);
+
+inline bool IsUnknownFunction(const void* address) {
+  static const uintptr_t base = GameModuleBase();
+  return address == nullptr || reinterpret_cast<uintptr_t>(address) == base;
+}
 
 // The game function of that name, typed as the game defines it; null when the host does not
 // know the name.
@@ -41,30 +53,38 @@ ArkApi::Game::FunctionType<Name>* FindFunction() {
 template <ArkApi::Game::MemberName Name>
 ArkApi::Game::FunctionType<Name>* ResolveFunction() {
   auto* function = FindFunction<Name>();
-  if (function == nullptr) throw MissingMember(Name.View());
+  if (function == nullptr) ThrowMissing(Name.View());
   return function;
 }
-
-// Refuses a null object: the host would give the member's bare offset, an address that is no
-// object's.
-void RequireObject(const void* object, std::string_view name);
 
 // A field of `object`. Every field the game has lies past the object's own start, where its
 // table of virtual operations is; the object's own address is what an unknown name gives.
 template <typename T, ArkApi::Game::MemberName Name>
 T& Field(const void* object) {
-  RequireObject(object, Name.View());
+  if (object == nullptr) ThrowNoObject(Name.View());
   const DWORD64 address = GetAddress(object, NameOf<Name>());
-  if (address == reinterpret_cast<uintptr_t>(object)) throw MissingMember(Name.View());
+  if (address == reinterpret_cast<uintptr_t>(object)) ThrowMissing(Name.View());
   return *reinterpret_cast<T*>(static_cast<uintptr_t>(address));
 }
 
-// Whether the bit field's value is nonzero, read from the bytes the host names.
-bool ReadBit(const BitField& field, std::string_view name);
+// Whether the bit field's value is nonzero, read from the bytes the host names: little-endian,
+// as the game's platform, so the field's first byte holds its lowest bits.
+inline bool ReadBit(const BitField& field, std::string_view name) {
+  if (field.num_bits == 0) ThrowMissing(name);
+  if (field.length == 0 || field.length > sizeof(uint64_t) ||
+      field.bit_position + field.num_bits > field.length * 8) {
+    ThrowUnreadable(name);
+  }
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<const void*>(static_cast<uintptr_t>(field.offset)),
+              static_cast<size_t>(field.length));
+  const uint64_t mask = field.num_bits >= 64 ? ~0ull : (1ull << field.num_bits) - 1ull;
+  return ((bytes >> field.bit_position) & mask) != 0;
+}
 
 template <ArkApi::Game::MemberName Name>
 bool Bit(const void* object) {
-  RequireObject(object, Name.View());
+  if (object == nullptr) ThrowNoObject(Name.View());
   return ReadBit(GetBitField(object, NameOf<Name>()), Name.View());
 }
 
