@@ -134,18 +134,26 @@ class Walk {
 
   bool AtEnd() const { return next_ >= count_; }
 
+  // An entry counts as visited only once it is decided, so that an error while the game is
+  // asked about it leaves it where it stands.
   Outcome VisitNext() {
-    const FWeakObjectPtr entry = raw_.Data[next_++];
-    if (unmarked_.Contains(entry)) return Outcome::kContinue;
+    const FWeakObjectPtr entry = raw_.Data[next_];
+    if (unmarked_.Contains(entry)) {
+      ++next_;
+      return Outcome::kContinue;
+    }
     APrimalStructureItemContainer* container = ContainerOf(entry);
     if (container == nullptr) {
       saw_empty_ = true;
+      ++next_;
       return Outcome::kContinue;
     }
     if (host::Find(host::View(host::DescriptiveName(container)), kMarkerWide, true) < 0) {
       unmarked_.Insert(entry);
+      ++next_;
       return Outcome::kContinue;
     }
+    ++next_;
     raw_.Data[kept_++] = entry;
     // A container without an inventory stays listed and is passed over.
     UPrimalInventoryComponent* inventory = host::Inventory(container);

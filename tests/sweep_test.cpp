@@ -162,19 +162,46 @@ TEST_F(SweepTest, ABoxThatLosesItsMarkDuringTheSweepLosesItsEarlierEntriesToo) {
   EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 1);
 }
 
-TEST_F(SweepTest, AMissingGameMemberStopsTheSweepAndLeavesTheListWhole) {
+struct MissingMemberCase {
+  const char* name;
+  const char* member;
+  std::vector<std::string> listed;  // after the sweep
+};
+
+void PrintTo(const MissingMemberCase& c, std::ostream* out) { *out << c.name; }
+
+class SweepMissingMemberTest : public SweepTest,
+                               public ::testing::WithParamInterface<MissingMemberCase> {};
+
+// Whichever member is missing, the entry the sweep was deciding on stays where it was.
+TEST_P(SweepMissingMemberTest, StopsTheSweepAndLeavesTheListWhole) {
   auto* lost = TrackedBox("lost", "Chest");
   auto* a = TrackedBox("a");
-  auto* b = TrackedBox("b");
+  TrackedBox("b");
   Track(lost);
   Track(a);
-  host_.HideMember("UPrimalInventoryComponent.IsRepairingAllowed");
+  host_.HideMember(GetParam().member);
 
   EXPECT_THROW(RepairSweep(), std::runtime_error);
+  EXPECT_THROW(RepairSweep(), std::runtime_error) << "once a second, and the list stays whole";
 
-  // The unmarked box went with all its entries; the others stand once each, in order.
-  EXPECT_EQ(Listed(), (std::vector{a, b, a}));
+  host_.ShowAllMembers();
+  std::vector<std::string> listed;
+  for (auto* box : Listed()) listed.push_back(box->Id);
+  EXPECT_EQ(listed, GetParam().listed);
 }
+
+const MissingMemberCase kMissingMembers[] = {
+    // Asked about once the entry is kept: the unmarked box before it went with its entries.
+    {"AfterTheEntryIsKept", "UPrimalInventoryComponent.IsRepairingAllowed", {"a", "b", "a"}},
+    // Asked about before the entry is decided: nothing goes.
+    {"WhileTheEntryIsResolved", "FWeakObjectPtr.Get", {"lost", "a", "b", "lost", "a"}},
+    {"WhileTheMarkIsRead",
+     "APrimalTargetableActor.DescriptiveName",
+     {"lost", "a", "b", "lost", "a"}},
+};
+INSTANTIATE_TEST_SUITE_P(Members, SweepMissingMemberTest, ::testing::ValuesIn(kMissingMembers),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SweepTest, DestroyedBoxesDropOutWithoutBeingTouched) {
   auto* a = TrackedBox("a");
