@@ -71,14 +71,14 @@ String String::FormattedInto(FCharView format) const {
                                fmt::make_format_args<fmt::buffer_context<FChar>>(argument)));
 }
 
-String String::Without(FCharView needle) const {
+String String::Without(FCharView needle, bool ignore_case) const {
   const FCharView text = View();
   if (needle.empty()) return FromWide(text);
   FCharString kept;
   size_t from = 0;
-  for (size_t at = text.find(needle); at != FCharView::npos; at = text.find(needle, from)) {
-    kept.append(text.substr(from, at - from));
-    from = at + needle.size();
+  for (int32_t at = 0; (at = host::Find(text.substr(from), needle, ignore_case)) >= 0;) {
+    kept.append(text.substr(from, static_cast<size_t>(at)));
+    from += static_cast<size_t>(at) + needle.size();
   }
   kept.append(text.substr(from));
   return FromWide(kept);

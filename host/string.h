@@ -30,8 +30,9 @@ class String {
   String Appended(FCharView suffix) const;
   // A brace format with this text as its one argument.
   String FormattedInto(FCharView format) const;
-  // Every exact-case occurrence taken out, left to right, without overlaps.
-  String Without(FCharView needle) const;
+  // Every occurrence taken out, left to right, without overlaps; letter case of ASCII letters
+  // ignored when asked.
+  String Without(FCharView needle, bool ignore_case) const;
 
   // Frees what the field held and hands it this text's storage.
   void MoveInto(FString& field) &&;

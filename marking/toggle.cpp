@@ -30,9 +30,11 @@ void SwitchOn(APrimalStructureItemContainer* container, const host::String& desc
 
 void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
                const FWeakObjectPtr& self) {
-  description.Without(Widen(kDescriptionSuffix)).MoveInto(host::DescriptiveName(container));
-  const host::String box =
-      host::String::CopyOf(host::BoxName(container)).Without(Widen(kBoxNameSuffix));
+  // In any letter case, as the switch itself reads the mark: what answers "OFF" is off.
+  description.Without(Widen(kDescriptionSuffix), /*ignore_case=*/true)
+      .MoveInto(host::DescriptiveName(container));
+  const host::String box = host::String::CopyOf(host::BoxName(container))
+                               .Without(Widen(kBoxNameSuffix), /*ignore_case=*/true);
   host::NetUpdateBoxName(container, box.Get());
   // One pass: removing what is not listed changes nothing, so no membership test first.
   Untrack(self);

@@ -112,25 +112,31 @@ TEST_F(HostLayerTest, FindWithAndWithoutLetterCase) {
   }
 }
 
-TEST_F(HostLayerTest, WithoutTakesOutEveryExactOccurrenceLeftToRight) {
+TEST_F(HostLayerTest, WithoutTakesOutEveryOccurrenceLeftToRight) {
   const struct {
     std::u16string_view text;
     std::u16string_view needle;
+    bool ignore_case;
     std::u16string_view kept;
   } cases[] = {
-      {u"Tools Mendwell: ON", u" Mendwell: ON", u"Tools"},
-      {u"a Mendwell: ON b Mendwell: ON", u" Mendwell: ON", u"a b"},
-      {u"a Mendwell: ON b mendwell: on", u" Mendwell: ON", u"a b mendwell: on"},
-      {u"aaaaa", u"aa", u"a"},  // non-overlapping, from the left
-      {u"abab", u"bab", u"a"},
-      {u"Tools", u" Mendwell: ON", u"Tools"},
-      {u"Tools", u"", u"Tools"},
+      {u"Tools Mendwell: ON", u" Mendwell: ON", false, u"Tools"},
+      {u"a Mendwell: ON b Mendwell: ON", u" Mendwell: ON", false, u"a b"},
+      {u"a Mendwell: ON b mendwell: on", u" Mendwell: ON", false, u"a b mendwell: on"},
+      {u"a Mendwell: ON b mendwell: on", u" Mendwell: ON", true, u"a b"},
+      {u"a MENDWELL: ON", u" Mendwell: ON", true, u"a"},
+      {u"aaaaa", u"aa", false, u"a"},  // non-overlapping, from the left
+      {u"abab", u"bab", false, u"a"},
+      {u"AbAb", u"bab", true, u"A"},
+      {u"Tools", u" Mendwell: ON", true, u"Tools"},
+      {u"Tools", u"", true, u"Tools"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(standin::ToUtf8(Units(c.text)) + " without " + standin::ToUtf8(Units(c.needle)));
-    ExpectHolds(host::String::FromWide(Units(c.text)).Without(Units(c.needle)).Get(), c.kept);
+    SCOPED_TRACE(standin::ToUtf8(Units(c.text)) + " without " + standin::ToUtf8(Units(c.needle)) +
+                 (c.ignore_case ? " ignoring case" : ""));
+    ExpectHolds(host::String::FromWide(Units(c.text)).Without(Units(c.needle), c.ignore_case).Get(),
+                c.kept);
   }
-  ExpectEmpty(host::String::FromWide(Units(u" ON ON")).Without(Units(u" ON")).Get());
+  ExpectEmpty(host::String::FromWide(Units(u" ON ON")).Without(Units(u" ON"), false).Get());
 }
 
 host::Array<char> ArrayOf(std::string_view values) {

@@ -174,9 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "Automatic repair is ON"},
                       NameCase{"BoxNameLostItsSuffix", "Chest - Mendwell: ON", "Renamed", "Chest",
                                "Renamed", "Automatic repair is OFF"},
-                      // Found with letter case ignored, removed only with letter case matching.
-                      NameCase{"SuffixInOtherLetterCase", "Chest - MENDWELL: on", "B",
-                               "Chest - MENDWELL: on", "B", "Automatic repair is OFF"},
+                      // Found and removed with letter case ignored, in both names.
+                      NameCase{"SuffixInOtherLetterCase", "Chest - MENDWELL: on", "B mendwell: ON",
+                               "Chest", "B", "Automatic repair is OFF"},
                       NameCase{"SuffixesTwice", "A - Mendwell: ON - Mendwell: ON",
                                "B Mendwell: ON Mendwell: ON", "A", "B", "Automatic repair is OFF"},
                       NameCase{"NonAsciiNamesCarriedOver", "Kiste für Werkzeug", "Schränkchen ✓",
@@ -184,13 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "Automatic repair is ON"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(ToggleTest, ASuffixInOtherLetterCaseStaysMarkedButLeavesTheList) {
+TEST_F(ToggleTest, ASuffixInOtherLetterCaseIsSwitchedOffForGood) {
   auto* box = AimAtBox({.desc = "Chest - mendwell: on"});
   Track(box);
   EXPECT_EQ(Toggle(), "Automatic repair is OFF");
   EXPECT_EQ(TrackedContainers().Num(), 0);
-  // Still marked: the next toggle switches it off again rather than on.
-  EXPECT_EQ(Toggle(), "Automatic repair is OFF");
+  EXPECT_EQ(world_.DescriptiveName(box), "Chest");
+  // Off means off: the next toggle switches it on again, and a restart finds nothing.
+  EXPECT_EQ(Toggle(), "Automatic repair is ON");
 }
 
 TEST_F(ToggleTest, SwitchingOnAnAlreadyListedBoxListsItTwiceAndOneSwitchOffRemovesBoth) {
