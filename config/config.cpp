@@ -18,6 +18,7 @@ nlohmann::json& PluginConfig() {
 
 void ReadConfig() {
   const std::string path = ArkApi::Tools::GetCurrentDir() + "/ArkApi/Plugins/Mendwell/config.json";
+  if (auto refusal = ConfigFileRefusal(path)) throw std::runtime_error(*refusal);
   std::ifstream file(path);
   if (!file.is_open()) throw std::runtime_error("Can't open config.json");
   // Parsed and checked aside, so that a broken file leaves the working configuration whole.

@@ -141,4 +141,14 @@ std::optional<std::string> ValidateConfig(const Json& config) {
   return std::move(problems.front());
 }
 
+std::optional<std::string> ConfigFileRefusal(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return "Can't open config.json";
+  if (!std::filesystem::is_regular_file(status)) {
+    return "Can't open config.json: it is not a regular file";
+  }
+  return std::nullopt;
+}
+
 }  // namespace mendwell

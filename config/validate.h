@@ -1,6 +1,7 @@
 // The check of a parsed config.json against every value the plugin reads, before it is used.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@ namespace mendwell {
 // The five texts the plugin sends to players, under "Messages".
 inline constexpr const char* kMessageKeys[] = {
     "Sender", "AimToStructure", "StructureCantRepairItems", "MendwellON", "MendwellOFF"};
+
+// Why the file at `path` cannot be read as config.json, in the words the plugin logs; nothing
+// when it is a regular file. Anything else is refused before it is opened: a folder reads as
+// nothing, and a FIFO or a device would hold the server's start at the open.
+std::optional<std::string> ConfigFileRefusal(const std::filesystem::path& path);
 
 // Every reason why the plugin cannot work with `config`, in plain words naming the key, in the
 // order of the file's layout; empty when it can.

@@ -339,16 +339,17 @@ void Print(const std::string& name, const Report& report, std::ostream& out) {
 
 int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   const std::string name = file.string();
+  const auto cannot_open = [&](const std::string& refusal) {
+    out << name << ": cannot open it. The plugin logs \"Error reading config: " << refusal
+        << "\" and does not load.\n";
+    return 1;
+  };
+  // The plugin's own rule first: a FIFO is never opened.
+  if (auto refusal = ConfigFileRefusal(file)) return cannot_open(*refusal);
   // Text mode, as the plugin opens it; the bytes themselves are read apart for the checks.
   std::ifstream stream(file);
   std::ifstream bytes(file, std::ios::binary);
-  std::error_code ignored;
-  if (!stream.is_open() || !bytes.is_open() || std::filesystem::is_directory(file, ignored)) {
-    out << name
-        << ": cannot open it. A plugin that cannot open its config.json logs \"Error "
-           "reading config: Can't open config.json\" and does not load.\n";
-    return 1;
-  }
+  if (!stream.is_open() || !bytes.is_open()) return cannot_open("Can't open config.json");
   const std::string text{std::istreambuf_iterator<char>(bytes), {}};
   if (bytes.bad()) {
     out << name << ": cannot read it. A plugin that cannot read its config.json does not load.\n";

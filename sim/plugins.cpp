@@ -17,9 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Log(int level, const std::string& text) {
-  standin::host().Log(level, text);
-}
+void Log(int level, const std::string& text) { standin::host().Log(level, text); }
 
 std::vector<std::string> ModuleNames(const std::string& name) {
 #if defined(_WIN32)
@@ -117,7 +115,13 @@ fs::path PluginFolder(const fs::path& root, const std::string& name) {
 PluginInfo ReadPluginInfo(const fs::path& root, const std::string& name) {
   PluginInfo info;
   info.full_name = name;
-  std::ifstream file(PluginFolder(root, name) / "PluginInfo.json");
+  const fs::path path = PluginFolder(root, name) / "PluginInfo.json";
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return info;
+  // A FIFO or a device would hold the loader at the open.
+  if (!fs::is_regular_file(status)) throw std::runtime_error("it is not a regular file");
+  std::ifstream file(path);
   if (!file.is_open()) return info;
   nlohmann::json doc;
   file >> doc;

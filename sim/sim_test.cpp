@@ -26,6 +26,7 @@
 
 #ifdef __linux__
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -240,6 +241,24 @@ TEST(ServerRoot, AModuleOfTheOtherPlatformNamesTheProgramThatLoadsIt) {
   EXPECT_NE(outcome.err.find(foreign), std::string::npos) << outcome.err;
   EXPECT_NE(outcome.err.find(program), std::string::npos) << outcome.err;
   EXPECT_FALSE(fs::exists(dir.Path() / "ShooterGame/Saved/world.json")) << "it saved a world";
+}
+
+TEST(ServerRoot, APluginInfoThatIsNoRegularFileIsAPluginNotLoaded) {
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const fs::path info = PluginFolder(dir.Path(), "Mendwell") / "PluginInfo.json";
+  fs::remove(info);
+#if defined(_WIN32)
+  fs::create_directory(info);
+#else
+  ASSERT_EQ(mkfifo(info.c_str(), 0600), 0);  // read, it would hold the loader for ever
+#endif
+  const Outcome outcome = RunInRoot(
+      dir.Path(),
+      "expect log \"Plugin Mendwell not loaded: its PluginInfo.json is broken: it is not a "
+      "regular file\"\n"
+      "expect loaded Mendwell no\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
 }
 
 TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
@@ -538,6 +557,25 @@ TEST(CheckConfig, AMissingFileIsAProblem) {
   std::ostringstream out;
   EXPECT_EQ(CheckConfig("/nonexistent/mendwell/config.json", out), 1);
   EXPECT_NE(out.str().find("Can't open config.json"), std::string::npos) << out.str();
+}
+
+// What the plugin does with it, in the plugin's own words, and never a wait at the open.
+TEST(CheckConfig, AFileThatIsNoRegularFileIsRefusedAsThePluginRefusesIt) {
+  const TempDir dir;
+  fs::create_directories(dir.Path() / "config.json");
+  std::vector<fs::path> files = {dir.Path() / "config.json"};
+#if !defined(_WIN32)
+  ASSERT_EQ(mkfifo((dir.Path() / "fifo.json").c_str(), 0600), 0);
+  files.push_back(dir.Path() / "fifo.json");
+#endif
+  for (const fs::path& file : files) {
+    std::ostringstream out;
+    EXPECT_EQ(CheckConfig(file, out), 1);
+    EXPECT_NE(out.str().find("\"Error reading config: Can't open config.json: it is not a regular "
+                             "file\" and does not load"),
+              std::string::npos)
+        << out.str();
+  }
 }
 
 TEST(CheckConfig, TheShippedExampleWorksOnceItsCommentsAreGone) {

@@ -2,14 +2,20 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
 #include "fixture.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace mendwell::testing {
 namespace {
@@ -244,6 +250,31 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigFileTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ConfigCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+using ConfigFileKindTest = PluginTest;
+
+// Refused before it is opened, with the same words on every platform: a FIFO would hold the
+// server's start at the open, a folder reads as nothing.
+TEST_F(ConfigFileKindTest, AConfigThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::filesystem::path config = root_ / "ArkApi/Plugins/Mendwell/config.json";
+  std::vector<std::pair<const char*, std::function<void()>>> kinds = {
+      {"a folder", [&] { std::filesystem::create_directory(config); }},
+  };
+#if !defined(_WIN32)
+  kinds.push_back({"a FIFO", [&] { ASSERT_EQ(mkfifo(config.c_str(), 0600), 0); }});
+#endif
+  for (const auto& [kind, make] : kinds) {
+    SCOPED_TRACE(kind);
+    DeleteConfig();
+    make();
+    EXPECT_EQ(Outcome([] {
+                ReadConfig();
+                return std::string();
+              }),
+              "throws Can't open config.json: it is not a regular file");
+    std::filesystem::remove_all(config);
+  }
+}
 
 using TypedReadTest = PluginTest;
 
