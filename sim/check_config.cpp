@@ -2,6 +2,7 @@
 // It needs neither the host nor the stand-in, so that the checker can ship on its own.
 #include "sim/check_config.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -172,6 +173,14 @@ void CheckChatCommand(const std::string& name, Report& report) {
     report.problems.push_back(fmt::format(
         "{} holds a NUL character: the command is registered as \"{}\", the text before it.", key,
         registered));
+  } else if (const auto control =
+                 std::find_if(name.begin(), name.end(),
+                              [](char c) { return (c > 0 && c < 0x20 && c != '\t') || c == 0x7F; });
+             control != name.end()) {
+    report.problems.push_back(fmt::format(
+        "{} holds a control character (U+{:04X}), which no player can type: no one can use the "
+        "command.",
+        key, static_cast<unsigned>(static_cast<unsigned char>(*control))));
   } else if (registered != name) {
     report.problems.push_back(fmt::format(
         "{} \"{}\" holds characters outside ASCII: the plugin registers the name byte by byte, "
@@ -188,6 +197,10 @@ void CheckChatCommand(const std::string& name, Report& report) {
       fmt::format("Players switch a box with the chat command \"{}\".", registered));
 }
 
+// About what sweeping one box with a few items takes on a server: a budget below it ends every
+// sweep after its first box.
+constexpr double kLeastUsefulBudgetMs = 0.01;
+
 void CheckSettings(const Json& section, Report& report) {
   if (const auto command = section.find("ChatCommand");
       command != section.end() && command->is_string()) {
@@ -201,10 +214,19 @@ void CheckSettings(const Json& section, Report& report) {
   }
   if (const auto budget = section.find("SweepBudgetMs");
       budget != section.end() && budget->is_number() && budget->get<double>() > 0) {
-    report.notes.push_back(fmt::format(
-        "Each repair sweep stops after {} ms and the next second goes on where it stopped, so "
-        "every box is still repaired, over several seconds when there are many.",
-        budget->dump()));
+    // A sweep looks at the clock after each box, so it always takes at least one.
+    if (budget->get<double>() < kLeastUsefulBudgetMs) {
+      report.warnings.push_back(fmt::format(
+          "{} is {} ms, less than one box takes: every sweep stops after its first box, so with "
+          "N boxes switched on each box is repaired only once every N seconds.",
+          Key("Mendwell", "SweepBudgetMs"), budget->dump()));
+    } else {
+      report.notes.push_back(fmt::format(
+          "Each repair sweep stops once it has taken {} ms (after one box at least) and the next "
+          "second goes on where it stopped, so every box is still repaired, over several seconds "
+          "when there are many.",
+          budget->dump()));
+    }
   }
   NoteUnread(section, "Mendwell", {"Enabled", "ChatCommand", "SweepBudgetMs"}, report);
 }

@@ -421,7 +421,20 @@ INSTANTIATE_TEST_SUITE_P(
             "SweepBudget",
             Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 2.5"),
             0,
-            {"no problems", "stops after 2.5 ms"}},
+            {"no problems", "stops once it has taken 2.5 ms (after one box at least)"}},
+        ConfigCase{
+            "SweepBudgetTiny",
+            Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 5e-324"),
+            0,
+            {"no problems",
+             "Warning: \"Mendwell\" -> \"SweepBudgetMs\" is 5e-324 ms, less than one box "
+             "takes: every sweep stops after its first box"}},
+        ConfigCase{"ChatCommandWithALineBreak",
+                   Replaced(kGood, "\"/mendwell\"", "\"/mend\\nwell\""),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"ChatCommand\" holds a control character (U+000A), which "
+                    "no player can type"}},
         ConfigCase{"SweepBudgetZero",
                    Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 0"),
                    1,
