@@ -274,17 +274,31 @@ TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
 }
 
 #if defined(MENDWELL_MODULE_LEAVES_DELAYED_RUN)
-TEST(ServerRoot, APluginThatLeavesUnloadedCodeWithTheHostFailsTheRun) {
-  const TempDir dir;
-  LayOutRoot(dir.Path());
-  const fs::path module = MENDWELL_MODULE_LEAVES_DELAYED_RUN;
-  const fs::path folder = PluginFolder(dir.Path(), "Leaky");
-  fs::create_directories(folder);
-  fs::copy_file(module, folder / ("Leaky" + module.extension().string()));
-  const Outcome outcome = RunInRoot(dir.Path(), "console - plugins.unload Leaky\ntick 5\n");
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_NE(outcome.err.find("a delayed run of unloaded module Leaky is due"), std::string::npos)
-      << outcome.err;
+TEST(ServerRoot, APluginThatMakesAMistakeTheRealHostCrashesOnFailsTheRun) {
+  const struct {
+    const char* module;
+    const char* script;
+    const char* report;
+  } cases[] = {
+      {MENDWELL_MODULE_LEAVES_DELAYED_RUN, "console - plugins.unload Broken\n",
+       "a delayed run of unloaded module Broken is pending"},
+      {MENDWELL_MODULE_THROWS_IN_ENTRY, "save\n",
+       "a chat command \"/broken\" of unloaded module Broken is left registered"},
+      {MENDWELL_MODULE_FREES_GAME_STRING, "player alice\nchat alice /broken\n",
+       "the game allocator was asked to free a block that is not live"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.module);
+    const TempDir dir;
+    LayOutRoot(dir.Path());
+    const fs::path module = c.module;
+    const fs::path folder = PluginFolder(dir.Path(), "Broken");
+    fs::create_directories(folder);
+    fs::copy_file(module, folder / ("Broken" + module.extension().string()));
+    const Outcome outcome = RunInRoot(dir.Path(), c.script);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find(c.report), std::string::npos) << outcome.out << outcome.err;
+  }
 }
 #endif
 

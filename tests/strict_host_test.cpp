@@ -37,9 +37,15 @@ TEST_F(StrictHostTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAndNeverCall
     const char* module;
     Lines reports;
   } cases[] = {
+    // Reported at the unload, however long its delay, and again when it falls due.
     {MENDWELL_MODULE_LEAVES_DELAYED_RUN,
-     {"a delayed run of unloaded module Broken is due; the real host would call unloaded "
+     {"a delayed run of unloaded module Broken is pending for 1 s; the real host would call "
+      "unloaded code when it is due",
+      "a delayed run of unloaded module Broken is due; the real host would call unloaded "
       "code"}},
+    {MENDWELL_MODULE_ADDS_SINK,
+     {"a log sink of unloaded module Broken is left in the host's sink list; the real host "
+      "would call unloaded code at the next line through it"}},
     {MENDWELL_MODULE_LEAVES_REGISTRATIONS,
      {"a chat command \"/broken\" of unloaded module Broken is left registered; the real host "
       "would call unloaded code",
@@ -89,10 +95,14 @@ TEST_F(StrictHostTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAndNeverCall
 }
 
 TEST_F(StrictHostTest, ADelayedRunStaysPendingForAModuleLoadedAgainUnderItsName) {
+  const Lines pending{
+      "a delayed run of unloaded module Broken is pending for 1 s; the real host would call "
+      "unloaded code when it is due"};
   std::string error;
   ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
   ASSERT_TRUE(host_.UnloadModule("Broken"));
-  EXPECT_TRUE(host_.Violations().empty()) << "reported when it is due";
+  EXPECT_EQ(host_.Violations(), pending) << "reported at the unload, not only when it is due";
+  host_.ClearViolations();
   ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
   EXPECT_EQ(host_.PendingDelayedRuns(), 2u);
 
@@ -101,6 +111,52 @@ TEST_F(StrictHostTest, ADelayedRunStaysPendingForAModuleLoadedAgainUnderItsName)
   EXPECT_EQ(host_.Violations(),
             Lines{"a delayed run of unloaded module Broken is due; the real host would call "
                   "unloaded code"});
+  ASSERT_TRUE(host_.UnloadModule("Broken"));
+}
+
+TEST_F(StrictHostTest, AModuleWhoseEntryThrowsFailsTheLoadAndWhatItLeftIsReported) {
+  auto* alice = world_.AddPlayer("alice");
+  std::string error;
+  EXPECT_FALSE(host_.LoadModule("Broken", MENDWELL_MODULE_THROWS_IN_ENTRY, &error));
+  EXPECT_EQ(error,
+            "its entry point threw a C++ exception, which failed the load (error 0xE06D7363)");
+  EXPECT_FALSE(host_.IsLoaded("Broken"));
+  EXPECT_EQ(host_.Violations(),
+            Lines{"a chat command \"/broken\" of unloaded module Broken is left registered; the "
+                  "real host would call unloaded code"});
+  EXPECT_FALSE(host_.Chat(alice, "/broken")) << "never called";
+}
+
+TEST_F(StrictHostTest, ABadFreeIsReportedAtOnce) {
+  auto* alice = world_.AddPlayer("alice");
+  std::string error;
+  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_FREES_GAME_STRING, &error)) << error;
+  EXPECT_TRUE(host_.Chat(alice, "/broken"));
+  EXPECT_EQ(host_.Violations(),
+            Lines{"the game allocator was asked to free a block that is not live (freed twice, or "
+                  "never taken from it); the real game would corrupt its heap"});
+  EXPECT_EQ(HostErrorLines(), Lines{"[ArkApi][error] " + host_.Violations()[0]});
+  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  standin::allocator().ClearErrors();
+}
+
+// What the host handed a module and the game destroyed reads as a pattern, never as a value a
+// live object could hold.
+TEST_F(StrictHostTest, AStaleReadOfWhatTheHostHandedOrTheGameDestroyedFindsThePattern) {
+  auto* alice = world_.AddPlayer("alice");
+  std::string error;
+  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_READS_STALE_MEMORY, &error)) << error;
+  EXPECT_TRUE(host_.Chat(alice, "/keep"));
+  world_.Destroy(alice);
+  world_.AddPlayer("bob");  // a new object, which must not take alice's place
+  host_.ClearLog();
+  EXPECT_TRUE(host_.Console(nullptr, "broken.peek"));
+  Lines found;
+  for (const auto& line : host_.LogLines()) {
+    if (line.logger == "Broken") found.push_back(line.message);
+  }
+  const std::string pattern = std::to_string(static_cast<int32_t>(0xDDDDDDDDu));
+  EXPECT_EQ(found, Lines{"line count " + pattern + ", player index " + pattern});
   ASSERT_TRUE(host_.UnloadModule("Broken"));
 }
 

@@ -1,4 +1,5 @@
 // The game's allocator, which accounts for every block, and the stand-in's FString helpers.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -6,6 +7,23 @@
 #include "utf.h"
 
 namespace standin {
+
+namespace {
+
+// What a read of freed game memory finds: no pointer, count or flag a game would hold.
+constexpr unsigned char kFreedPattern = 0xDD;
+// Freed blocks are kept out of reuse this long, so that a stale read meets the pattern rather
+// than whatever the next allocation put there.
+constexpr size_t kQuarantineBlocks = 4096;
+constexpr size_t kQuarantineBytes = size_t{16} << 20;
+
+void BadFree(std::vector<std::string>& errors, const std::string& what) {
+  errors.push_back(what);
+  host().AddViolation("the game allocator was asked to " + what +
+                      "; the real game would corrupt its heap");
+}
+
+}  // namespace
 
 void* Allocator::Malloc(size_t size) {
   ++taken_;
@@ -18,13 +36,14 @@ void* Allocator::Realloc(void* block, size_t size) {
   if (block == nullptr) return Malloc(size);
   auto it = live_.find(block);
   if (it == live_.end()) {
-    errors_.push_back("realloc of a block that is not live");
+    BadFree(errors_, "realloc a block that is not live");
     return nullptr;
   }
-  live_.erase(it);
-  ++taken_;
-  void* moved = std::realloc(block, size == 0 ? 1 : size);
-  live_[moved] = size;
+  // Always moved, as the game's may be: a pointer kept into the old block reads the pattern.
+  const size_t old_size = it->second;
+  void* moved = Malloc(size);
+  std::memcpy(moved, block, std::min(old_size, size));
+  Free(block);
   return moved;
 }
 
@@ -33,11 +52,19 @@ void Allocator::Free(void* block) {
   auto it = live_.find(block);
   if (it == live_.end()) {
     // Never handed to free(): the block may be someone else's or already gone.
-    errors_.push_back("free of a block that is not live (freed twice or never taken)");
+    BadFree(errors_, "free a block that is not live (freed twice, or never taken from it)");
     return;
   }
+  const size_t size = it->second;
   live_.erase(it);
-  std::free(block);
+  std::memset(block, kFreedPattern, size);
+  quarantine_.push_back({block, size});
+  quarantined_bytes_ += size;
+  while (quarantine_.size() > kQuarantineBlocks || quarantined_bytes_ > kQuarantineBytes) {
+    quarantined_bytes_ -= quarantine_.front().second;
+    std::free(quarantine_.front().first);
+    quarantine_.pop_front();
+  }
 }
 
 Allocator& allocator() {

@@ -1,5 +1,6 @@
 // The stand-in host: command registry, timer, plugin modules and member lookup.
 #include <algorithm>
+#include <new>
 #include <set>
 #include <stdexcept>
 
@@ -32,6 +33,27 @@ std::string FirstWord(std::string_view line) {
 }
 
 std::string NameOf(const FString& name) { return ToUtf8(name); }
+
+// A line the host hands a handler: the record and its text on the game's allocator, freed as
+// soon as the call returns (or throws), so that a pointer kept past the call reads freed memory.
+class HandedLine {
+ public:
+  explicit HandedLine(std::string_view text)
+      : record_(new (allocator().Malloc(sizeof(FString))) FString{}) {
+    AssignString(*record_, text);
+  }
+  ~HandedLine() {
+    FreeString(*record_);
+    record_->~FString();
+    allocator().Free(record_);
+  }
+  HandedLine(const HandedLine&) = delete;
+  HandedLine& operator=(const HandedLine&) = delete;
+  FString* Get() const { return record_; }
+
+ private:
+  FString* record_;
+};
 
 }  // namespace
 
@@ -122,19 +144,21 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   // As the host's hook of the game's chat: the chat command that the line names, then every
   // chat-message callback, told whether a command took the line.
   bool Chat(AShooterPlayerController* player, std::string_view line) {
-    FString message{};
-    AssignString(message, line);
     bool taken = false;
-    if (auto* entry = Match(chat_, line)) {
-      auto handler = entry->handler;
-      RunAs(entry->owner, [&] { (*handler)(player, &message, EChatSendMode::GlobalChat); });
-      taken = true;
-    }
     bool kept_back = false;
-    ForEachStillThere(chat_messages_, [&](const auto& callback) {
-      kept_back |= (*callback.handler)(player, &message, EChatSendMode::GlobalChat, false, taken);
-    });
-    FreeString(message);
+    {
+      const HandedLine message(line);
+      if (auto* entry = Match(chat_, line)) {
+        auto handler = entry->handler;
+        RunAs(entry->owner,
+              [&] { (*handler)(player, message.Get(), EChatSendMode::GlobalChat); });
+        taken = true;
+      }
+      ForEachStillThere(chat_messages_, [&](const auto& callback) {
+        kept_back |=
+            (*callback.handler)(player, message.Get(), EChatSendMode::GlobalChat, false, taken);
+      });
+    }
     if (!taken && !kept_back) {
       Print("[chat] " + (player ? player->Id : std::string("?")) + ": " + std::string(line));
     }
@@ -144,11 +168,9 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   bool Console(AShooterPlayerController* player, std::string_view line) {
     auto* entry = Match(console_, line);
     if (entry == nullptr) return false;
-    FString command{};
-    AssignString(command, line);
+    const HandedLine command(line);
     auto handler = entry->handler;
-    RunAs(entry->owner, [&] { (*handler)(player, &command, false); });
-    FreeString(command);
+    RunAs(entry->owner, [&] { (*handler)(player, command.Get(), false); });
     return true;
   }
 
@@ -159,11 +181,14 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     RCONPacket packet;
     packet.Id = id;
     packet.Type = RCONPacket::kExecCommand;
-    AssignString(packet.Body, line);
     packet.Length = static_cast<int32_t>(line.size()) + 10;
+    struct FreedAfter {
+      FString& body;
+      ~FreedAfter() { FreeString(body); }
+    } freed{packet.Body};
+    AssignString(packet.Body, line);
     auto handler = entry->handler;
     RunAs(entry->owner, [&] { (*handler)(&connection, &packet, world().GameWorld()); });
-    FreeString(packet.Body);
     return true;
   }
 
@@ -354,14 +379,17 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
 
   template <typename F>
   void RunAs(uint64_t owner, F&& function) {
-    // A callback's own registrations and delayed runs belong to the module it came from.
+    // A callback's own registrations, delayed runs and log sinks belong to the module it came
+    // from.
     const uint64_t previous = std::exchange(current_module_, owner);
     try {
       function();
     } catch (...) {
+      log_.NoteNewSinks(owner);
       current_module_ = previous;
       throw;
     }
+    log_.NoteNewSinks(owner);
     current_module_ = previous;
   }
 
@@ -388,7 +416,17 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     report(ticks_, "tick callback");
     report(timers_, "timer callback");
     report(chat_messages_, "chat-message callback");
-    // Its delayed runs stay pending, as with the real host, and are reported when due.
+    // Its delayed runs stay pending, as with the real host: reported now, and again when due.
+    for (const auto& run : delayed_) {
+      if (run.owner != instance) continue;
+      Violation("a delayed run" + unloaded + " is pending for " + std::to_string(run.due - now_) +
+                " s; the real host would call unloaded code when it is due");
+    }
+    for (int i = log_.ParkSinksOf(instance); i > 0; --i) {
+      Violation("a log sink" + unloaded +
+                " is left in the host's sink list; the real host would call unloaded code at the "
+                "next line through it");
+    }
     for (int i = log_.ParkFormattersOf(instance); i > 0; --i) {
       Violation("a log formatter" + unloaded +
                 " is left in a host sink; the real host would call unloaded code at its next line");

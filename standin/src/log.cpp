@@ -3,6 +3,7 @@
 // receive the finished line.
 #include "log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -156,6 +157,9 @@ class HostLogImpl {
 
   void Configure(const HostOptions& options) {
     host_sinks_.clear();
+    // A module's sink still listed is its module's to withdraw; parked, never destroyed here.
+    for (auto& [sink, owner] : foreign_) Abandon(std::move(sink));
+    foreign_.clear();
     Add(std::make_unique<RecordingWriter>(lines_));
     if (options.console_log) Add(std::make_unique<StreamWriter>(""));
     if (!options.log_file.empty()) Add(std::make_unique<StreamWriter>(options.log_file));
@@ -180,6 +184,39 @@ class HostLogImpl {
 #endif
   }
 
+  bool Known(const std::shared_ptr<spdlog::sinks::sink>& sink) const {
+    for (const auto& own : host_sinks_) {
+      if (own == sink) return true;
+    }
+    for (const auto& [foreign, owner] : foreign_) {
+      if (foreign == sink) return true;
+    }
+    return false;
+  }
+
+  void NoteNewSinks(uint64_t module) {
+    if (sinks_.size() == host_sinks_.size() + foreign_.size()) return;  // the usual case
+    for (const auto& sink : sinks_) {
+      if (!Known(sink)) foreign_.push_back({sink, module});
+    }
+  }
+
+  int ParkSinksOf(uint64_t module) {
+    int parked = 0;
+    for (auto it = foreign_.begin(); it != foreign_.end();) {
+      if (it->second != module) {
+        ++it;
+        continue;
+      }
+      const auto sink = it->first;
+      sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+      Abandon(std::move(it->first));
+      it = foreign_.erase(it);
+      ++parked;
+    }
+    return parked;
+  }
+
   int ParkFormattersOf(uint64_t module) {
     int parked = 0;
     for (auto& sink : host_sinks_) {
@@ -194,6 +231,8 @@ class HostLogImpl {
   std::vector<LogLine>& lines_;
   std::vector<std::shared_ptr<HostSink>> host_sinks_;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks_;
+  // Sinks that modules added to the list, with the module that added each.
+  std::vector<std::pair<std::shared_ptr<spdlog::sinks::sink>, uint64_t>> foreign_;
   std::shared_ptr<spdlog::logger> logger_;
 };
 
@@ -204,5 +243,7 @@ void HostLog::Configure(const HostOptions& options) { impl_->Configure(options);
 std::vector<std::shared_ptr<spdlog::sinks::sink>>& HostLog::Sinks() { return impl_->sinks_; }
 void HostLog::Write(int level, std::string_view text) { impl_->Write(level, text); }
 int HostLog::ParkFormattersOf(uint64_t module) { return impl_->ParkFormattersOf(module); }
+void HostLog::NoteNewSinks(uint64_t module) { impl_->NoteNewSinks(module); }
+int HostLog::ParkSinksOf(uint64_t module) { return impl_->ParkSinksOf(module); }
 
 }  // namespace standin

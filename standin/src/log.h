@@ -33,6 +33,11 @@ class HostLog {
   // can still be written. Always 0 where the sinks have no formatter of their own.
   int ParkFormattersOf(uint64_t module);
 
+  // Sinks that a module's code put into the host's list belong to it: called after each run of
+  // a module's code. At its unload they are taken out of the list and parked, never destroyed.
+  void NoteNewSinks(uint64_t module);
+  int ParkSinksOf(uint64_t module);
+
  private:
   std::unique_ptr<HostLogImpl> impl_;
 };

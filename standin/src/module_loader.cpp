@@ -15,6 +15,8 @@ namespace {
 // The same words on both builds, so that scenarios read the same.
 constexpr const char* kEntryFailed =
     "its entry point failed the load (error 1114, a DLL initialization routine failed)";
+constexpr const char* kEntryThrew =
+    "its entry point threw a C++ exception, which failed the load (error 0xE06D7363)";
 
 }  // namespace
 
@@ -25,7 +27,10 @@ void* OpenModule(const std::string& path, std::string* error) {
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr && error) {
     const DWORD code = GetLastError();
+    // The loader stops an exception from DllMain and answers with its code.
+    constexpr DWORD kCxxException = 0xE06D7363;
     *error = code == ERROR_DLL_INIT_FAILED ? std::string(kEntryFailed)
+             : code == kCxxException       ? std::string(kEntryThrew)
                                            : "LoadLibrary failed, error " + std::to_string(code);
   }
   return reinterpret_cast<void*>(module);
@@ -42,6 +47,17 @@ ArkApi::ModuleEntry::Function* EntryOf(void* handle) {
       dlsym(handle, ArkApi::ModuleEntry::kSymbol));
 }
 
+enum class Entered { kYes, kNo, kThrew };
+
+// The entry as Windows' loader calls it: whatever it throws ends at the loader, as a failure.
+Entered Enter(ArkApi::ModuleEntry::Function* entry, void* handle, unsigned long reason) {
+  try {
+    return entry(handle, reason, nullptr) != 0 ? Entered::kYes : Entered::kNo;
+  } catch (...) {
+    return Entered::kThrew;
+  }
+}
+
 }  // namespace
 
 void* OpenModule(const std::string& path, std::string* error) {
@@ -52,17 +68,19 @@ void* OpenModule(const std::string& path, std::string* error) {
   }
   // A module without an entry loads, as a DLL without DllMain does.
   auto* entry = EntryOf(handle);
-  if (entry != nullptr && entry(handle, ArkApi::ModuleEntry::kProcessAttach, nullptr) == 0) {
-    entry(handle, ArkApi::ModuleEntry::kProcessDetach, nullptr);
+  if (entry == nullptr) return handle;
+  if (const Entered attached = Enter(entry, handle, ArkApi::ModuleEntry::kProcessAttach);
+      attached != Entered::kYes) {
+    Enter(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
     dlclose(handle);
-    if (error) *error = kEntryFailed;
+    if (error) *error = attached == Entered::kThrew ? kEntryThrew : kEntryFailed;
     return nullptr;
   }
   return handle;
 }
 
 void CloseModule(void* handle) {
-  if (auto* entry = EntryOf(handle)) entry(handle, ArkApi::ModuleEntry::kProcessDetach, nullptr);
+  if (auto* entry = EntryOf(handle)) Enter(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
   dlclose(handle);
 }
 

@@ -59,6 +59,11 @@ void ReleaseObject(UObject* object) {
   }
 }
 
+// What a read of a destroyed object finds, kept out of reuse for the last this many: never a
+// pointer, count or name that a live object could hold.
+constexpr unsigned char kDestroyedPattern = 0xDD;
+constexpr size_t kGraveyardObjects = 4096;
+
 }  // namespace
 
 const UClass* ContainerClass() { return &kContainerClass; }
@@ -73,6 +78,7 @@ T* World::Make(const std::string& id, const UClass* cls) {
   raw->SerialNumber = next_serial_++;
   raw->InternalIndex = static_cast<int32_t>(slots_.size());
   slots_.push_back(std::move(object));
+  slot_sizes_.push_back(sizeof(T));
   if constexpr (std::is_base_of_v<AActor, T>) {
     order_.push_back(raw->InternalIndex);
     actor_ids_[id].push_back(raw->InternalIndex);
@@ -177,7 +183,7 @@ void World::Destroy(UObject* object) {
     RetireCalls(gone);
     ReleaseObject(gone);
     if (dynamic_cast<AActor*>(gone) != nullptr) ++dead_actors_;
-    slots_[index].reset();
+    Bury(index);
   }
   if (dead_actors_ * 2 > order_.size()) {
     const auto dead = [this](int32_t index) { return !slots_[index]; };
@@ -192,15 +198,28 @@ void World::Destroy(UObject* object) {
   }
 }
 
+void World::Bury(int32_t index) {
+  UObject* object = slots_[index].release();
+  object->~UObject();
+  std::memset(static_cast<void*>(object), kDestroyedPattern, slot_sizes_[index]);
+  graveyard_.push_back(object);
+  if (graveyard_.size() > kGraveyardObjects) {
+    ::operator delete(graveyard_.front());
+    graveyard_.pop_front();
+  }
+}
+
 void World::Clear() {
-  for (auto& slot : slots_) {
-    if (!slot) continue;
-    RetireCalls(slot.get());
-    ReleaseObject(slot.get());
+  for (size_t index = 0; index < slots_.size(); ++index) {
+    if (!slots_[index]) continue;
+    RetireCalls(slots_[index].get());
+    ReleaseObject(slots_[index].get());
+    Bury(static_cast<int32_t>(index));
   }
   // Slots are handed out again from the first: counts by slot start afresh.
   for (std::vector<int>& by_slot : calls_) by_slot.clear();
   slots_.clear();
+  slot_sizes_.clear();
   order_.clear();
   players_.clear();
   actor_ids_.clear();

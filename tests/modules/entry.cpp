@@ -1,4 +1,5 @@
-// The entry of each deliberately broken test module: attach runs its mistake, detach does nothing.
+// The entry of each deliberately broken test module: attach runs its mistake, detach its
+// withdrawal.
 #include <arkapi/module_entry.h>
 
 #include <type_traits>
@@ -10,6 +11,7 @@
 
 BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
   if (reason == ArkApi::ModuleEntry::kProcessAttach) broken_module::Attach();
+  if (reason == ArkApi::ModuleEntry::kProcessDetach) broken_module::Detach();
   return TRUE;
 }
 
@@ -19,6 +21,7 @@ extern "C" __attribute__((visibility("default"))) int DllMain(void* /*module*/,
                                                               unsigned long reason,
                                                               void* /*reserved*/) {
   if (reason == ArkApi::ModuleEntry::kProcessAttach) broken_module::Attach();
+  if (reason == ArkApi::ModuleEntry::kProcessDetach) broken_module::Detach();
   return 1;
 }
 static_assert(std::is_same_v<decltype(DllMain), ArkApi::ModuleEntry::Function>);

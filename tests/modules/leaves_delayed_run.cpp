@@ -9,4 +9,6 @@ void Attach() {
   API::Timer::Get().DelayExecute([] {}, 1);
 }
 
+void Detach() {}
+
 }  // namespace broken_module

@@ -17,4 +17,6 @@ void Attach() {
   logger->info("attached");
 }
 
+void Detach() {}
+
 }  // namespace broken_module

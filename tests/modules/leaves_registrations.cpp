@@ -1,21 +1,10 @@
 // A module that registers one of every kind the host has and never withdraws them.
 #include <arkapi/api.h>
 
-#include <cstring>
-
 #include "broken_module.h"
+#include "names.h"
 
 namespace broken_module {
-namespace {
-
-// The host copies a name it is given; this one lives on the stack, and nothing is allocated.
-FString Name(const char* text, FChar (&storage)[16]) {
-  const size_t length = std::strlen(text);
-  for (size_t i = 0; i <= length; ++i) storage[i] = static_cast<FChar>(text[i]);
-  return {{storage, static_cast<int32_t>(length + 1), static_cast<int32_t>(length + 1)}};
-}
-
-}  // namespace
 
 void Attach() {
   FChar storage[6][16];
@@ -32,5 +21,7 @@ void Attach() {
       Name("broken.chat", storage[5]),
       [](AShooterPlayerController*, FString*, EChatSendMode::Type, bool, bool) { return false; });
 }
+
+void Detach() {}
 
 }  // namespace broken_module

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,8 @@ class STANDIN_EXPORT Allocator {
  public:
   void* Malloc(size_t size);
   void* Realloc(void* block, size_t size);
+  // Fills the block with a pattern and keeps it out of reuse for a while. A bad free is a
+  // violation of the host's (Host::Violations) as well as an entry of Errors().
   void Free(void* block);
 
   size_t LiveBlocks() const { return live_.size(); }
@@ -33,6 +36,8 @@ class STANDIN_EXPORT Allocator {
 
  private:
   std::map<void*, size_t> live_;
+  std::deque<std::pair<void*, size_t>> quarantine_;
+  size_t quarantined_bytes_ = 0;
   std::vector<std::string> errors_;
   uint64_t taken_ = 0;
 };
@@ -137,7 +142,13 @@ class STANDIN_EXPORT World {
   template <typename T>
   T* Make(const std::string& id, const UClass* cls);
 
+  // Destroys the object in that slot, fills its storage with a pattern and keeps the storage
+  // from reuse for a while, so that a module's stale pointer reads the pattern.
+  void Bury(int32_t index);
+
   std::vector<std::unique_ptr<UObject>> slots_;  // index: UObject::InternalIndex
+  std::vector<size_t> slot_sizes_;               // of each slot's object
+  std::deque<UObject*> graveyard_;
   // Actors and players in the order they were made; an emptied slot is skipped until the next
   // compaction.
   std::vector<int32_t> order_;
