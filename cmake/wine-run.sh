@@ -13,7 +13,7 @@ shift
 export WINEPREFIX=$prefix
 export WINEARCH=win64
 # Also hides Debian's hint about the missing 32-bit wine, which a 64-bit build never needs.
-export WINEDEBUG=-all
+export WINEDEBUG=${MENDWELL_WINEDEBUG:--all}
 # No mono or gecko install prompts; the project's own version.dll beside the exe, not wine's.
 export WINEDLLOVERRIDES="mscoree,mshtml=;version=n,b"
 unset DISPLAY WAYLAND_DISPLAY
@@ -31,6 +31,7 @@ fi
 # caller that reads the output to its end (ctest does) would wait seconds for them to quit. Start
 # the server and the services here, with their output elsewhere; the server stays a few seconds
 # after the last program, so that a run of tests shares them.
+# The services never get the lock's descriptor: they would hold the lock for as long as they run.
 mkdir -p "$prefix"
 if ! wineserver -k0 2>/dev/null; then
   wineserver -p5 </dev/null >/dev/null 2>&1 || true
@@ -38,15 +39,21 @@ if ! wineserver -k0 2>/dev/null; then
   exec 9>"$prefix/.mendwell-lock"
   flock 9
   if [[ ! -f $prefix/.mendwell-ready ]]; then
-    if ! "$wine" wineboot --init </dev/null >"$prefix/wineboot.log" 2>&1; then
+    if ! "$wine" wineboot --init </dev/null >"$prefix/wineboot.log" 2>&1 9>&-; then
       echo "$0: making the wine prefix $prefix failed; see $prefix/wineboot.log" >&2
       exit 1
     fi
     touch "$prefix/.mendwell-ready"
   else
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
   exec 9>&-
 fi
 
-exec "$wine" "$@"
+# A failure always says something, also when the program could print nothing.
+status=0
+"$wine" "$@" || status=$?
+if ((status != 0)); then
+  echo "$0: $(basename "$1") exited with status $status under wine" >&2
+fi
+exit "$status"
