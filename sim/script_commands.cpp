@@ -394,8 +394,11 @@ std::string Trimmed(std::string_view text) {
 }  // namespace
 
 std::optional<Line> ParseLine(std::string_view text, int number, const fs::path& base) {
-  // Whatever a line names goes into the save, which holds UTF-8 only.
-  if (const std::optional<size_t> at = FirstNonUtf8(text)) {
+  // Whatever a line names goes into the save, which holds UTF-8 only, and no NUL.
+  if (const std::optional<size_t> at = FirstUnfitByte(text)) {
+    if (text[*at] == '\0') {
+      throw ScriptError(fmt::format("the line holds a NUL character at column {}", *at + 1));
+    }
     throw ScriptError(fmt::format("the line is not UTF-8 text (byte 0x{:02X} at column {})",
                                   static_cast<unsigned char>(text[*at]), *at + 1));
   }

@@ -171,7 +171,7 @@ UPrimalItem* Server::Item(const std::string& container, const std::string& item)
 }
 
 void Server::CheckNewId(const std::string& id) const {
-  if (id == "nothing" || id == "-") throw ScriptError("\"" + id + "\" is a word of the script");
+  if (auto problem = IdProblem(id)) throw ScriptError(*problem);
   if (standin::world().Find(id) != nullptr) throw ScriptError("there is already a " + id);
 }
 
@@ -183,6 +183,7 @@ void Server::AddContainer(const std::string& id, const standin::ContainerSetup& 
 void Server::AddItem(const std::string& container, const std::string& id,
                      const standin::ItemSetup& setup) {
   APrimalStructureItemContainer* target = Container(container);
+  if (auto problem = IdProblem(id)) throw ScriptError(*problem);
   if (target->MyInventoryComponent == nullptr) throw ScriptError(container + " has no inventory");
   for (const UPrimalItem* item : standin::world().Items(target)) {
     if (item->Id == id) throw ScriptError(container + " holds an item " + id + " already");

@@ -750,6 +750,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "the save: \"creatures\" must be a list, not {}"},
         LoadCase{"NotAnObject", "", "[1, 2]", "the save: it must be an object, not [1,2]"},
         LoadCase{"NotJson", "", "{\"players\": [", "parse_error"},
+        LoadCase{"NameHoldsANul", "\"Crate\"", "\"Cr\\u0000ate\"",
+                 "container \"bare\": \"desc\" holds a NUL character, where the game's names "
+                 "end"},
+        LoadCase{"IdHoldsANul", "\"rex\"", "\"r\\u0000ex\"",
+                 "creature 1: an id holds no NUL character"},
         LoadCase{"IdNotUtf8", "\"alice\"", "\"alice\xff\"",
                  "line 2, column 28: byte 0xFF is not UTF-8; a save holds UTF-8 only"},
         LoadCase{"NestedTwentyThousandLevels", "", std::string(20000, '['),
@@ -819,6 +824,30 @@ TEST(WorldSave, TextsOfEveryKindComeBackFromTheSaveAsTheyWere) {
   EXPECT_EQ(standin::world().BoxName(server.Container("box \"one\"")), "");
   EXPECT_NO_THROW(server.Item("box \"one\"", "p\\ck"));
   server.Stop();
+}
+
+// One rule for ids and names: what a script is refused, no save holds; what it is given, the
+// save gives back.
+TEST(WorldSave, WhatAScriptAcceptsSavesAndLoadsBackAndWhatNoSaveHoldsItRefuses) {
+  const ServerRoot root;
+  Server server(root.Path());
+  server.Start();
+  server.AddContainer("box", {});
+  for (const char* id : {"nothing", "-", ""}) {
+    SCOPED_TRACE(id);
+    EXPECT_THROW(server.AddItem("box", id, {}), ScriptError);
+    EXPECT_THROW(server.AddPlayer(id, true), ScriptError);
+  }
+  const std::string odd_ids[] = {"x=y", "\xE2\x9C\x93", "nothing2", "--"};
+  for (const std::string& id : odd_ids) server.AddItem("box", id, {});
+  server.Restart();
+  for (const std::string& id : odd_ids) EXPECT_NO_THROW(server.Item("box", id)) << id;
+  server.Stop();
+
+  const Outcome nul = root.Run(std::string("container crate desc=\"a\0b\"\n", 30));
+  EXPECT_EQ(nul.status, 2);
+  EXPECT_NE(nul.err.find("the line holds a NUL character at column 24"), std::string::npos)
+      << nul.err;
 }
 
 TEST(WorldSave, ANumberNoSaveCanHoldFailsTheSaveAndKeepsTheOldOne) {

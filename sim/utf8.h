@@ -1,4 +1,4 @@
-// What is UTF-8: script lines, saves and config files take nothing else in.
+// What text may enter: script lines, saves and config files take UTF-8 only, and names no NUL.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,16 @@ inline std::optional<size_t> FirstNonUtf8(std::string_view text) {
     at += length;
   }
   return std::nullopt;
+}
+
+// The offset of the first byte that no name of the world may hold: one that starts no
+// well-formed UTF-8 sequence, or a NUL, at which the game's strings end (the rest of a name would
+// be lost at its next edit, and saved that way).
+inline std::optional<size_t> FirstUnfitByte(std::string_view text) {
+  const std::optional<size_t> bad = FirstNonUtf8(text);
+  const size_t nul = text.find('\0');
+  if (nul != std::string_view::npos && (!bad || nul < *bad)) return nul;
+  return bad;
 }
 
 }  // namespace mendwell::sim

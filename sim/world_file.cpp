@@ -38,9 +38,11 @@
 namespace mendwell::sim {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Keys found by a tree, not by a list: a save with many keys in one object loads in time linear
+// in its size.
+using Json = nlohmann::json;
 
-constexpr const char* kReservedIds[] = {"nothing", "-"};  // words of the script, not ids
+constexpr std::string_view kReservedIds[] = {"nothing", "-"};  // words of the script, not ids
 
 // The levels of lists and objects a save nests: the top object, a list of actors, a container,
 // its items, an item. Deeper text is no save, and the JSON library's copies recurse per level.
@@ -132,7 +134,10 @@ class SaveWriter {
   void Raw(std::string_view text) { text_ += text; }
 
   void String(std::string_view value, const std::string& what) {
-    if (FirstNonUtf8(value)) throw std::runtime_error(what + " is not UTF-8 text");
+    if (const auto at = FirstUnfitByte(value)) {
+      throw std::runtime_error(
+          what + (value[*at] == '\0' ? " holds a NUL character" : " is not UTF-8 text"));
+    }
     text_ += '"';
     size_t plain = 0;  // the start of the run of characters that go out as they are
     for (size_t i = 0; i < value.size(); ++i) {
@@ -364,7 +369,11 @@ class Entry {
     const Json* value = Find(key);
     if (value == nullptr) return fallback;
     if (!value->is_string()) Fail(fmt::format("\"{}\" must be a text, not {}", key, Shown(*value)));
-    return value->get<std::string>();
+    std::string text = value->get<std::string>();
+    if (text.find('\0') != std::string::npos) {
+      Fail(fmt::format("\"{}\" holds a NUL character, where the game's names end", key));
+    }
+    return text;
   }
 
   bool Flag(const char* key, bool fallback) const {
@@ -417,9 +426,7 @@ class Entry {
     if (value == nullptr) Fail("there is no \"id\"");
     if (!value->is_string()) Fail(fmt::format("\"id\" must be a text, not {}", Shown(*value)));
     std::string id = value->get<std::string>();
-    for (const char* reserved : kReservedIds) {
-      if (id == reserved) Fail(fmt::format("the id {} is a word of the script", Quoted(id)));
-    }
+    if (auto problem = IdProblem(id)) Fail(*problem);
     if (!taken.insert(id).second)
       Fail(fmt::format("the id {} is taken by one before it", Quoted(id)));
     return id;
@@ -510,6 +517,16 @@ std::string DescribeItem(const UPrimalItem& item) {
 }
 
 }  // namespace
+
+std::optional<std::string> IdProblem(std::string_view id) {
+  for (std::string_view reserved : kReservedIds) {
+    if (id == reserved)
+      return fmt::format("the id {} is a word of the script", Quoted(std::string(id)));
+  }
+  if (id.empty()) return "an id is no empty text";
+  if (id.find('\0') != std::string_view::npos) return "an id holds no NUL character";
+  return std::nullopt;
+}
 
 std::filesystem::path WorldFile(const std::filesystem::path& root) {
   return root / "ShooterGame" / "Saved" / "world.json";

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "standin/game.h"
 
 namespace mendwell::sim {
+
+// Why `id` cannot name an object of the world, or nothing: the one rule for scripts and saves,
+// so that whatever is accepted saves and loads back. The script reads "nothing" and "-" in an
+// id's place; an id is no empty text and holds no NUL.
+std::optional<std::string> IdProblem(std::string_view id);
 
 // <root>/ShooterGame/Saved/world.json
 std::filesystem::path WorldFile(const std::filesystem::path& root);
