@@ -1,6 +1,7 @@
 // Tests of mendwell-sim's own parts: script errors and the operator's config check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -26,10 +27,12 @@
 
 #ifdef __linux__
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #endif
 
@@ -645,6 +648,16 @@ class ServerRoot {
   TempDir dir_;
 };
 
+// What lies in the save's folder besides the save: a run leaves nothing of its own there.
+std::vector<std::string> BesideTheSave(const ServerRoot& root) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(root.Saved())) {
+    if (entry.path().filename() != "world.json") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A save as the simulator writes it, small enough to edit into every kind of bad one.
 const std::string kGoodSave = R"({
   "players": [{"id": "alice", "character": true}],
@@ -674,7 +687,7 @@ TEST(WorldSave, AGoodSaveLoadsAndIsWrittenBackAsItWas) {
   outcome = root.Run("expect durability box axe 50.5\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadAll(root.World()), first);
-  EXPECT_FALSE(fs::exists(root.Saved() / "world.json.new"));
+  EXPECT_TRUE(BesideTheSave(root).empty());
 }
 
 struct LoadCase {
@@ -798,8 +811,8 @@ TEST(WorldSave, ARestartThatCannotReadTheSaveNeverSavesOverIt) {
 }
 
 // After a save that could not be made, the save before it is whole and nothing is left beside it.
-void ExpectTheOldSaveKept(const ServerRoot& root, const Outcome& outcome, const std::string& old,
-                          const std::string& reason) {
+[[maybe_unused]] void ExpectTheOldSaveKept(const ServerRoot& root, const Outcome& outcome,
+                                           const std::string& old, const std::string& reason) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("cannot save the world to " + root.World().string()),
             std::string::npos)
@@ -874,13 +887,44 @@ TEST(WorldSave, ANumberNoSaveCanHoldFailsTheSaveAndKeepsTheOldOne) {
   server.Stop();
 }
 
-TEST(WorldSave, AFileThatCannotBeMadeBesideTheSaveKeepsTheOldOne) {
+#if !defined(_WIN32)
+// Symbolic links, as a Linux server's folders hold them (wine makes none).
+// What lies where a save was once written aside is never opened: not a link to the save itself,
+// which would empty it, nor a folder.
+TEST(WorldSave, WhatLiesBesideTheSaveIsNeverWrittenThrough) {
   const ServerRoot root;
   WriteAll(root.World(), kGoodSave);
-  fs::create_directory(root.Saved() / "world.json.new");
-  ExpectTheOldSaveKept(root, root.Run("container crate\n"), kGoodSave, "cannot create");
-  EXPECT_TRUE(fs::is_directory(root.Saved() / "world.json.new")) << "not ours to remove";
+  fs::create_symlink("world.json", root.Saved() / "world.json.new");
+  fs::create_directory(root.Saved() / "world.json.new-1-1");
+  ASSERT_EQ(root.Run("container crate\n").status, 0);
+  EXPECT_NE(ReadAll(root.World()).find("\"crate\""), std::string::npos);
+  EXPECT_NE(ReadAll(root.World()).find("\"rex\""), std::string::npos) << "the world was lost";
+  EXPECT_EQ(BesideTheSave(root),
+            (std::vector<std::string>{"world.json.new", "world.json.new-1-1"}));
+  EXPECT_TRUE(fs::is_symlink(root.Saved() / "world.json.new")) << "not ours to remove";
 }
+
+TEST(WorldSave, ALinkedSaveIsSavedWhereItLeadsAndALinkToNothingStopsTheStart) {
+  const ServerRoot root;
+  fs::create_directories(root.Saved());
+  const fs::path elsewhere = root.Path() / "backups";
+  fs::create_directories(elsewhere);
+  WriteAll(elsewhere / "world-1.json", kGoodSave);
+  fs::create_symlink(elsewhere / "world-1.json", root.World());
+  ASSERT_EQ(root.Run("container crate\n").status, 0);
+  EXPECT_TRUE(fs::is_symlink(root.World())) << "the link was replaced by a file";
+  EXPECT_NE(ReadAll(elsewhere / "world-1.json").find("\"crate\""), std::string::npos);
+
+  fs::remove(elsewhere / "world-1.json");
+  const Outcome dangling = root.Run("container box2\n");
+  EXPECT_EQ(dangling.status, 2);
+  EXPECT_NE(dangling.err.find("it is a link that leads nowhere"), std::string::npos)
+      << dangling.err;
+  EXPECT_TRUE(fs::is_symlink(root.World()));
+  EXPECT_FALSE(fs::exists(elsewhere / "world-1.json")) << "an empty world was saved through it";
+}
+
+#endif
 
 #ifdef __linux__
 // 20 containers with long names: several kilobytes of save.
@@ -892,13 +936,25 @@ std::string ABigWorld() {
   return script;
 }
 
-TEST(WorldSave, AFullDiskKeepsTheOldSave) {
+TEST(WorldSave, AWriteThatFailsKeepsTheOldSave) {
   const ServerRoot root;
+  LayOutRoot(root.Path());
   WriteAll(root.World(), kGoodSave);
-  // Every write to /dev/full fails as on a full disk.
-  fs::create_symlink("/dev/full", root.Saved() / "world.json.new");
-  ExpectTheOldSaveKept(root, root.Run("container crate\n"), kGoodSave, "No space left on device");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(root.Saved() / "world.json.new")));
+  const TempFile script(ABigWorld());
+  // Past 4 KiB every write to a file fails, as on a full disk; the signal that would end the
+  // process instead is ignored.
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome outcome =
+      RunProgram({"--root", root.Path().string(), "--script", script.Path().string()});
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ExpectTheOldSaveKept(root, outcome, kGoodSave, "File too large");
+  EXPECT_TRUE(BesideTheSave(root).empty());
 }
 
 TEST(WorldSave, AReadOnlyFolderKeepsTheOldSave) {
@@ -931,7 +987,7 @@ TEST_F(SmallDisk, ASaveThatDoesNotFitKeepsTheOldOne) {
   const std::string old = ReadAll(root_.World());
   ASSERT_NE(old.find("Tool box"), std::string::npos);
   ExpectTheOldSaveKept(root_, root_.Run(ABigWorld()), old, "No space left on device");
-  EXPECT_FALSE(fs::exists(root_.Saved() / "world.json.new"));
+  EXPECT_TRUE(BesideTheSave(root_).empty());
   const Outcome next = root_.Run("expect desc box \"Tool box\"\n");
   EXPECT_EQ(next.status, 0) << next.err;
 }

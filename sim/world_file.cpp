@@ -20,6 +20,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
@@ -53,18 +54,39 @@ constexpr int64_t kPlenty = std::numeric_limits<int64_t>::max() / 4;
 
 std::string SystemMessage(int code) { return std::generic_category().message(code); }
 
-// Writes a new file whole and has the system put it on the disk: a full disk shows here, while
-// the old save is still untouched. A file it cannot finish is removed again.
-void WriteFileToDisk(const std::filesystem::path& path, std::string_view text) {
+// A file made new for this save alone, never one that is there already, nor through a link:
+// "<save>.new-<process>-<n>" beside it.
+int CreateAside(const std::filesystem::path& file, std::filesystem::path& aside) {
 #ifdef _WIN32
-  const int fd =
-      _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int process = _getpid();
 #else
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int process = static_cast<int>(::getpid());
 #endif
+  static int serial = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    aside = file;
+    aside += fmt::format(".new-{}-{}", process, ++serial);
+#ifdef _WIN32
+    const int fd =
+        _wopen(aside.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int fd =
+        ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+#endif
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Writes a new file whole beside `file` and has the system put it on the disk: a full disk
+// shows here, while the old save is still untouched. A file it cannot finish is removed again.
+// Returns the new file's path.
+std::filesystem::path WriteFileToDisk(const std::filesystem::path& file, std::string_view text) {
+  std::filesystem::path path;
+  const int fd = CreateAside(file, path);
   if (fd < 0) {
     throw std::runtime_error(
-        fmt::format("cannot create {}: {}", path.filename().string(), SystemMessage(errno)));
+        fmt::format("cannot create a file beside it: {}", SystemMessage(errno)));
   }
   int failure = 0;
   while (!text.empty() && failure == 0) {
@@ -95,6 +117,7 @@ void WriteFileToDisk(const std::filesystem::path& path, std::string_view text) {
     throw std::runtime_error(
         fmt::format("cannot write {}: {}", path.filename().string(), SystemMessage(failure)));
   }
+  return path;
 }
 
 bool Bit(uint32_t flags, uint32_t bit) { return ((flags >> bit) & 1u) != 0; }
@@ -545,18 +568,23 @@ void SaveWorld(const std::filesystem::path& file) {
     throw fail(error.what());
   }
   const std::string& text = out.Text();
+  // A link is followed: the save goes beside the file it leads to, and the link stays.
+  std::filesystem::path target = file;
   std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+    target = std::filesystem::canonical(file, error);
+    if (error) throw fail("it is a link that leads nowhere");
+  }
+  std::filesystem::create_directories(target.parent_path(), error);
   if (error) throw fail(fmt::format("cannot make its folder: {}", error.message()));
   // Beside the old save, so that the rename replaces it in one step on the same disk.
-  std::filesystem::path aside = file;
-  aside += ".new";
+  std::filesystem::path aside;
   try {
-    WriteFileToDisk(aside, text);
+    aside = WriteFileToDisk(target, text);
   } catch (const std::exception& failure) {
     throw fail(failure.what());
   }
-  std::filesystem::rename(aside, file, error);
+  std::filesystem::rename(aside, target, error);
   if (error) {
     const std::string why = error.message();
     std::filesystem::remove(aside, error);
@@ -568,7 +596,13 @@ void LoadWorld(const std::filesystem::path& file) {
   try {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (status.type() == std::filesystem::file_type::not_found) return;
+    if (status.type() == std::filesystem::file_type::not_found) {
+      // A link to a save that is gone is no new world: its first save would replace the link.
+      if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+        throw std::runtime_error("it is a link that leads nowhere");
+      }
+      return;
+    }
     if (error) throw std::runtime_error(error.message());
     const std::optional<std::string> text = ReadTextFile(file);
     if (!text) throw std::runtime_error("it cannot be read");
