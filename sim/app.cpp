@@ -53,6 +53,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   std::optional<TemporaryRoot> temporary;
   fs::path root;
   bool laid_out = false;
+  std::optional<RootLock> lock;
   try {
     if (given_root) {
       root = fs::absolute(*given_root);
@@ -61,6 +62,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
       temporary.emplace();
       root = temporary->Path();
     }
+    lock.emplace(root);
   } catch (const std::exception& error) {
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;

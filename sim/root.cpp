@@ -4,6 +4,17 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#include <string>
+
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -94,5 +105,73 @@ TemporaryRoot::~TemporaryRoot() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
 }
+
+namespace {
+
+fs::path LockFile(const fs::path& root) { return root / "ShooterGame" / "mendwell-sim.lock"; }
+
+std::runtime_error InUse(const fs::path& root, const std::string& holder) {
+  return std::runtime_error(fmt::format(
+      "the server root {} is in use by process {}: one server per root; stop that one first",
+      root.string(), holder.empty() ? "(unknown)" : holder));
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+
+// The lock covers a byte far past the text, so that the holder's number stays readable.
+constexpr DWORD kLockedByte = 1u << 30;
+
+RootLock::RootLock(const fs::path& root) {
+  fs::create_directories(root / "ShooterGame");
+  const fs::path file = LockFile(root);
+  handle_ =
+      CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot open " + file.string() + ", error " +
+                             std::to_string(GetLastError()));
+  }
+  OVERLAPPED at{};
+  at.Offset = kLockedByte;
+  if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    char text[32] = {};
+    DWORD read = 0;
+    ReadFile(handle_, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(handle_);
+    throw InUse(root, std::string(text, read));
+  }
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  DWORD written = 0;
+  SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
+  SetEndOfFile(handle_);
+  WriteFile(handle_, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+}
+
+RootLock::~RootLock() { CloseHandle(handle_); }
+
+#else
+
+RootLock::RootLock(const fs::path& root) {
+  fs::create_directories(root / "ShooterGame");
+  const fs::path file = LockFile(root);
+  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd_ < 0) throw std::runtime_error("cannot open " + file.string());
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    char text[32] = {};
+    const ssize_t read = ::pread(fd_, text, sizeof text - 1, 0);
+    ::close(fd_);
+    throw InUse(root, read > 0 ? std::string(text, static_cast<size_t>(read)) : std::string());
+  }
+  const std::string pid = std::to_string(::getpid());
+  if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
+    // The lock holds all the same; only the holder's number is missing from the file.
+  }
+}
+
+RootLock::~RootLock() { ::close(fd_); }
+
+#endif
 
 }  // namespace mendwell::sim

@@ -21,6 +21,23 @@ void LayOutRoot(const std::filesystem::path& root);
 // is laid out (true); anything else throws std::runtime_error, and nothing is made inside it.
 bool OpenRoot(const std::filesystem::path& root);
 
+// One server per root: held while a server runs on it, and gone with its process however that
+// ends. Throws std::runtime_error naming the process that holds the root.
+class RootLock {
+ public:
+  explicit RootLock(const std::filesystem::path& root);
+  ~RootLock();
+  RootLock(const RootLock&) = delete;
+  RootLock& operator=(const RootLock&) = delete;
+
+ private:
+#if defined(_WIN32)
+  void* handle_;
+#else
+  int fd_;
+#endif
+};
+
 // A root laid out in a fresh temporary folder, removed again at the end. Throws
 // std::runtime_error when it cannot be laid out.
 class TemporaryRoot {

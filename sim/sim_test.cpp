@@ -182,6 +182,15 @@ TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
   EXPECT_NE(outcome.err.find("cannot read the script"), std::string::npos) << outcome.err;
 }
 
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 // ---- Server roots: laid out as a real server's -------------------------------------------
 
 Outcome RunInRoot(const fs::path& root, const std::string& script_text) {
@@ -204,6 +213,21 @@ TEST(ServerRoot, ANewFolderIsLaidOutWithTheHostBesideTheExecutable) {
   // The same root again is used as it is: the world saved in it comes back.
   const Outcome again = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
   EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST(ServerRoot, OneServerRunsOnARootAtATime) {
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  WriteAll(dir.Path() / "ShooterGame/Saved/world.json", "{}\n");
+  {
+    const RootLock held(dir.Path());  // as another server would hold it
+    const Outcome second = RunInRoot(dir.Path(), "container crate\n");
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("is in use by process "), std::string::npos) << second.err;
+    EXPECT_EQ(ReadAll(dir.Path() / "ShooterGame/Saved/world.json"), "{}\n") << "it saved";
+  }
+  // The lock goes with its holder.
+  EXPECT_EQ(RunInRoot(dir.Path(), "container crate\n").status, 0);
 }
 
 TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
@@ -616,15 +640,6 @@ TEST(CheckConfig, TheShippedExampleWorksOnceItsCommentsAreGone) {
 }
 
 // ---- The world's save ----------------------------------------------------------------------
-
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
 
 // A server root of its own, with no plugins: runs on it only load, change and save the world.
 class ServerRoot {
