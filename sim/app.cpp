@@ -158,6 +158,25 @@ int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
 
 }  // namespace
 
+int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostream& err) {
+  return Serve(
+      root, "standard input", /*echo=*/true,
+      [&in](Runner& runner, const Server&) {
+        const fs::path base = fs::current_path();
+        std::string text;
+        for (int number = 1; std::getline(in, text); ++number) {
+          std::optional<Line> line;
+          try {
+            line = ParseLine(text, number, base);
+          } catch (const ScriptError& error) {
+            throw ScriptError(fmt::format("line {}: {}", number, error.what()));
+          }
+          if (line && !runner.Execute(*line)) return;
+        }
+      },
+      err);
+}
+
 int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "demo") {
     if (args.size() != 1) {
@@ -202,24 +221,15 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
 
-  std::optional<std::string> text;
-  std::string source = "standard input";
-  fs::path base = fs::current_path();
-  if (script) {
-    source = script->string();
-    base = fs::absolute(*script).parent_path();
-    text = ReadTextFile(*script);
-    if (!text) {
-      err << "mendwell-sim: cannot read the script " << source << "\n";
-      return 2;
-    }
-  } else if (StdinIsTerminal()) {
-    return RunPrompt(root, err);
-  } else {
-    text.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  if (!script) return StdinIsTerminal() ? RunPrompt(root, err) : RunStream(std::cin, root, err);
+  const std::string source = script->string();
+  const std::optional<std::string> text = ReadTextFile(*script);
+  if (!text) {
+    err << "mendwell-sim: cannot read the script " << source << "\n";
+    return 2;
   }
   try {
-    return RunScript(ParseScript(*text, base), root, source, err);
+    return RunScript(ParseScript(*text, fs::absolute(*script).parent_path()), root, source, err);
   } catch (const ScriptError& error) {
     err << source << ": " << error.what() << "\n";
     return 2;

@@ -329,6 +329,40 @@ TEST(ServerRoot, APluginThatMakesAMistakeTheRealHostCrashesOnFailsTheRun) {
 }
 #endif
 
+// Lines from a pipe, one at a time: before each is handed out, the server must have carried out
+// the one before it.
+class LineByLine : public std::streambuf {
+ public:
+  explicit LineByLine(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::vector<std::string> seen_before;  // for each line handed out: the containers there were
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ == lines_.size()) return traits_type::eof();
+    std::string there;
+    for (AActor* actor : standin::world().Actors()) there += actor->Id + " ";
+    seen_before.push_back(there);
+    current_ = lines_[next_++] + "\n";
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  std::string current_;
+};
+
+TEST(Pipe, EachLineRunsAsSoonAsItHasArrived) {
+  LineByLine pipe({"container a", "container b", "expect desc b \"\"", "bogus line"});
+  std::istream in(&pipe);
+  std::ostringstream err;
+  EXPECT_EQ(RunStream(in, std::nullopt, err), 2);
+  EXPECT_EQ(pipe.seen_before, (std::vector<std::string>{"", "a ", "a b ", "a b "}));
+  EXPECT_NE(err.str().find("standard input: line 4: "), std::string::npos) << err.str();
+}
+
 // ---- The prompt: typed commands are named by their text, help fits a screen ----------------
 
 TEST(Prompt, AStepTypedAtThePromptThatFailsQuotesTheCommand) {
