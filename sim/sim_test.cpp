@@ -22,6 +22,7 @@
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
+#include "sim/terminal.h"
 #include "sim/world_file.h"
 #include "standin/control.h"
 
@@ -328,6 +329,14 @@ TEST(ServerRoot, APluginThatMakesAMistakeTheRealHostCrashesOnFailsTheRun) {
   }
 }
 #endif
+
+TEST(Terminal, ControlCharactersInNamesAreShownEscaped) {
+  std::ostringstream shown;
+  TerminalSafeBuffer safe(shown.rdbuf());
+  std::ostream out(&safe);
+  out << "box \x1B]0;pwned\x07 \xC2\x9B" "2J \xC3\xA9\xC2\xA0\ttab\x7F\n" << std::flush;
+  EXPECT_EQ(shown.str(), "box \\x1B]0;pwned\\x07 \\u009B2J \xC3\xA9\xC2\xA0\ttab\\x7F\n");
+}
 
 // Lines from a pipe, one at a time: before each is handed out, the server must have carried out
 // the one before it.

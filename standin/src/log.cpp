@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -51,16 +52,22 @@ class RecordingWriter final : public LineWriter {
   std::vector<LogLine>& lines_;
 };
 
-// Writes the lines to the console or appends them to a file.
+// Writes the lines to the console, through the program's standard output (whose buffer the
+// program may filter), or appends them to a file.
+class ConsoleWriter final : public LineWriter {
+ public:
+  void Write(const std::string&, int, const std::string&, std::string formatted) override {
+    std::cout << formatted;
+  }
+  void Flush() override { std::cout.flush(); }
+};
+
 class StreamWriter final : public LineWriter {
  public:
-  explicit StreamWriter(const std::string& file)
-      : stream_(file.empty() ? stdout : std::fopen(file.c_str(), "ab")), owned_(!file.empty()) {
+  explicit StreamWriter(const std::string& file) : stream_(std::fopen(file.c_str(), "ab")) {
     if (stream_ == nullptr) throw std::runtime_error("cannot open the log file " + file);
   }
-  ~StreamWriter() override {
-    if (owned_) std::fclose(stream_);
-  }
+  ~StreamWriter() override { std::fclose(stream_); }
   StreamWriter(const StreamWriter&) = delete;
   StreamWriter& operator=(const StreamWriter&) = delete;
   void Write(const std::string&, int, const std::string&, std::string formatted) override {
@@ -70,7 +77,6 @@ class StreamWriter final : public LineWriter {
 
  private:
   std::FILE* stream_;
-  bool owned_;
 };
 
 #if defined(SPDLOG_VER_MAJOR)
@@ -161,7 +167,7 @@ class HostLogImpl {
     for (auto& [sink, owner] : foreign_) Abandon(std::move(sink));
     foreign_.clear();
     Add(std::make_unique<RecordingWriter>(lines_));
-    if (options.console_log) Add(std::make_unique<StreamWriter>(""));
+    if (options.console_log) Add(std::make_unique<ConsoleWriter>());
     if (!options.log_file.empty()) Add(std::make_unique<StreamWriter>(options.log_file));
     sinks_.assign(host_sinks_.begin(), host_sinks_.end());
     logger_ = std::make_shared<spdlog::logger>("ArkApi", sinks_.begin(), sinks_.end());
