@@ -112,9 +112,18 @@ void Server::RememberInventory(const APrimalStructureItemContainer* container) {
 }
 
 void Server::BeginStep() {
-  log_mark_ = standin::host().LogLines().size();
+  // A script asks about this step's log lines, and about each player's latest reply and server
+  // message: the records of earlier steps go, so that a long run stays flat.
+  standin::host().ClearLog();
+  standin::host().ClearCalls();
+  log_mark_ = 0;
   player_marks_.clear();
   for (AShooterPlayerController* player : standin::world().Players()) {
+    const auto keep_last = [](auto& records) {
+      if (records.size() > 1) records.erase(records.begin(), records.end() - 1);
+    };
+    keep_last(player->Replies);
+    keep_last(player->ServerMessages);
     player_marks_[player->Id] = {player->SerialNumber, player->Replies.size(),
                                  player->ServerMessages.size()};
   }

@@ -330,6 +330,29 @@ TEST(ServerRoot, APluginThatMakesAMistakeTheRealHostCrashesOnFailsTheRun) {
 }
 #endif
 
+// A long run keeps what a script can still ask about, the latest step's lines and each player's
+// latest reply, and no more.
+TEST(LongRun, EachStepKeepsOnlyWhatAScriptCanAskAbout) {
+  const TemporaryRoot root;
+  Server server(root.Path());
+  server.BeginStep();
+  server.Start();
+  server.AddContainer("box", {});
+  server.AddPlayer("alice", true);
+  AShooterPlayerController* alice = server.Player("alice");
+  standin::world().Aim(alice, server.Container("box"));
+  for (int round = 0; round < 200; ++round) {
+    server.BeginStep();
+    standin::host().Chat(alice, "/mendwell");
+    standin::host().Console(nullptr, "Mendwell.Reload");
+    standin::host().Advance(1);
+  }
+  EXPECT_EQ(alice->Replies.size(), 2u) << "the one before this step, and this step's";
+  EXPECT_EQ(server.RepliesThisStep(alice).size(), 1u);
+  EXPECT_LT(standin::host().LogLines().size(), 10u);
+  server.Stop();
+}
+
 TEST(Terminal, ControlCharactersInNamesAreShownEscaped) {
   std::ostringstream shown;
   TerminalSafeBuffer safe(shown.rdbuf());

@@ -223,6 +223,9 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
           RunAs(run.owner, *run.handler);
         }
       }
+      for (const auto& run : due) {
+        if (IsGone(run.owner)) ForgetIfDone(run.owner);
+      }
       ForEachStillThere(timers_, [](const auto& timer) { (*timer.handler)(); });
     }
   }
@@ -240,6 +243,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
       if (error) *error = reason;
       unloaded_[instance] = name;
       ReportWhatIsLeftBy(instance);
+    ForgetIfDone(instance);
       return false;
     }
     loaded_[instance] = {name, handle};
@@ -258,6 +262,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     loaded_.erase(instance);
     unloaded_[instance] = name;
     ReportWhatIsLeftBy(instance);
+    ForgetIfDone(instance);
     return true;
   }
 
@@ -393,7 +398,17 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     current_module_ = previous;
   }
 
-  bool IsGone(uint64_t owner) const { return unloaded_.count(owner) != 0; }
+  // 0 is the host's own code; any other owner not loaded now is a module that is gone.
+  bool IsGone(uint64_t owner) const { return owner != 0 && loaded_.count(owner) == 0; }
+
+  // An unloaded module's name is kept only while a run of it is pending: a long run of loads
+  // stays flat.
+  void ForgetIfDone(uint64_t instance) {
+    if (std::none_of(delayed_.begin(), delayed_.end(),
+                     [&](const DelayedRun& run) { return run.owner == instance; })) {
+      unloaded_.erase(instance);
+    }
+  }
 
   void ReportWhatIsLeftBy(uint64_t instance) {
     const std::string& name = unloaded_[instance];
@@ -422,6 +437,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
       Violation("a delayed run" + unloaded + " is pending for " + std::to_string(run.due - now_) +
                 " s; the real host would call unloaded code when it is due");
     }
+
     for (int i = log_.ParkSinksOf(instance); i > 0; --i) {
       Violation("a log sink" + unloaded +
                 " is left in the host's sink list; the real host would call unloaded code at the "
