@@ -40,7 +40,7 @@ string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$")
 list(SORT entries)
 set(expected Mendwell/${MODULE_NAME} Mendwell/PluginInfo.json Mendwell/config.json
-             Mendwell/config.example.jsonc Mendwell/${CHECKER_NAME})
+             Mendwell/config.example.jsonc Mendwell/README.txt Mendwell/${CHECKER_NAME})
 list(SORT expected)
 if(NOT entries STREQUAL expected)
   list(JOIN expected "\n  " expected)

@@ -7,8 +7,15 @@ bash scripts/setup.sh linux
 jobs=$(nproc 2>/dev/null || echo 2)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-# Quiet when the build works; the compiler's own words when it does not.
-if ! { cmake --preset dev && cmake --build --preset dev -j "$jobs"; } >"$log" 2>&1; then
+# One line for each tenth of the build while it works; the compiler's own words when it does not.
+progress() {
+  grep --line-buffered -oE '^\[[0-9]+/[0-9]+\]' | tr -d '[]' |
+    awk -F/ '{ tenth = int($1 * 10 / $2); if (tenth > shown) { shown = tenth;
+         printf "demo: building, step %d of %d\n", $1, $2; fflush() } }'
+}
+echo "demo: building the plugin and the simulated server (a few minutes on two cores)"
+if ! { cmake --preset dev >"$log" 2>&1 &&
+  cmake --build --preset dev -j "$jobs" 2>&1 | tee -a "$log" | progress; }; then
   cat "$log" >&2
   echo "demo: the build failed (the compiler's output is above)" >&2
   exit 1

@@ -29,12 +29,15 @@ done
 
 bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
 
+skipped=()
 if [[ $windows == no ]]; then
-  echo "note: Microsoft's STL or the host's spdlog is absent (../shared/msvc-abi beside the checkout,"
-  echo "note: or MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG): the Windows build and its tests under"
-  echo "note: wine, with the checks of the module's names and tables against the real host, were skipped"
+  skipped+=("the Windows build under wine (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
 fi
 if [[ ! -d ../shared/corpus ]]; then
-  echo "note: ../shared/corpus is absent beside the checkout: the JSON corpus tests (CorpusTest.*)"
-  echo "note: were skipped, and the fuzzers started from their own seeds only"
+  skipped+=("the JSON corpus tests and fuzzer seeds (no ../shared/corpus)")
 fi
+summary="test: all presets passed (${presets[*]}) and every fuzz target ran"
+for ((i = 0; i < ${#skipped[@]}; ++i)); do
+  summary+="$( ((i == 0)) && echo "; skipped: " || echo "; ")${skipped[i]}"
+done
+echo "$summary"

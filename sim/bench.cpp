@@ -7,6 +7,8 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -234,6 +236,11 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   out << "The sweep runs once a second on the game thread, which stalls for that long\n"
          "(a frame at 30 fps is 33 ms). The figures include the stand-in game's own\n"
          "bookkeeping per call; a real game's repair checks cost more.\n"
+      << fmt::format("Measured on a {} build{}.\n", MENDWELL_SIM_BUILD_TYPE,
+                     std::string_view(MENDWELL_SIM_BUILD_TYPE) == "Debug"
+                         ? ", several times slower than the shipped module: time a Release build "
+                           "(cmake --preset bench) for figures that count"
+                         : "")
       << std::flush;
 
   // Nothing of a benchmark's world is worth saving.

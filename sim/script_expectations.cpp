@@ -197,7 +197,7 @@ constexpr ExpectForm kExpectForms[] = {
     {"nolog", "expect nolog \"<text>\"", "no log line of the latest step holds the text",
      ExpectNoLog},
     {"loaded", "expect loaded <plugin> yes|no",
-     "whether the host holds the plugin's module; a plugin whose Load failed stays loaded, inert",
+     "whether the host holds the plugin's module; a plugin whose load failed is not loaded",
      ExpectLoaded},
     {"allocator", "expect allocator balanced",
      "no bad free so far, and every live block of the game's allocator is held by the world "

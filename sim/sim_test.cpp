@@ -433,6 +433,10 @@ TEST(Prompt, HelpFitsOneScreenAndEveryCommandHasItsDetails) {
   }
   EXPECT_NE(CommandDetails("expect")->find("expect durability <container> <item> <n>"),
             std::string::npos);
+  // As it is: a plugin whose load failed is unloaded again.
+  EXPECT_NE(CommandDetails("expect")->find("a plugin whose load failed is not loaded"),
+            std::string::npos)
+      << *CommandDetails("expect");
   EXPECT_FALSE(CommandDetails("sparkle").has_value());
   const Outcome outcome = RunProgram({"help", "tick"});
   EXPECT_EQ(outcome.status, 0);
