@@ -8,10 +8,9 @@
 
 int main(int argc, char** argv) {
   // Names from the world and the scripts reach the operator's terminal through these alone.
-  static mendwell::sim::TerminalSafeBuffer out(std::cout.rdbuf());
-  static mendwell::sim::TerminalSafeBuffer err(std::cerr.rdbuf());
-  std::cout.rdbuf(&out);
-  std::cerr.rdbuf(&err);
+  // Never destroyed: the streams are flushed once more after main has returned.
+  std::cout.rdbuf(new mendwell::sim::TerminalSafeBuffer(std::cout.rdbuf()));
+  std::cerr.rdbuf(new mendwell::sim::TerminalSafeBuffer(std::cerr.rdbuf()));
   return mendwell::sim::RunSim(std::vector<std::string>(argv + 1, argv + argc), std::cout,
                                std::cerr);
 }

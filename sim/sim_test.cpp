@@ -942,7 +942,8 @@ TEST(WorldSave, WhatAScriptAcceptsSavesAndLoadsBackAndWhatNoSaveHoldsItRefuses) 
   for (const std::string& id : odd_ids) EXPECT_NO_THROW(server.Item("box", id)) << id;
   server.Stop();
 
-  const Outcome nul = root.Run(std::string("container crate desc=\"a\0b\"\n", 30));
+  static constexpr char kLine[] = "container crate desc=\"a\0b\"\n";
+  const Outcome nul = root.Run(std::string(kLine, sizeof kLine - 1));
   EXPECT_EQ(nul.status, 2);
   EXPECT_NE(nul.err.find("the line holds a NUL character at column 24"), std::string::npos)
       << nul.err;

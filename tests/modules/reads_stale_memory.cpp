@@ -2,6 +2,9 @@
 // player who typed it. "broken.peek" reads both and logs what it found.
 #include <arkapi/api.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -18,11 +21,15 @@ namespace broken_module {
 namespace {
 
 FString* kept_line = nullptr;
-AShooterPlayerController* kept_player = nullptr;
+// Raw, as a module's stale pointer reads: whatever lives at the object's address now.
+const char* kept_player = nullptr;
+std::ptrdiff_t index_at = 0;
 
 void Peek() {
+  int32_t index = 0;
+  std::memcpy(&index, kept_player + index_at, sizeof index);
   const std::string found = "line count " + std::to_string(kept_line->Chars.ArrayNum) +
-                            ", player index " + std::to_string(kept_player->InternalIndex);
+                            ", player index " + std::to_string(index);
   const auto& sinks = GetLogSinks();
   spdlog::logger("Broken", sinks.begin(), sinks.end()).log(spdlog::level::info, found);
 }
@@ -32,11 +39,12 @@ void Peek() {
 void Attach() {
   FChar storage[2][16];
   auto& commands = ArkApi::GetCommands();
-  commands.AddChatCommand(Name("/keep", storage[0]),
-                          [](AShooterPlayerController* player, FString* line, EChatSendMode::Type) {
-                            kept_line = line;
-                            kept_player = player;
-                          });
+  commands.AddChatCommand(Name("/keep", storage[0]), [](AShooterPlayerController* player,
+                                                        FString* line, EChatSendMode::Type) {
+    kept_line = line;
+    kept_player = reinterpret_cast<const char*>(player);
+    index_at = reinterpret_cast<const char*>(&player->InternalIndex) - kept_player;
+  });
   commands.AddConsoleCommand(Name("broken.peek", storage[1]),
                              [](APlayerController*, FString*, bool) { Peek(); });
 }
