@@ -36,6 +36,14 @@ std::string ChatCommandName() {
   return PluginConfig()["Mendwell"]["ChatCommand"].get<std::string>();
 }
 
+bool IsOwnerOnly() {
+  // Read through a const reference: a lookup must not add keys to the configuration.
+  const nlohmann::json& config = PluginConfig();
+  const nlohmann::json& section = config.at("Mendwell");
+  const auto owner_only = section.find("OwnerOnly");
+  return owner_only != section.end() && owner_only->get<bool>();
+}
+
 std::optional<double> SweepBudgetMs() {
   // Read through a const reference: a lookup must not add keys to the configuration.
   const nlohmann::json& config = PluginConfig();

@@ -22,6 +22,8 @@ void ReadConfig();
 bool IsEnabled();
 // "Mendwell" -> "ChatCommand"; throws the JSON library's type error when it is not a string.
 std::string ChatCommandName();
+// "Mendwell" -> "OwnerOnly"; false when the key is absent.
+bool IsOwnerOnly();
 // "Mendwell" -> "SweepBudgetMs", the milliseconds one sweep may spend; none when the key is
 // absent. Throws std::runtime_error when it is there but not a positive number.
 std::optional<double> SweepBudgetMs();

@@ -1,4 +1,4 @@
-// The console command "Mendwell.Reload", which reads config.json again.
+// The command "Mendwell.Reload", on the console and over RCON, which reads config.json again.
 #include "config/reload.h"
 
 #include <exception>
@@ -9,16 +9,35 @@
 
 namespace mendwell {
 
-void ReloadConfigCommand(APlayerController* controller, FString* /*command*/, bool /*flag*/) {
-  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
+namespace {
+
+constexpr const char* kReloaded = "Reloaded config";
+
+}  // namespace
+
+std::optional<std::string> ReloadConfig() {
   try {
     ReadConfig();
   } catch (const std::exception& error) {
-    host::SendServerMessage(player, FColor{255, 0, 0, 255}, error.what());
     LogError(error.what());
-    return;
+    return error.what();
   }
-  host::SendServerMessage(player, FColor{0, 255, 0, 255}, "Reloaded config");
+  return std::nullopt;
+}
+
+void ReloadConfigCommand(APlayerController* controller, FString* /*command*/,
+                         bool /*from_cheat_manager*/) {
+  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
+  if (const auto failure = ReloadConfig()) {
+    host::SendServerMessage(player, FColor{255, 0, 0, 255}, *failure);
+  } else {
+    host::SendServerMessage(player, FColor{0, 255, 0, 255}, kReloaded);
+  }
+}
+
+void ReloadConfigRconCommand(RCONClientConnection* connection, RCONPacket* request,
+                             UWorld* /*world*/) {
+  host::SendRconAnswer(connection, *request, ReloadConfig().value_or(kReloaded));
 }
 
 }  // namespace mendwell

@@ -1,11 +1,20 @@
-// The console command "Mendwell.Reload", which reads config.json again.
+// The command "Mendwell.Reload", on the console and over RCON, which reads config.json again.
 #pragma once
 
 #include <arkapi/api.h>
 
+#include <optional>
+#include <string>
+
 namespace mendwell {
 
-// Answers the caller "Reloaded config" in green, or the error's text in red.
-void ReloadConfigCommand(APlayerController* controller, FString* command, bool flag);
+// Reads config.json again: nothing when it worked, else the reason, which is logged and the
+// working configuration kept.
+std::optional<std::string> ReloadConfig();
+
+// The console command: answers the caller "Reloaded config" in green, or the reason in red.
+void ReloadConfigCommand(APlayerController* controller, FString* command, bool from_cheat_manager);
+// The same over RCON: the same words, without colour, to the RCON client.
+void ReloadConfigRconCommand(RCONClientConnection* connection, RCONPacket* request, UWorld* world);
 
 }  // namespace mendwell

@@ -1,6 +1,8 @@
 // The check of a parsed config.json against every value the plugin reads, before it is used.
 #include "config/validate.h"
 
+#include <iterator>
+
 #include <fmt/format.h>
 
 namespace mendwell {
@@ -55,6 +57,13 @@ void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
                                    DescribeValue(*command)));
   }
 
+  // Optional: without it any player who aims at a box may switch it.
+  const auto owner_only = section.find("OwnerOnly");
+  if (owner_only != section.end() && !owner_only->is_boolean()) {
+    problems.push_back(fmt::format("{} must be true or false, not {}",
+                                   Path("Mendwell", "OwnerOnly"), DescribeValue(*owner_only)));
+  }
+
   // Optional: without it the sweep has no time budget.
   const auto budget = section.find("SweepBudgetMs");
   if (budget != section.end() && !(budget->is_number() && budget->get<double>() > 0)) {
@@ -64,7 +73,9 @@ void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
 }
 
 void CheckMessages(const Json& section, std::vector<std::string>& problems) {
-  for (const std::string key : kMessageKeys) {
+  std::vector<std::string> keys(std::begin(kMessageKeys), std::end(kMessageKeys));
+  keys.push_back(kNotYourBoxKey);
+  for (const std::string& key : keys) {
     const auto text = section.find(key);
     if (text != section.end() && !text->is_string()) {
       problems.push_back(

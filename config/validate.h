@@ -13,6 +13,8 @@ namespace mendwell {
 // The five texts the plugin sends to players, under "Messages".
 inline constexpr const char* kMessageKeys[] = {
     "Sender", "AimToStructure", "StructureCantRepairItems", "MendwellON", "MendwellOFF"};
+// The text a player gets who may not switch a box; sent only with "OwnerOnly" true.
+inline constexpr const char* kNotYourBoxKey = "NotYourBox";
 
 // Why the file at `path` cannot be read as config.json, in the words the plugin logs; nothing
 // when it is a regular file. Anything else is refused before it is opened: a folder reads as

@@ -101,6 +101,12 @@ void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID& item_id)
                                                                   false, 1.0f, 1.0f);
 }
 
+int32_t TargetingTeam(AActor* actor) { return Field<int32_t, "AActor.TargetingTeam">(actor); }
+
+bool IsAdmin(AShooterPlayerController* controller) {
+  return Bit<"APlayerController.bIsAdmin">(controller);
+}
+
 FString& DescriptiveName(APrimalStructureItemContainer* container) {
   return Field<FString, "APrimalTargetableActor.DescriptiveName">(container);
 }

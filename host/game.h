@@ -111,6 +111,8 @@ bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inv
 void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID& item_id);
 
 // Game fields.
+int32_t TargetingTeam(AActor* actor);
+bool IsAdmin(AShooterPlayerController* controller);
 FString& DescriptiveName(APrimalStructureItemContainer* container);
 FString& BoxName(APrimalStructureItemContainer* container);
 UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container);

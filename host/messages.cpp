@@ -1,4 +1,5 @@
-// How a text reaches one player: a chat message or a coloured server message.
+// How a text reaches one player or RCON client: a chat message, a coloured server message, an
+// RCON answer.
 #include "host/messages.h"
 
 #include <array>
@@ -53,6 +54,14 @@ void SendServerMessage(AShooterPlayerController* controller, FColor color, std::
   const String message = String::FromNarrow(text);
   ResolveFunction<"AShooterPlayerController.ClientServerChatDirectMessage">()(
       controller, &message.Get(), ToLinear(color), false);
+}
+
+void SendRconAnswer(RCONClientConnection* connection, const RCONPacket& request,
+                    std::string_view text) {
+  if (connection == nullptr) return;
+  // Taken by pointer: the game copies the text, which stays ours to free.
+  String answer = String::FromNarrow(text);
+  ResolveFunction<"RCONClientConnection.SendMessageW">()(connection, request.Id, 0, answer.Ptr());
 }
 
 }  // namespace mendwell::host

@@ -1,4 +1,5 @@
-// How a text reaches one player: a chat message or a coloured server message.
+// How a text reaches one player or RCON client: a chat message, a coloured server message, an
+// RCON answer.
 #pragma once
 
 #include <arkapi/api.h>
@@ -18,6 +19,10 @@ void SendChatMessage(AShooterPlayerController* controller, const String& sender,
 
 // `text` is sent as it stands, converted byte by byte. Nothing is sent to a null controller.
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text);
+
+// The answer to an RCON request: `text` as it stands, converted byte by byte, without colour.
+void SendRconAnswer(RCONClientConnection* connection, const RCONPacket& request,
+                    std::string_view text);
 
 // The sRGB decoding curve for R, G and B, and A / 255.
 FLinearColor ToLinear(FColor color);

@@ -3,8 +3,11 @@
 
 #include <arkapi/api.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "config/reload.h"
@@ -12,23 +15,32 @@
 #include "host/string.h"
 #include "marking/restore.h"
 #include "marking/toggle.h"
+#include "plugin/status.h"
 #include "repair/sweep.h"
 
 namespace mendwell {
 namespace {
 
 constexpr const char* kReloadCommand = "Mendwell.Reload";
+constexpr const char* kStatusCommand = "Mendwell.Status";
 constexpr const char* kTimerId = "mendwell";
 // Timer calls before the startup restore runs: the host calls the timer once a second, so this is
 // the restore's delay in seconds.
 constexpr int kRestoreDelay = 1;
 
+// The kinds of registration, in the one order the plugin makes them: the console and RCON
+// commands, the chat command, the timer callback. Unload withdraws them in the same order.
+enum class Kind { kConsole, kRcon, kChat, kTimer };
+
+struct Registration {
+  Kind kind;
+  std::string name;
+};
+
 // What this load has registered, so that unload and a failed load withdraw exactly that, and the
 // little the callbacks remember between calls.
 struct PluginState {
-  bool console_command = false;
-  std::optional<std::string> chat_command;  // the name it was registered under
-  bool timer = false;
+  std::vector<Registration> registered;
   // Counts down the timer calls to the startup restore; zero once it has run. The restore runs
   // from the timer callback, which unload withdraws, so that nothing of this module stays with
   // the host's timer as a pending delayed run would.
@@ -77,10 +89,26 @@ void OnChatCommand(AShooterPlayerController* controller, FString* message,
   }
 }
 
-void OnConsoleCommand(APlayerController* controller, FString* command, bool flag) {
-  if (auto error = Contained([&] { ReloadConfigCommand(controller, command, flag); })) {
-    LogFailure("Reload command failed", *error);
-  }
+// A command's handler, its errors caught and logged under `what`.
+template <auto Command, typename... Args>
+void Guarded(const char* what, Args... args) {
+  if (auto error = Contained([&] { Command(args...); })) LogFailure(what, *error);
+}
+
+void OnReload(APlayerController* controller, FString* command, bool from_cheat_manager) {
+  Guarded<&ReloadConfigCommand>("Reload command failed", controller, command, from_cheat_manager);
+}
+
+void OnRconReload(RCONClientConnection* connection, RCONPacket* request, UWorld* world) {
+  Guarded<&ReloadConfigRconCommand>("Reload command failed", connection, request, world);
+}
+
+void OnStatus(APlayerController* controller, FString* command, bool from_cheat_manager) {
+  Guarded<&StatusCommand>("Status command failed", controller, command, from_cheat_manager);
+}
+
+void OnRconStatus(RCONClientConnection* connection, RCONPacket* request, UWorld* world) {
+  Guarded<&StatusRconCommand>("Status command failed", connection, request, world);
 }
 
 void OnTimer() {
@@ -98,38 +126,82 @@ void OnTimer() {
   }
 }
 
+// Each kind of handler goes to its own entry of the host's registry.
+Kind AddTo(ArkApi::ICommands& commands, const FString& name, const ConsoleCommandHandler& handler) {
+  commands.AddConsoleCommand(name, handler);
+  return Kind::kConsole;
+}
+Kind AddTo(ArkApi::ICommands& commands, const FString& name, const RconCommandHandler& handler) {
+  commands.AddRconCommand(name, handler);
+  return Kind::kRcon;
+}
+Kind AddTo(ArkApi::ICommands& commands, const FString& name, const ChatCommandHandler& handler) {
+  commands.AddChatCommand(name, handler);
+  return Kind::kChat;
+}
+Kind AddTo(ArkApi::ICommands& commands, const FString& name, const TimerHandler& handler) {
+  commands.AddOnTimerCallback(name, handler);
+  return Kind::kTimer;
+}
+
+template <typename Handler>
+void Register(const std::string& name, const Handler& handler) {
+  const Kind kind = AddTo(ArkApi::GetCommands(), host::String::FromNarrow(name).Get(), handler);
+  State().registered.push_back({kind, name});
+}
+
+void Remove(const Registration& registration) {
+  auto& commands = ArkApi::GetCommands();
+  const host::String text = host::String::FromNarrow(registration.name);
+  switch (registration.kind) {
+    case Kind::kConsole:
+      commands.RemoveConsoleCommand(text.Get());
+      break;
+    case Kind::kRcon:
+      commands.RemoveRconCommand(text.Get());
+      break;
+    case Kind::kChat:
+      commands.RemoveChatCommand(text.Get());
+      break;
+    case Kind::kTimer:
+      commands.RemoveOnTimerCallback(text.Get());
+      break;
+  }
+}
+
+// Takes out the registrations of these kinds, in the order they were made.
+void WithdrawKinds(std::initializer_list<Kind> kinds) {
+  std::vector<Registration>& registered = State().registered;
+  for (const Registration& registration : registered) {
+    if (std::find(kinds.begin(), kinds.end(), registration.kind) != kinds.end()) {
+      Remove(registration);
+    }
+  }
+  registered.erase(std::remove_if(registered.begin(), registered.end(),
+                                  [&](const Registration& r) {
+                                    return std::find(kinds.begin(), kinds.end(), r.kind) !=
+                                           kinds.end();
+                                  }),
+                   registered.end());
+}
+
 void Withdraw() {
   UnregisterCommands();
-  if (State().timer) {
-    ArkApi::GetCommands().RemoveOnTimerCallback(host::String::FromNarrow(kTimerId).Get());
-    State().timer = false;
-  }
+  WithdrawKinds({Kind::kTimer});
   State().calls_until_restore = 0;
 }
 
 }  // namespace
 
 void RegisterCommands() {
-  auto& commands = ArkApi::GetCommands();
-  commands.AddConsoleCommand(host::String::FromNarrow(kReloadCommand).Get(), &OnConsoleCommand);
-  State().console_command = true;
-  const std::string name = ChatCommandName();
-  commands.AddChatCommand(host::String::FromNarrow(name).Get(), &OnChatCommand);
-  State().chat_command = name;
+  Register(kReloadCommand, ConsoleCommandHandler(&OnReload));
+  Register(kReloadCommand, RconCommandHandler(&OnRconReload));
+  Register(kStatusCommand, ConsoleCommandHandler(&OnStatus));
+  Register(kStatusCommand, RconCommandHandler(&OnRconStatus));
+  Register(ChatCommandName(), ChatCommandHandler(&OnChatCommand));
 }
 
-void UnregisterCommands() {
-  auto& commands = ArkApi::GetCommands();
-  PluginState& state = State();
-  if (state.console_command) {
-    commands.RemoveConsoleCommand(host::String::FromNarrow(kReloadCommand).Get());
-    state.console_command = false;
-  }
-  if (state.chat_command) {
-    commands.RemoveChatCommand(host::String::FromNarrow(*state.chat_command).Get());
-    state.chat_command.reset();
-  }
-}
+void UnregisterCommands() { WithdrawKinds({Kind::kConsole, Kind::kRcon, Kind::kChat}); }
 
 void Load() {
   InitLogger();
@@ -145,8 +217,7 @@ void Load() {
     RegisterCommands();
     State().last_sweep_error.clear();
     State().calls_until_restore = kRestoreDelay;
-    ArkApi::GetCommands().AddOnTimerCallback(host::String::FromNarrow(kTimerId).Get(), &OnTimer);
-    State().timer = true;
+    Register(kTimerId, TimerHandler(&OnTimer));
   } catch (...) {
     Withdraw();
     throw;

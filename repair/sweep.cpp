@@ -30,6 +30,11 @@ SweepClock& Clock() {
   return clock;
 }
 
+SweepReport& Report() {
+  static SweepReport report;
+  return report;
+}
+
 // The containers found without their mark in one call, so that their other entries go without
 // another look. Open addressing over storage kept from call to call: no allocation per entry.
 class EntrySet {
@@ -107,6 +112,7 @@ Outcome RepairItems(UPrimalInventoryComponent* inventory) {
     FItemNetID& id = host::ItemId(item);
     if (InCraftQueue(inventory, id)) return Outcome::kEndSweep;
     host::ServerRepairItem(inventory, id);
+    ++Report().repairs;
   }
   return Outcome::kContinue;
 }
@@ -208,6 +214,8 @@ int64_t Nanoseconds(double ms) { return static_cast<int64_t>(std::min(ms * 1e6, 
 
 void SetSweepClock(SweepClock clock) { Clock() = clock != nullptr ? clock : &SteadyNow; }
 
+const SweepReport& LastSweep() { return Report(); }
+
 void RepairSweep() {
   if (!IsEnabled()) return;
   TrackedList& list = TrackedContainers();
@@ -217,14 +225,18 @@ void RepairSweep() {
   // Without a budget every call walks the whole list from its start.
   const int32_t start = budget_ms ? ValidResumeIndex() : 0;
   const int64_t budget_ns = budget_ms ? Nanoseconds(*budget_ms) : 0;
-  const int64_t started = budget_ms ? Clock()() : 0;
+  const int64_t started = Clock()();
   // Cleared first: after an error the next call starts from the top.
   ResumePoint& resume = SweepResumePoint();
   resume = {};
+  SweepReport& report = Report();
+  report = {};
+  report.ran = true;
 
   bool round_done = true;
   Walk walk(list, start);
   while (!walk.AtEnd()) {
+    ++report.visited;
     if (walk.VisitNext() == Outcome::kEndSweep) break;
     if (budget_ms && !walk.AtEnd() && Clock()() - started >= budget_ns) {
       round_done = false;
@@ -233,6 +245,10 @@ void RepairSweep() {
   }
   const int32_t next = walk.Finish();
   if (!round_done && next < list.Num()) resume = {next, list[next]};
+  report.nanoseconds = Clock()() - started;
+  report.cut_short = !round_done;
+  report.next = next;
+  report.listed = list.Num();
 }
 
 }  // namespace mendwell

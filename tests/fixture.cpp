@@ -90,6 +90,7 @@ std::vector<std::string> PluginTest::HostCalls() const {
 std::vector<std::string> PluginTest::Registrations() const {
   std::vector<std::string> held;
   for (const auto& name : host_.ConsoleCommands()) held.push_back("console " + name);
+  for (const auto& name : host_.RconCommands()) held.push_back("rcon " + name);
   for (const auto& name : host_.ChatCommands()) held.push_back("chat " + name);
   for (const auto& name : host_.TimerCallbacks()) held.push_back("timer " + name);
   return held;

@@ -15,6 +15,22 @@
 
 namespace mendwell::testing {
 
+// What a load of the sample config registers with the host, and what its unload removes: one
+// order for both, the console and RCON commands, the chat command, the timer callback.
+inline const std::vector<std::string> kLoadCalls = {
+    "AddConsoleCommand Mendwell.Reload", "AddRconCommand Mendwell.Reload",
+    "AddConsoleCommand Mendwell.Status", "AddRconCommand Mendwell.Status",
+    "AddChatCommand /mendwell",          "AddOnTimerCallback mendwell"};
+inline const std::vector<std::string> kUnloadCalls = {
+    "RemoveConsoleCommand Mendwell.Reload", "RemoveRconCommand Mendwell.Reload",
+    "RemoveConsoleCommand Mendwell.Status", "RemoveRconCommand Mendwell.Status",
+    "RemoveChatCommand /mendwell",          "RemoveOnTimerCallback mendwell"};
+inline const std::vector<std::string> kRegistered = {
+    "console Mendwell.Reload", "console Mendwell.Status", "rcon Mendwell.Reload",
+    "rcon Mendwell.Status",    "chat /mendwell",          "timer mendwell"};
+// Where the chat command stands among them.
+inline constexpr size_t kChatCallAt = 4;
+
 // kConfig with other settings in "Mendwell", e.g. R"("Enabled": false, "ChatCommand": "/m")".
 std::string ConfigWithSettings(std::string_view settings);
 
@@ -38,8 +54,8 @@ class PluginTest : public ::testing::Test {
   // The calls made on the host's registry and timer, as "AddChatCommand /mendwell"; a removal
   // that found nothing ends in " (not found)".
   std::vector<std::string> HostCalls() const;
-  // What the host holds registered now, as "console Mendwell.Reload", "chat /mendwell" and
-  // "timer mendwell".
+  // What the host holds registered now, as "console Mendwell.Reload", "rcon Mendwell.Reload",
+  // "chat /mendwell" and "timer mendwell".
   std::vector<std::string> Registrations() const;
 
  private:

@@ -20,12 +20,6 @@ using Lines = std::vector<std::string>;
 constexpr int kError = standin::kLogError;
 constexpr int kInfo = standin::kLogInfo;
 
-const Lines kLoadCalls = {"AddConsoleCommand Mendwell.Reload", "AddChatCommand /mendwell",
-                          "AddOnTimerCallback mendwell"};
-const Lines kUnloadCalls = {"RemoveConsoleCommand Mendwell.Reload", "RemoveChatCommand /mendwell",
-                            "RemoveOnTimerCallback mendwell"};
-const Lines kRegistered = {"console Mendwell.Reload", "chat /mendwell", "timer mendwell"};
-
 class LifecycleTest : public PluginTest {
  protected:
   // The text of what the load threw, or "" when it loaded.
@@ -122,12 +116,12 @@ TEST_F(LifecycleTest, TheChatCommandNameGoesToTheHostByteByByte) {
         ConfigWithSettings(std::string(R"("Enabled": true, "ChatCommand": )") + c.json_name));
     Load();
     const std::string name = c.registered;
-    EXPECT_EQ(HostCalls().at(1), "AddChatCommand " + name);
+    EXPECT_EQ(HostCalls().at(kChatCallAt), "AddChatCommand " + name);
     EXPECT_EQ(host_.ChatCommands(), Lines{name});
 
     host_.ClearCalls();
     Unload();
-    EXPECT_EQ(HostCalls().at(1), "RemoveChatCommand " + name);
+    EXPECT_EQ(HostCalls().at(kChatCallAt), "RemoveChatCommand " + name);
     EXPECT_TRUE(Registrations().empty());
   }
 }

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #endif
 
-
 #include "fixture.h"
 
 namespace mendwell::testing {
@@ -17,8 +16,6 @@ namespace {
 using Lines = std::vector<std::string>;
 
 constexpr const char* kModulePath = MENDWELL_MODULE_PATH;
-
-const Lines kRegistered = {"console Mendwell.Reload", "chat /mendwell", "timer mendwell"};
 
 class ModuleTest : public PluginTest {
  protected:
@@ -49,8 +46,7 @@ class ModuleTest : public PluginTest {
 
 TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   LoadModule();
-  EXPECT_EQ(HostCalls(), (Lines{"AddConsoleCommand Mendwell.Reload", "AddChatCommand /mendwell",
-                                "AddOnTimerCallback mendwell"}));
+  EXPECT_EQ(HostCalls(), kLoadCalls);
   EXPECT_EQ(Registrations(), kRegistered);
   EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
 
@@ -71,8 +67,7 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
 
   host_.ClearCalls();
   EXPECT_TRUE(host_.UnloadModule("Mendwell"));
-  EXPECT_EQ(HostCalls(), (Lines{"RemoveConsoleCommand Mendwell.Reload",
-                                "RemoveChatCommand /mendwell", "RemoveOnTimerCallback mendwell"}));
+  EXPECT_EQ(HostCalls(), kUnloadCalls);
   EXPECT_TRUE(Registrations().empty());
   host_.Log(standin::kLogInfo, "the host goes on");
   EXPECT_EQ(host_.LogLines().back().formatted.substr(15), "[ArkApi][info] the host goes on");

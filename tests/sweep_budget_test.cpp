@@ -133,15 +133,15 @@ TEST_F(SweepBudgetTest, AnItemInTheCraftQueueEndsTheRoundAndTheNextCallStartsAtT
   EXPECT_EQ(Sweep(), (std::vector{0, 1}));
 }
 
-TEST_F(SweepBudgetTest, WithoutTheKeyOneCallWalksEverythingAndNeverReadsTheClock) {
+TEST_F(SweepBudgetTest, WithoutTheKeyOneCallWalksEverythingAndReadsTheClockOnlyAtItsEnds) {
   WriteConfig(kConfig);
   ReadConfig();
-  SetSweepClock([]() -> int64_t {
-    ADD_FAILURE() << "the clock was read without a budget";
-    return 0;
-  });
+  static int reads = 0;
+  reads = 0;
+  SetSweepClock([]() -> int64_t { return ++reads; });
   TrackBoxes(7);
   EXPECT_EQ(Sweep(), (std::vector{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(reads, 2) << "at the start and the end, for the status, never per box";
 }
 
 TEST_F(SweepBudgetTest, ABudgetDroppedByAReloadMeansWholeSweepsFromTheTop) {

@@ -180,7 +180,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     RCONClientConnection connection;
     RCONPacket packet;
     packet.Id = id;
-    packet.Type = RCONPacket::kExecCommand;
+    packet.Type = 2;  // SERVERDATA_EXECCOMMAND
     packet.Length = static_cast<int32_t>(line.size()) + 10;
     struct FreedAfter {
       FString& body;
@@ -188,7 +188,9 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     } freed{packet.Body};
     AssignString(packet.Body, line);
     auto handler = entry->handler;
+    rcon_answers_.clear();
     RunAs(entry->owner, [&] { (*handler)(&connection, &packet, world().GameWorld()); });
+    rcon_answers_ = connection.Replies;
     return true;
   }
 
@@ -291,6 +293,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     ticks_.clear();
     timers_.clear();
     chat_messages_.clear();
+    rcon_answers_.clear();
     unknown_members_.clear();
     // Pending runs of unloaded modules hold code that is gone.
     for (auto& run : delayed_) {
@@ -330,6 +333,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   std::vector<Registered<ChatCommandHandler>> chat_;
   std::vector<Registered<ConsoleCommandHandler>> console_;
   std::vector<Registered<RconCommandHandler>> rcon_;
+  std::vector<std::string> rcon_answers_;  // to the latest RCON command
   std::vector<Registered<TickHandler>> ticks_;
   std::vector<Registered<TimerHandler>> timers_;
   std::vector<Registered<ChatMessageHandler>> chat_messages_;
@@ -473,6 +477,7 @@ bool Host::Console(AShooterPlayerController* player, std::string_view line) {
   return impl_->Console(player, line);
 }
 bool Host::Rcon(std::string_view line, int32_t id) { return impl_->Rcon(line, id); }
+const std::vector<std::string>& Host::RconAnswers() const { return impl_->rcon_answers_; }
 void Host::Advance(int seconds) { impl_->Advance(seconds); }
 int64_t Host::Now() const { return impl_->now_; }
 const std::vector<HostCall>& Host::Calls() const { return impl_->calls_; }

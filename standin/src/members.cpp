@@ -164,6 +164,15 @@ void ClientServerChatDirectMessage(AShooterPlayerController* controller, const F
   controller->ServerMessages.push_back(std::move(message));
 }
 
+// The text stays the caller's: it is read here and copied, never kept or freed.
+void RconSendMessage(RCONClientConnection* connection, int id, int /*type*/, FString* message) {
+  static const int kCall = W().CallId("RCONClientConnection.SendMessageW");
+  W().CountCall(nullptr, kCall);
+  const std::string text = ToUtf8(*message);
+  host().Print("[rcon answer to " + std::to_string(id) + "] " + text);
+  connection->Replies.push_back(text);
+}
+
 // An entry of the table, defined against the type the plugin calls it through: a function of
 // another type does not compile.
 template <ArkApi::Game::MemberName Name>
@@ -191,6 +200,7 @@ const std::unordered_map<std::string_view, void*>& Functions() {
       Entry<"AShooterPlayerController.ClientChatMessage">(&ClientChatMessage),
       Entry<"AShooterPlayerController.ClientServerChatDirectMessage">(
           &ClientServerChatDirectMessage),
+      Entry<"RCONClientConnection.SendMessageW">(&RconSendMessage),
   };
   return table;
 }
@@ -208,6 +218,7 @@ const std::unordered_map<std::string_view, FieldGetter>& Fields() {
   static const std::unordered_map<std::string_view, FieldGetter> table{
       {"APrimalTargetableActor.DescriptiveName",
        [](const void* o) { return FieldOf(o, &APrimalTargetableActor::DescriptiveName); }},
+      {"AActor.TargetingTeam", [](const void* o) { return FieldOf(o, &AActor::TargetingTeam); }},
       {"APrimalStructureItemContainer.BoxName",
        [](const void* o) { return FieldOf(o, &APrimalStructureItemContainer::BoxName); }},
       {"APrimalStructureItemContainer.MyInventoryComponent",
@@ -226,6 +237,7 @@ const std::unordered_map<std::string_view, FieldGetter>& Fields() {
 struct BitSpec {
   FieldGetter word;
   uint32_t position;
+  size_t length = sizeof(uint32_t);  // the bytes of the field that holds the bit
 };
 
 const std::unordered_map<std::string_view, BitSpec>& Bits() {
@@ -237,6 +249,9 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
        {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kBlueprintBit}},
       {"UPrimalItem.bIsEngram",
        {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kEngramBit}},
+      {"APlayerController.bIsAdmin",
+       {[](const void* o) { return FieldOf(o, &APlayerController::Flags); },
+        APlayerController::kAdminBit, sizeof(uint8_t)}},
       {"UPrimalItem.bIsRepairing",
        {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kRepairingBit}},
   };
@@ -293,7 +308,7 @@ BitField LookupBitField(const void* object, const std::string& name) {
     return {base, 0, 0, 0};
   }
   return {static_cast<DWORD64>(reinterpret_cast<uintptr_t>(word)), it->second.position, 1,
-          sizeof(uint32_t)};
+          it->second.length};
 }
 
 }  // namespace standin

@@ -123,7 +123,14 @@ struct APrimalStructureItemContainer;
 struct UPrimalInventoryComponent;
 struct UPrimalItem;
 struct RCONClientConnection;
-struct RCONPacket;
+
+// The host's record of one RCON request.
+struct RCONPacket {
+  int32_t Length = 0;
+  int32_t Id = 0;
+  int32_t Type = 0;
+  FString Body;
+};
 
 // The record that "AShooterPlayerController.ClientChatMessage" takes by value. A record passed by
 // value is the callee's on the game's platform: the game frees its FStrings.
@@ -240,6 +247,8 @@ static_assert(sizeof(BitField) == 32 && offsetof(BitField, offset) == 0 &&
               offsetof(BitField, bit_position) == 8 && offsetof(BitField, num_bits) == 16 &&
               offsetof(BitField, length) == 24);
 static_assert(sizeof(EChatSendMode::Type) == 4);
+static_assert(sizeof(RCONPacket) == 32 && offsetof(RCONPacket, Id) == 4 &&
+              offsetof(RCONPacket, Body) == 16);
 static_assert(sizeof(FChatMessage) == 144 && offsetof(FChatMessage, SenderSteamName) == 16 &&
               offsetof(FChatMessage, SenderTribeName) == 32 &&
               offsetof(FChatMessage, SenderId) == 48 && offsetof(FChatMessage, Message) == 56 &&

@@ -66,6 +66,11 @@ ARKAPI_GAME_FUNCTION("AShooterPlayerController.ClientServerChatDirectMessage",
                      void(AShooterPlayerController* controller, const FString* text,
                           FLinearColor color, bool bold));
 
+// The answer to an RCON request: its id, 0, the text, which the caller keeps.
+ARKAPI_GAME_FUNCTION("RCONClientConnection.SendMessageW",
+                     void(RCONClientConnection* connection, int id, int type,
+                          FString* message));
+
 #undef ARKAPI_GAME_FUNCTION
 
 template <MemberName Name>

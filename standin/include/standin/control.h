@@ -229,6 +229,8 @@ class STANDIN_EXPORT Host {
   bool Console(AShooterPlayerController* player, std::string_view line);
   // A command sent over RCON in a request packet with this id; true when a command took it.
   bool Rcon(std::string_view line, int32_t id = 1);
+  // What the plugin answered to the latest RCON command, in order.
+  const std::vector<std::string>& RconAnswers() const;
   // Game time, one second at a time: the frames' tick callbacks, repairs due, delayed runs due,
   // then the timer callbacks.
   void Advance(int seconds = 1);

@@ -39,21 +39,14 @@ struct UObject {
 
 struct UWorld : UObject {};
 
-// The host's record of one RCON request.
-struct RCONPacket {
-  static constexpr int32_t kExecCommand = 2;
-  int32_t Length = 0;
-  int32_t Id = 0;
-  int32_t Type = 0;
-  FString Body;
-};
-
 // One RCON client's connection; what is sent back to it is kept here.
 struct RCONClientConnection {
   std::vector<std::string> Replies;
 };
 
-struct AActor : UObject {};
+struct AActor : UObject {
+  int32_t TargetingTeam = 0;  // a tribe's, or a player's own when tribeless
+};
 
 struct APrimalTargetableActor : AActor {
   FString DescriptiveName;
@@ -67,7 +60,10 @@ struct APrimalDinoCharacter : APrimalCharacter {};
 
 struct AShooterCharacter : APrimalCharacter {};
 
-struct APlayerController : AActor {};
+struct APlayerController : AActor {
+  static constexpr uint32_t kAdminBit = 2;
+  uint8_t Flags = 0;  // bIsAdmin among them
+};
 
 struct AShooterPlayerController : APlayerController {
   FWeakObjectPtr Character;
