@@ -2,6 +2,7 @@
 #include "marking/toggle.h"
 
 #include "config/config.h"
+#include "config/validate.h"
 #include "host/game.h"
 #include "host/messages.h"
 #include "host/string.h"
@@ -40,6 +41,14 @@ void SwitchOff(APrimalStructureItemContainer* container, const host::String& des
   Untrack(self);
 }
 
+// With "OwnerOnly", a box is switched by its own team, or by an admin.
+bool MaySwitch(AShooterPlayerController* controller, APrimalCharacter* character,
+               AActor* container) {
+  if (!IsOwnerOnly() || host::IsAdmin(controller)) return true;
+  return host::TargetingTeam(reinterpret_cast<AActor*>(character)) ==
+         host::TargetingTeam(container);
+}
+
 }  // namespace
 
 void ToggleRepairCommand(AShooterPlayerController* controller, FString* /*message*/,
@@ -54,6 +63,10 @@ void ToggleRepairCommand(AShooterPlayerController* controller, FString* /*messag
     return;
   }
   auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
+  if (!MaySwitch(controller, character, actor)) {
+    Reply(controller, kNotYourBoxKey);
+    return;
+  }
 
   UPrimalInventoryComponent* inventory = host::Inventory(container);
   if (inventory == nullptr || !host::AllowsRemoteRepairing(inventory)) {

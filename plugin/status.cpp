@@ -32,12 +32,11 @@ std::string SweepText() {
                                  sweep.visited == 1 ? "entry" : "entries", sweep.repairs,
                                  sweep.repairs == 1 ? "repair" : "repairs",
                                  static_cast<double>(sweep.nanoseconds) / 1e6);
-  const std::optional<double> budget = SweepBudgetMs();
   if (sweep.cut_short) {
-    text += fmt::format(", cut short by the {} ms budget: next at entry {} of {}", *budget,
+    text += fmt::format(", cut short by the {} ms budget: next at entry {} of {}", *sweep.budget_ms,
                         sweep.next + 1, sweep.listed);
-  } else if (budget) {
-    text += fmt::format(", within the {} ms budget", *budget);
+  } else if (sweep.budget_ms) {
+    text += fmt::format(", within the {} ms budget", *sweep.budget_ms);
   }
   return text;
 }

@@ -232,6 +232,7 @@ void RepairSweep() {
   SweepReport& report = Report();
   report = {};
   report.ran = true;
+  report.budget_ms = budget_ms;
 
   bool round_done = true;
   Walk walk(list, start);

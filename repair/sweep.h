@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace mendwell {
 
@@ -9,13 +10,14 @@ void RepairSweep();
 
 // What the latest sweep did, for the status command.
 struct SweepReport {
-  bool ran = false;         // false until a sweep has walked a list
-  int32_t visited = 0;      // entries looked at
-  int32_t repairs = 0;      // repairs asked of the game
-  int64_t nanoseconds = 0;  // on the sweep's clock
-  bool cut_short = false;   // the time budget ended it before the list did
-  int32_t next = 0;         // where the next sweep goes on, when cut short
-  int32_t listed = 0;       // entries listed when it ended
+  bool ran = false;                 // false until a sweep has walked a list
+  int32_t visited = 0;              // entries looked at
+  int32_t repairs = 0;              // repairs asked of the game
+  int64_t nanoseconds = 0;          // on the sweep's clock
+  bool cut_short = false;           // the time budget ended it before the list did
+  int32_t next = 0;                 // where the next sweep goes on, when cut short
+  int32_t listed = 0;               // entries listed when it ended
+  std::optional<double> budget_ms;  // its time budget, if it had one
 };
 const SweepReport& LastSweep();
 

@@ -228,11 +228,20 @@ void CheckSettings(const Json& section, Report& report) {
           budget->dump()));
     }
   }
-  NoteUnread(section, "Mendwell", {"Enabled", "ChatCommand", "SweepBudgetMs"}, report);
+  if (const auto owner_only = section.find("OwnerOnly");
+      owner_only != section.end() && owner_only->is_boolean() && owner_only->get<bool>()) {
+    report.notes.push_back(Key("Mendwell", "OwnerOnly") +
+                           " is true: only a box's own team, or an admin, switches its repair; "
+                           "others get \"NotYourBox\".");
+  }
+  NoteUnread(section, "Mendwell", {"Enabled", "ChatCommand", "OwnerOnly", "SweepBudgetMs"}, report);
 }
 
-void CheckMessages(const Json& messages, Report& report) {
-  for (const std::string key : kMessageKeys) {
+// `owner_only`: "Mendwell" -> "OwnerOnly" is true, so that "NotYourBox" is sent.
+void CheckMessages(const Json& messages, bool owner_only, Report& report) {
+  std::vector<std::string> keys(std::begin(kMessageKeys), std::end(kMessageKeys));
+  if (owner_only) keys.push_back(kNotYourBoxKey);
+  for (const std::string& key : keys) {
     const auto found = messages.find(key);
     if (found == messages.end()) {
       report.problems.push_back(fmt::format("{} is missing: {}.", Key("Messages", key),
@@ -263,7 +272,8 @@ void CheckMessages(const Json& messages, Report& report) {
           Key("Messages", key)));
     }
   }
-  NoteUnread(messages, "Messages", {std::begin(kMessageKeys), std::end(kMessageKeys)}, report);
+  keys.push_back(kNotYourBoxKey);  // read whenever "OwnerOnly" is true
+  NoteUnread(messages, "Messages", {keys.begin(), keys.end()}, report);
 }
 
 // Keys given twice: the later value is the one the plugin keeps.
@@ -334,7 +344,10 @@ void CheckDocument(const Json& doc, const std::string& text, Report& report) {
     CheckSettings(*section, report);
   }
   if (const auto messages = doc.find("Messages"); messages != doc.end() && messages->is_object()) {
-    CheckMessages(*messages, report);
+    const auto section = doc.find("Mendwell");
+    const bool owner_only = section != doc.end() && section->is_object() &&
+                            section->value("OwnerOnly", Json(false)) == Json(true);
+    CheckMessages(*messages, owner_only, report);
   }
   NoteUnread(doc, "", {"Mendwell", "Messages"}, report);
 }

@@ -357,7 +357,9 @@ TEST(Terminal, ControlCharactersInNamesAreShownEscaped) {
   std::ostringstream shown;
   TerminalSafeBuffer safe(shown.rdbuf());
   std::ostream out(&safe);
-  out << "box \x1B]0;pwned\x07 \xC2\x9B" "2J \xC3\xA9\xC2\xA0\ttab\x7F\n" << std::flush;
+  out << "box \x1B]0;pwned\x07 \xC2\x9B"
+         "2J \xC3\xA9\xC2\xA0\ttab\x7F\n"
+      << std::flush;
   EXPECT_EQ(shown.str(), "box \\x1B]0;pwned\\x07 \\u009B2J \xC3\xA9\xC2\xA0\ttab\\x7F\n");
 }
 
@@ -602,10 +604,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {"config.json must hold one object with \"Mendwell\" and \"Messages\", not an "
                     "array.",
                     "Error reading config: config.json must hold one object"}},
+        ConfigCase{"OwnerOnly",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"OwnerOnly\": true"),
+                   0,
+                   {"no problems", "\"Mendwell\" -> \"OwnerOnly\" is true: only a box's own team"}},
+        ConfigCase{
+            "OwnerOnlyWithoutItsMessage",
+            Replaced(Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"OwnerOnly\": true"),
+                     ",\n    \"NotYourBox\": \"Not your box\"", ""),
+            1,
+            {"\"Messages\" -> \"NotYourBox\" is missing: players read \"No message\""}},
+        ConfigCase{
+            "OwnerOnlyAsText",
+            Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"OwnerOnly\": \"yes\""),
+            1,
+            {"\"Mendwell\" -> \"OwnerOnly\" must be true or false, not the string \"yes\"",
+             kRefused}},
         ConfigCase{"TextAfterTheObject",
                    std::string(kGood) + "\n{\"Mendwell\": {}}\n",
                    1,
-                   {"more text after the end", "line 11, column 1"}},
+                   {"more text after the end", "line 12, column 1"}},
         ConfigCase{"DuplicateKey",
                    Replaced(kGood, "\"Enabled\": true", "\"Enabled\": false, \"Enabled\": true"),
                    1,

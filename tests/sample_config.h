@@ -12,7 +12,8 @@ inline constexpr std::string_view kConfig = R"({
     "AimToStructure": "Aim at a storage box",
     "StructureCantRepairItems": "This box cannot repair items",
     "MendwellON": "Automatic repair is ON",
-    "MendwellOFF": "Automatic repair is OFF"
+    "MendwellOFF": "Automatic repair is OFF",
+    "NotYourBox": "Not your box"
   }
 })";
 

@@ -1,6 +1,7 @@
 // The toggle chat command: what a player sees, and what it does to names and the tracked list.
 #include <string>
 
+#include "config/config.h"
 #include "fixture.h"
 #include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
@@ -49,6 +50,44 @@ TEST_F(ToggleTest, SwitchingOnMarksBothNamesAndTracksTheBox) {
   EXPECT_EQ(world_.BoxName(box), "Tools");
   EXPECT_EQ(TrackedContainers().Num(), 0);
   EXPECT_EQ(world_.Calls("box", "APrimalStructureItemContainer.NetUpdateBoxName"), 2);
+}
+
+// "OwnerOnly": the box's team and admins switch it; a stranger changes nothing.
+TEST_F(ToggleTest, OwnerOnlyLetsTheBoxsTeamAndAnAdminSwitchItAndNoOneElse) {
+  WriteConfig(
+      ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "OwnerOnly": true)"));
+  ReadConfig();
+  auto* box = AimAtBox({.desc = "Chest", .box = "Tools", .team = 7});
+  const struct {
+    const char* who;
+    int32_t team;
+    bool admin;
+    const char* reply;
+    const char* desc;  // after the toggle
+  } cases[] = {
+      {"a stranger", 3, false, "Not your box", "Chest"},
+      {"a tribe mate", 7, false, "Automatic repair is ON", "Chest - Mendwell: ON"},
+      {"an admin of another tribe", 3, true, "Automatic repair is OFF", "Chest"},
+      {"a stranger again", 3, false, "Not your box", "Chest"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    world_.SetTeam(alice_, c.team);
+    world_.SetAdmin(alice_, c.admin);
+    EXPECT_EQ(Toggle(), c.reply);
+    EXPECT_EQ(world_.DescriptiveName(box), c.desc);
+  }
+  EXPECT_EQ(world_.BoxName(box), "Tools");
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+  EXPECT_EQ(world_.Calls("box", "APrimalStructureItemContainer.NetUpdateBoxName"), 2)
+      << "a stranger's toggles change no name";
+}
+
+TEST_F(ToggleTest, WithoutOwnerOnlyAnyPlayerSwitchesAnyBox) {
+  auto* box = AimAtBox({.desc = "Chest", .team = 7});
+  world_.SetTeam(alice_, 3);
+  EXPECT_EQ(Toggle(), "Automatic repair is ON");
+  EXPECT_EQ(world_.DescriptiveName(box), "Chest - Mendwell: ON");
 }
 
 TEST_F(ToggleTest, AsksForTheAimedActorWithTheGamesArguments) {

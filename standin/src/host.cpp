@@ -150,8 +150,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
       const HandedLine message(line);
       if (auto* entry = Match(chat_, line)) {
         auto handler = entry->handler;
-        RunAs(entry->owner,
-              [&] { (*handler)(player, message.Get(), EChatSendMode::GlobalChat); });
+        RunAs(entry->owner, [&] { (*handler)(player, message.Get(), EChatSendMode::GlobalChat); });
         taken = true;
       }
       ForEachStillThere(chat_messages_, [&](const auto& callback) {
@@ -190,7 +189,14 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
     auto handler = entry->handler;
     rcon_answers_.clear();
     RunAs(entry->owner, [&] { (*handler)(&connection, &packet, world().GameWorld()); });
-    rcon_answers_ = connection.Replies;
+    for (const auto& [answer_id, text] : connection.Replies) {
+      // The client matches an answer to its request by the id.
+      if (answer_id != id) {
+        Violation("an RCON answer went out with the id " + std::to_string(answer_id) +
+                  " to the request " + std::to_string(id) + "; the client would not match it");
+      }
+      rcon_answers_.push_back(text);
+    }
     return true;
   }
 
@@ -245,7 +251,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
       if (error) *error = reason;
       unloaded_[instance] = name;
       ReportWhatIsLeftBy(instance);
-    ForgetIfDone(instance);
+      ForgetIfDone(instance);
       return false;
     }
     loaded_[instance] = {name, handle};

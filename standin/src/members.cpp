@@ -170,7 +170,7 @@ void RconSendMessage(RCONClientConnection* connection, int id, int /*type*/, FSt
   W().CountCall(nullptr, kCall);
   const std::string text = ToUtf8(*message);
   host().Print("[rcon answer to " + std::to_string(id) + "] " + text);
-  connection->Replies.push_back(text);
+  connection->Replies.push_back({id, text});
 }
 
 // An entry of the table, defined against the type the plugin calls it through: a function of

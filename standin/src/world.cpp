@@ -98,11 +98,32 @@ AShooterPlayerController* World::AddPlayer(const std::string& id, bool with_char
   return player;
 }
 
+void World::SetTeam(AShooterPlayerController* player, int32_t team) {
+  player->TargetingTeam = team;
+  if (UObject* character = Resolve(player->Character)) {
+    static_cast<AActor*>(character)->TargetingTeam = team;
+  }
+}
+
+int32_t World::TeamOf(const AShooterPlayerController* player) const {
+  return player->TargetingTeam;
+}
+
+void World::SetAdmin(AShooterPlayerController* player, bool admin) {
+  const auto bit = static_cast<uint8_t>(1u << APlayerController::kAdminBit);
+  player->Flags = static_cast<uint8_t>(admin ? player->Flags | bit : player->Flags & ~bit);
+}
+
+bool World::IsAdmin(const AShooterPlayerController* player) const {
+  return (player->Flags >> APlayerController::kAdminBit & 1u) != 0;
+}
+
 APrimalStructureItemContainer* World::AddContainer(const std::string& id,
                                                    const ContainerSetup& setup) {
   auto* container = Make<APrimalStructureItemContainer>(id, &kContainerClass);
   AssignString(container->DescriptiveName, setup.desc);
   AssignString(container->BoxName, setup.box);
+  container->TargetingTeam = setup.team;
   if (setup.inventory) {
     auto* inventory = Make<UPrimalInventoryComponent>(id + ".inventory", &kInventoryClass);
     if (setup.remote) inventory->Flags |= 1u << UPrimalInventoryComponent::kAllowRemoteRepairingBit;

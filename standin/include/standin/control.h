@@ -59,6 +59,7 @@ struct ContainerSetup {
   bool repairing = true;  // what IsRepairingAllowed answers
   bool inventory = true;  // false: MyInventoryComponent is null
   int64_t resources = INT64_MAX / 2;
+  int32_t team = 0;  // AActor.TargetingTeam
 };
 
 struct ItemSetup {
@@ -96,6 +97,11 @@ class STANDIN_EXPORT World {
   APrimalDinoCharacter* AddCreature(const std::string& id);
 
   void Aim(AShooterPlayerController* player, AActor* target);  // null: aims at nothing
+  // A player's team is its character's; the controller takes it too.
+  void SetTeam(AShooterPlayerController* player, int32_t team);
+  int32_t TeamOf(const AShooterPlayerController* player) const;
+  void SetAdmin(AShooterPlayerController* player, bool admin);
+  bool IsAdmin(const AShooterPlayerController* player) const;
   void Queue(APrimalStructureItemContainer* container, UPrimalItem* item);
   void Rename(APrimalTargetableActor* actor, std::string_view desc);
   void Destroy(UObject* object);

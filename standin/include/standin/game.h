@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin/export.h"
@@ -39,9 +40,9 @@ struct UObject {
 
 struct UWorld : UObject {};
 
-// One RCON client's connection; what is sent back to it is kept here.
+// One RCON client's connection; what is sent back to it is kept here, with the id it went with.
 struct RCONClientConnection {
-  std::vector<std::string> Replies;
+  std::vector<std::pair<int, std::string>> Replies;
 };
 
 struct AActor : UObject {

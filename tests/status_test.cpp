@@ -1,0 +1,112 @@
+// The status and RCON commands: what an operator reads, and that it costs the game nothing.
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fixture.h"
+#include "marking/tracked_containers.h"
+#include "plugin/lifecycle.h"
+#include "repair/sweep.h"
+
+namespace mendwell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class StatusTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    // A millisecond a read, so that a sweep's time reads the same on every machine.
+    SetSweepClock([] {
+      static int64_t now = 0;
+      return now += 1'000'000;
+    });
+  }
+  void TearDown() override {
+    SetSweepClock(nullptr);
+    PluginTest::TearDown();
+  }
+
+  // The status line on the console, checked to be the same over RCON.
+  std::string Status() {
+    admin_ = admin_ != nullptr ? admin_ : world_.AddPlayer("admin");
+    const size_t before = admin_->ServerMessages.size();
+    EXPECT_TRUE(host_.Console(admin_, "Mendwell.Status"));
+    EXPECT_EQ(admin_->ServerMessages.size(), before + 1);
+    const standin::ServerMessage& message = admin_->ServerMessages.back();
+    EXPECT_EQ(message.color.R, 1.0f) << "in white";
+    EXPECT_EQ(message.color.B, 1.0f) << "in white";
+    EXPECT_TRUE(host_.Rcon("Mendwell.Status", 11));
+    EXPECT_EQ(host_.RconAnswers(), Lines{message.text});
+    return message.text;
+  }
+
+  void TrackMarkedBox(const std::string& id) {
+    auto* box = world_.AddContainer(id, {.desc = "Chest - Mendwell: ON"});
+    world_.AddItem(box, id + ".pick", {.durability = 10});
+    Track(box);
+  }
+
+  AShooterPlayerController* admin_ = nullptr;
+};
+
+TEST_F(StatusTest, WithNothingTrackedItSaysSo) {
+  Load();
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 0 boxes tracked (0 entries); no "
+            "sweep yet");
+  EXPECT_TRUE(PluginLog().empty()) << "the status writes no log line";
+}
+
+TEST_F(StatusTest, ItTellsTheBoxesAndWhatTheLatestSweepDid) {
+  Load();
+  host_.Advance(1);  // the restore runs and finds nothing
+  TrackMarkedBox("a");
+  TrackMarkedBox("b");
+  Track(world_.FindAs<APrimalStructureItemContainer>("a"));
+  host_.Advance(1);  // a's pick is under repair when a comes round again
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 2 boxes tracked (3 entries); last "
+            "sweep 3 entries, asked 2 repairs, took 1.000 ms");
+
+  WriteConfig(
+      ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
+  host_.Console(admin_, "Mendwell.Reload");
+  EXPECT_EQ(Status(),
+            "Mendwell is disabled, chat command \"/mendwell\"; 2 boxes tracked (3 entries); last "
+            "sweep 3 entries, asked 2 repairs, took 1.000 ms")
+      << "the latest sweep, as it ran";
+}
+
+TEST_F(StatusTest, ASweepCutShortByItsBudgetSaysHowFarItGot) {
+  WriteConfig(
+      ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
+  Load();
+  host_.Advance(1);
+  for (const char* id : {"a", "b", "c"}) TrackMarkedBox(id);
+  host_.Advance(1);
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 3 boxes tracked (3 entries); last "
+            "sweep 1 entry, asked 1 repair, took 2.000 ms, cut short by the 0.5 ms budget: next at "
+            "entry 2 of 3");
+}
+
+TEST_F(StatusTest, ReloadOverRconAnswersTheConsolesWordsAndABrokenFileKeepsTheConfig) {
+  Load();
+  EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 7));
+  EXPECT_EQ(host_.RconAnswers(), Lines{"Reloaded config"});
+
+  WriteConfig(ConfigWithSettings(R"("Enabled": "yes", "ChatCommand": "/mendwell")"));
+  auto* admin = world_.AddPlayer("admin");
+  EXPECT_TRUE(host_.Console(admin, "Mendwell.Reload"));
+  ASSERT_EQ(admin->ServerMessages.size(), 1u);
+  EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 8));
+  EXPECT_EQ(host_.RconAnswers(), Lines{admin->ServerMessages[0].text}) << "the same words";
+  EXPECT_EQ(host_.RconAnswers(),
+            Lines{"\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"yes\""});
+  EXPECT_TRUE(IsEnabled()) << "the working configuration is kept";
+}
+
+}  // namespace
+}  // namespace mendwell::testing
