@@ -47,6 +47,9 @@ Parsed ParseContainer(Args& args, const Context&) {
   if (auto resources = args.Option("resources")) {
     setup.resources = Whole(args, "resources=", *resources, 0);
   }
+  if (auto team = args.Option("team")) {
+    setup.team = static_cast<int32_t>(Whole(args, "team=", *team, 0, INT32_MAX));
+  }
   args.End();
   return Step([id, setup](Server& server) { server.AddContainer(id, setup); });
 }
@@ -107,8 +110,17 @@ Parsed ParseCreature(Args& args, const Context&) {
 Parsed ParsePlayer(Args& args, const Context&) {
   const std::string id = args.Word("<id>");
   const bool character = args.YesNo("character", true);
+  int32_t team = 0;
+  if (auto given = args.Option("team")) {
+    team = static_cast<int32_t>(Whole(args, "team=", *given, 0, INT32_MAX));
+  }
+  const bool admin = args.YesNo("admin", false);
   args.End();
-  return Step([=](Server& server) { server.AddPlayer(id, character); });
+  return Step([=](Server& server) {
+    server.AddPlayer(id, character);
+    standin::world().SetTeam(server.Player(id), team);
+    standin::world().SetAdmin(server.Player(id), admin);
+  });
 }
 
 Parsed ParseAim(Args& args, const Context&) {
@@ -323,10 +335,10 @@ struct Command {
 constexpr Command kCommands[] = {
     {"container", "a storage container",
      "container <id> [desc=\"<text>\"] [box=\"<text>\"] [remote=yes|no] [repairing=yes|no] "
-     "[inventory=yes|no] [resources=<n>]",
+     "[inventory=yes|no] [resources=<n>] [team=<n>]",
      "a storage container; remote: its inventory allows remote repairing (yes), repairing: what "
      "IsRepairingAllowed answers (yes), inventory=no: it has none, resources: what repairs can "
-     "draw on (plenty)",
+     "draw on (plenty), team: its owners' team (0)",
      ParseContainer},
     {"item", "an item in a container",
      "item <container> <item> [durability=<cur>/<max>] [blueprint] [engram] [repairing] "
@@ -339,8 +351,10 @@ constexpr Command kCommands[] = {
     {"wear", "an item wears down", "wear <container> <item> <durability>",
      "the item wears down to that durability", ParseWear},
     {"creature", "a creature", "creature <id>", "a creature", ParseCreature},
-    {"player", "a player", "player <id> [character=no]",
-     "a player, with a character unless told otherwise", ParsePlayer},
+    {"player", "a player", "player <id> [character=no] [team=<n>] [admin=yes]",
+     "a player, with a character unless told otherwise, in team 0 (its tribe's) and no admin "
+     "unless told otherwise",
+     ParsePlayer},
     {"aim", "what a player aims at", "aim <player> <actor>|nothing",
      "what the player's character aims at", ParseAim},
     {"destroy", "the game destroys it", "destroy <actor>",

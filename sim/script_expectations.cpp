@@ -141,6 +141,20 @@ Expectation ExpectNoLog(Args& args) {
   };
 }
 
+Expectation ExpectRcon(Args& args) {
+  const std::string text = args.Word("\"<text>\"");
+  args.End();
+  return [=](Server&) -> Found {
+    const std::vector<std::string>& answers = standin::host().RconAnswers();
+    std::string sent;
+    for (const std::string& answer : answers) {
+      if (answer.find(text) != std::string::npos) return std::nullopt;
+      sent += "\n          " + Quoted(answer);
+    }
+    return answers.empty() ? "no answer to the latest RCON command" : "only these answers:" + sent;
+  };
+}
+
 Expectation ExpectLoaded(Args& args) {
   const std::string plugin = args.Word("<plugin>");
   const std::string answer = args.Word("yes or no");
@@ -196,6 +210,8 @@ constexpr ExpectForm kExpectForms[] = {
      ExpectLog},
     {"nolog", "expect nolog \"<text>\"", "no log line of the latest step holds the text",
      ExpectNoLog},
+    {"rcon", "expect rcon \"<text>\"",
+     "an answer the plugin sent to the latest RCON command holds the text", ExpectRcon},
     {"loaded", "expect loaded <plugin> yes|no",
      "whether the host holds the plugin's module; a plugin whose load failed is not loaded",
      ExpectLoaded},

@@ -247,6 +247,8 @@ void SaveContainer(SaveWriter& out, const APrimalStructureItemContainer& contain
   out.String(world.DescriptiveName(&container), "the desc of " + place);
   out.Key("box");
   out.String(world.BoxName(&container), "the box name of " + place);
+  // Only when it is set: a save without teams stays as it was.
+  if (container.TargetingTeam != 0) out.Whole("team", container.TargetingTeam);
   const UPrimalInventoryComponent* inventory = container.MyInventoryComponent;
   if (inventory == nullptr) {
     out.Flag("inventory", false);
@@ -304,6 +306,8 @@ void WriteWorld(SaveWriter& out) {
     out.Key("id", true);
     out.String(player.Id, "the id of a player");
     out.Flag("character", world.HasCharacter(&player));
+    if (world.TeamOf(&player) != 0) out.Whole("team", world.TeamOf(&player));
+    if (world.IsAdmin(&player)) out.Flag("admin", true);
     out.Raw("}");
   });
   out.Raw(",\n");
@@ -498,6 +502,7 @@ void LoadContainer(const Json& saved, size_t index, std::unordered_set<std::stri
   setup.repairing = entry.Flag("repairing", setup.repairing);
   setup.inventory = entry.Flag("inventory", setup.inventory);
   setup.resources = entry.Whole("resources", setup.resources, 0);
+  setup.team = static_cast<int32_t>(entry.Whole("team", 0, 0, INT32_MAX));
   const Json& items = entry.List("items");
   const Json& queue = entry.List("queue");
   if (!setup.inventory && (!items.empty() || !queue.empty())) {
@@ -616,7 +621,9 @@ void LoadWorld(const std::filesystem::path& file) {
       Entry player(players[i], fmt::format("player {}", i + 1));
       const std::string id = player.Id(ids);
       player.Rename("player " + Quoted(id));
-      world.AddPlayer(id, player.Flag("character", true));
+      AShooterPlayerController* added = world.AddPlayer(id, player.Flag("character", true));
+      world.SetTeam(added, static_cast<int32_t>(player.Whole("team", 0, 0, INT32_MAX)));
+      world.SetAdmin(added, player.Flag("admin", false));
     }
     const Json& creatures = top.List("creatures");
     for (size_t i = 0; i < creatures.size(); ++i) {
@@ -632,9 +639,12 @@ void LoadWorld(const std::filesystem::path& file) {
 std::string DescribeActor(AActor* actor) {
   standin::World& world = standin::world();
   if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
-    if (!world.HasCharacter(player)) return fmt::format("player {} (no character)\n", player->Id);
+    std::string who = player->Id;
+    if (world.TeamOf(player) != 0) who += fmt::format(" team={}", world.TeamOf(player));
+    if (world.IsAdmin(player)) who += " admin=yes";
+    if (!world.HasCharacter(player)) return fmt::format("player {} (no character)\n", who);
     AActor* aimed = world.AimedActor(player);
-    return fmt::format("player {} aims at {}\n", player->Id, aimed ? aimed->Id : "nothing");
+    return fmt::format("player {} aims at {}\n", who, aimed ? aimed->Id : "nothing");
   }
   if (dynamic_cast<APrimalDinoCharacter*>(actor) != nullptr) {
     return fmt::format("creature {}\n", actor->Id);
@@ -644,6 +654,7 @@ std::string DescribeActor(AActor* actor) {
   std::string text =
       fmt::format("container {} desc={} box={}", container->Id,
                   Quoted(world.DescriptiveName(container)), Quoted(world.BoxName(container)));
+  if (container->TargetingTeam != 0) text += fmt::format(" team={}", container->TargetingTeam);
   const UPrimalInventoryComponent* inventory = container->MyInventoryComponent;
   if (inventory == nullptr) return text + " inventory=no\n";
   text +=
