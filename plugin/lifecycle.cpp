@@ -171,17 +171,14 @@ void Remove(const Registration& registration) {
 
 // Takes out the registrations of these kinds, in the order they were made.
 void WithdrawKinds(std::initializer_list<Kind> kinds) {
+  const auto selected = [&kinds](const Registration& registration) {
+    return std::find(kinds.begin(), kinds.end(), registration.kind) != kinds.end();
+  };
   std::vector<Registration>& registered = State().registered;
   for (const Registration& registration : registered) {
-    if (std::find(kinds.begin(), kinds.end(), registration.kind) != kinds.end()) {
-      Remove(registration);
-    }
+    if (selected(registration)) Remove(registration);
   }
-  registered.erase(std::remove_if(registered.begin(), registered.end(),
-                                  [&](const Registration& r) {
-                                    return std::find(kinds.begin(), kinds.end(), r.kind) !=
-                                           kinds.end();
-                                  }),
+  registered.erase(std::remove_if(registered.begin(), registered.end(), selected),
                    registered.end());
 }
 
