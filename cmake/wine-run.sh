@@ -30,14 +30,16 @@ fi
 # Wine's background services outlive the program that starts them and hold on to its output, so a
 # caller that reads the output to its end (ctest does) would wait seconds for them to quit. Start
 # the server and the services here, with their output elsewhere; the server stays a few seconds
-# after the last program, so that a run of tests shares them.
-# The services never get the lock's descriptor: they would hold the lock for as long as they run.
+# after the last program, so that a run of tests shares them. The services never get the lock's
+# descriptor: they would hold the lock for as long as they run.
+# Programs started side by side check for the server one at a time: one that found the server
+# still starting would run while the prefix is being made or its services started, and fail at
+# random.
 mkdir -p "$prefix"
+exec 9>"$prefix/.mendwell-lock"
+flock 9
 if ! wineserver -k0 2>/dev/null; then
-  wineserver -p5 </dev/null >/dev/null 2>&1 || true
-  # The first program of a fresh build makes the prefix; programs started alongside wait for it.
-  exec 9>"$prefix/.mendwell-lock"
-  flock 9
+  wineserver -p5 </dev/null >/dev/null 2>&1 9>&- || true
   if [[ ! -f $prefix/.mendwell-ready ]]; then
     if ! "$wine" wineboot --init </dev/null >"$prefix/wineboot.log" 2>&1 9>&-; then
       echo "$0: making the wine prefix $prefix failed; see $prefix/wineboot.log" >&2
@@ -47,8 +49,8 @@ if ! wineserver -k0 2>/dev/null; then
   else
     "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
-  exec 9>&-
 fi
+exec 9>&-
 
 # A failure always says something, also when the program could print nothing.
 status=0

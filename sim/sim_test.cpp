@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,11 +46,15 @@ namespace fs = std::filesystem;
 class TempFile {
  public:
   explicit TempFile(const std::string& content) {
+    // Unique across the test processes that ctest runs side by side: the clock alone is not,
+    // where two processes start within one of its ticks (as under wine), and one would remove
+    // the other's file.
+    static const std::string process_tag =
+        std::to_string(std::random_device{}()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     static std::atomic<int> counter{0};
     path_ = fs::temp_directory_path() /
-            ("mendwell-sim-test-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
-             std::to_string(counter++));
+            ("mendwell-sim-test-" + process_tag + "-" + std::to_string(counter++));
     std::ofstream(path_, std::ios::binary) << content;
   }
   ~TempFile() {
