@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/world_benchmark.h"
 #include "config/config.h"
 #include "host/logger.h"
 #include "host/string.h"
@@ -536,11 +537,14 @@ int main(int argc, char** argv) {
   }
   argc = kept;
   Register(quick);
+  mendwell::bench::RegisterWorldLoads(quick);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   PrintRatios(collector, quick);
+  mendwell::bench::PrintWorldLoads(
+      [&collector](const std::string& name) { return collector.Find(name); });
   PrintAllocations();
   ClearWorld();
   benchmark::Shutdown();
