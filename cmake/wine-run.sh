@@ -12,8 +12,9 @@ shift
 
 export WINEPREFIX=$prefix
 export WINEARCH=win64
-# Also hides Debian's hint about the missing 32-bit wine, which a 64-bit build never needs.
-export WINEDEBUG=${MENDWELL_WINEDEBUG:--all}
+# Also hides Debian's hint about the missing 32-bit wine, which a 64-bit build never needs. The
+# errors of wine's memory setup stay on: the one start failure that is wine's own shows there.
+export WINEDEBUG=${MENDWELL_WINEDEBUG:--all,err+virtual}
 # No mono or gecko install prompts; the project's own version.dll beside the exe, not wine's.
 export WINEDLLOVERRIDES="mscoree,mshtml=;version=n,b"
 unset DISPLAY WAYLAND_DISPLAY
@@ -52,9 +53,21 @@ if ! wineserver -k0 2>/dev/null; then
 fi
 exec 9>&-
 
-# A failure always says something, also when the program could print nothing.
-status=0
-"$wine" "$@" || status=$?
+# Now and then wine 8 fails to start a program at all: "failed to map the shared user data"
+# (c0000018), a clash at the fixed address it needs, before any code of the program runs. Only
+# that start is made again, and it is said; any failure of the program itself stands, and always
+# says something, also when the program could print nothing.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+for attempt in 1 2 3; do
+  # The program's errors go on to the caller as they come, and into a copy for the check below.
+  { "$wine" "$@" 2>&1 1>&3 3>&- | tee "$errors" >&2; } 3>&1 && status=0 || status=${PIPESTATUS[0]}
+  if ((status != 0)) && grep -q "failed to map the shared user data" "$errors"; then
+    echo "$0: wine could not start $(basename "$1") (attempt $attempt); starting it again" >&2
+    continue
+  fi
+  break
+done
 if ((status != 0)); then
   echo "$0: $(basename "$1") exited with status $status under wine" >&2
 fi
