@@ -177,6 +177,12 @@ TEST_F(StrictHostTest, AFieldAskedOfTheWrongObjectIsReportedNotRepaired) {
                    "the bit field UPrimalItem.bIsBlueprint was asked of an object of another "
                    "class; the real host gives an address that is not that field's"}));
   EXPECT_TRUE(host_.UnknownMembers().empty()) << "known names, wrongly used";
+
+  // A null object is reported whatever the name: a read through the answer crashes.
+  host_.ClearViolations();
+  GetAddress(nullptr, std::string("AActor.NoSuchField"));
+  GetBitField(static_cast<const void*>(nullptr), std::string("AActor.bNoSuchBit"));
+  EXPECT_EQ(host_.Violations().size(), 2u);
 }
 
 // Each of the 13 entries of the registry, in the host's table order, reaches what it registers.

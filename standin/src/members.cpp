@@ -272,15 +272,16 @@ void* LookupFunction(const std::string& name) {
 
 DWORD64 LookupField(const void* object, const std::string& name) {
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
-  auto it = Fields().find(name);
-  if (it == Fields().end() || host().IsHidden(name)) {
-    host().NoteUnknownMember(name);
-    return base;
-  }
+  // Whatever the name: a read through what the host gives for a null object crashes.
   if (object == nullptr) {
     host().AddViolation("the field " + name +
                         " was asked of a null object; the real host gives its bare offset, and "
                         "a read through it crashes the server");
+    return base;
+  }
+  auto it = Fields().find(name);
+  if (it == Fields().end() || host().IsHidden(name)) {
+    host().NoteUnknownMember(name);
     return base;
   }
   void* field = it->second(object);
@@ -295,18 +296,20 @@ DWORD64 LookupField(const void* object, const std::string& name) {
 
 BitField LookupBitField(const void* object, const std::string& name) {
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
+  const auto wrong_object = [&](const char* what) {
+    host().AddViolation("the bit field " + name + " was asked of " + what +
+                        "; the real host gives an address that is not that field's");
+    return BitField{base, 0, 0, 0};
+  };
+  // Whatever the name: a read through what the host gives for a null object crashes.
+  if (object == nullptr) return wrong_object("a null object");
   auto it = Bits().find(name);
   if (it == Bits().end() || host().IsHidden(name)) {
     host().NoteUnknownMember(name);
     return {base, 0, 0, 0};
   }
-  void* word = object == nullptr ? nullptr : it->second.word(object);
-  if (word == nullptr) {
-    host().AddViolation("the bit field " + name + " was asked of " +
-                        (object == nullptr ? "a null object" : "an object of another class") +
-                        "; the real host gives an address that is not that field's");
-    return {base, 0, 0, 0};
-  }
+  void* word = it->second.word(object);
+  if (word == nullptr) return wrong_object("an object of another class");
   return {static_cast<DWORD64>(reinterpret_cast<uintptr_t>(word)), it->second.position, 1,
           it->second.length};
 }
