@@ -301,6 +301,12 @@ void Sweep(benchmark::State& state, bool damaged, void (*sweep)()) {
   state.counters["per_item"] = Per(items);
 }
 
+// The plugin's own sweep, with storage kept from run to run as the loaded plugin keeps it.
+void PluginSweep() {
+  static mendwell::Sweeper sweeper;
+  sweeper.Run();
+}
+
 void Stale(benchmark::State& state) {
   const int boxes = static_cast<int>(state.range(0));
   const Built& built = World({.boxes = boxes, .items = 0, .desc = "Chest"});
@@ -308,7 +314,7 @@ void Stale(benchmark::State& state) {
     state.PauseTiming();
     TrackAll(built);
     state.ResumeTiming();
-    mendwell::RepairSweep();
+    PluginSweep();
   }
   state.counters["per_entry"] = Per(boxes);
 }
@@ -337,9 +343,10 @@ void Toggle(benchmark::State& state) {
   if (player == nullptr || world.Find("player") == nullptr) player = world.AddPlayer("player");
   world.Aim(player, built.boxes[static_cast<size_t>(boxes / 2)]);
   int done = 0;
+  mendwell::ListPlace sweep_place;
   for (auto _ : state) {
-    mendwell::ToggleRepairCommand(player, nullptr, false);
-    mendwell::ToggleRepairCommand(player, nullptr, false);
+    mendwell::ToggleRepairCommand(player, sweep_place);
+    mendwell::ToggleRepairCommand(player, sweep_place);
     if (++done % 1024 == 0) {
       state.PauseTiming();
       player->Replies.clear();
@@ -385,8 +392,7 @@ void Register(bool quick) {
     const char* name;
     void (*sweep)();
   };
-  const Way ways[] = {
-      {"plugin", &mendwell::RepairSweep}, {"floor", &FloorSweep}, {"bare", &BareSweep}};
+  const Way ways[] = {{"plugin", &PluginSweep}, {"floor", &FloorSweep}, {"bare", &BareSweep}};
   for (int64_t n : items) {
     for (bool damaged : {false, true}) {
       for (const Way& way : ways) {
@@ -503,7 +509,7 @@ void PrintAllocations() {
     const Built& built = World(c.shape);
     TrackAll(built);
     SetDamage(built, c.damaged);
-    mendwell::RepairSweep();
+    PluginSweep();
     constexpr int kSweeps = 10;
     uint64_t game = 0;
     uint64_t heap = 0;
@@ -511,7 +517,7 @@ void PrintAllocations() {
       SetDamage(built, c.damaged);
       const uint64_t game_before = standin::allocator().Taken();
       const uint64_t heap_before = heap_allocations;
-      mendwell::RepairSweep();
+      PluginSweep();
       game += standin::allocator().Taken() - game_before;
       heap += heap_allocations - heap_before;
     }

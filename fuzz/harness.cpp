@@ -12,7 +12,6 @@
 #include <fstream>
 #include <tuple>
 
-
 #include "config/config.h"
 #include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
@@ -181,9 +180,6 @@ PluginRun RunPlugin(std::string_view config) {
   run.error_log = FirstError();
 
   Unload();
-  // The library's globals, as detaching the module destroys them.
-  TrackedContainers() = TrackedList();
-  PluginConfig() = nullptr;
   world.Clear();
   const size_t live = standin::allocator().LiveBlocks();
   if (live != blocks_at_start + host_blocks) {

@@ -34,16 +34,12 @@ void* Realloc(void* block, size_t size) {
 void Free(void* block) noexcept {
   if (block == nullptr) return;
   // Called from destructors, where an exception would end the server.
-  static bool logged = false;
   try {
     if (auto* free = FindFunction<"FMemory.Free">()) {
       free(block);
       return;
     }
-    if (!logged && HasLogger()) {
-      logged = true;
-      LogError("Game member not found: FMemory.Free; game memory is left allocated");
-    }
+    LogErrorOnce("Game member not found: FMemory.Free; game memory is left allocated");
   } catch (...) {
   }
 }

@@ -4,8 +4,10 @@
 
 #include <arkapi/api.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #if __has_include(<spdlog/version.h>)
 #include <spdlog/version.h>  // spdlog 1 says its version; 0.16 has no such header
@@ -18,13 +20,19 @@ namespace {
 
 constexpr const char* kPattern = "%D %R [%n][%l] %v";
 
-std::shared_ptr<spdlog::logger>& Holder() {
-  static std::shared_ptr<spdlog::logger> logger;
-  return logger;
+// The logger, and the lines it has written once: both made new by each load's InitLogger.
+struct PluginLogger {
+  std::shared_ptr<spdlog::logger> logger;
+  std::vector<std::string> said_once;
+};
+
+PluginLogger& Holder() {
+  static PluginLogger holder;
+  return holder;
 }
 
 void Write(spdlog::level::level_enum level, std::string_view text) {
-  const auto& logger = Holder();
+  const auto& logger = Holder().logger;
   if (logger == nullptr) return;
 #if defined(SPDLOG_VER_MAJOR)
   logger->log(level, spdlog::string_view_t(text.data(), text.size()));
@@ -50,12 +58,19 @@ void InitLogger() {
   logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
 #endif
   logger->flush_on(spdlog::level::info);
-  Holder() = std::move(logger);
+  Holder() = {std::move(logger), {}};
 }
 
-bool HasLogger() { return Holder() != nullptr; }
-
 void LogError(std::string_view text) { Write(spdlog::level::err, text); }
+
+void LogErrorOnce(std::string_view text) {
+  PluginLogger& holder = Holder();
+  if (holder.logger == nullptr) return;
+  std::vector<std::string>& said = holder.said_once;
+  if (std::find(said.begin(), said.end(), text) != said.end()) return;
+  said.emplace_back(text);
+  LogError(text);
+}
 void LogInfo(std::string_view text) { Write(spdlog::level::info, text); }
 
 }  // namespace mendwell

@@ -26,10 +26,7 @@ void RestoreTrackedContainers() {
     AActor* actor = actors[i];
     if (actor == nullptr) continue;
     auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
-    if (host::Find(host::View(host::DescriptiveName(container)), kMarkerWide,
-                   /*ignore_case=*/true) < 0) {
-      continue;
-    }
+    if (!CarriesMarker(container)) continue;
     // Room at the first match for every actor still to come: one growth instead of many, and
     // none at all for a world without marked containers.
     if (!reserved) {

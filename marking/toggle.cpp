@@ -12,33 +12,10 @@
 namespace mendwell {
 namespace {
 
-using host::Widen;
-
 void Reply(AShooterPlayerController* controller, const std::string& key) {
   const host::String text = GetMessage(key);
   const host::String sender = GetMessage("Sender");
   host::SendChatMessage(controller, sender, text);
-}
-
-void SwitchOn(APrimalStructureItemContainer* container, const host::String& description,
-              const FWeakObjectPtr& self) {
-  description.Appended(Widen(kDescriptionSuffix)).MoveInto(host::DescriptiveName(container));
-  const host::String box =
-      host::String::CopyOf(host::BoxName(container)).FormattedInto(Widen(kBoxNameFormat));
-  host::NetUpdateBoxName(container, box.Get());
-  TrackedContainers().Add(self);
-}
-
-void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
-               const FWeakObjectPtr& self) {
-  // In any letter case, as the switch itself reads the mark: what answers "OFF" is off.
-  description.Without(Widen(kDescriptionSuffix), /*ignore_case=*/true)
-      .MoveInto(host::DescriptiveName(container));
-  const host::String box = host::String::CopyOf(host::BoxName(container))
-                               .Without(Widen(kBoxNameSuffix), /*ignore_case=*/true);
-  host::NetUpdateBoxName(container, box.Get());
-  // One pass: removing what is not listed changes nothing, so no membership test first.
-  Untrack(self);
 }
 
 // With "OwnerOnly", a box is switched by its own team, or by an admin.
@@ -51,8 +28,7 @@ bool MaySwitch(AShooterPlayerController* controller, APrimalCharacter* character
 
 }  // namespace
 
-void ToggleRepairCommand(AShooterPlayerController* controller, FString* /*message*/,
-                         bool /*mode*/) {
+void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_place) {
   if (!IsEnabled() || controller == nullptr) return;
 
   APrimalCharacter* character = host::GetPlayerCharacter(controller);
@@ -77,11 +53,14 @@ void ToggleRepairCommand(AShooterPlayerController* controller, FString* /*messag
   // Taken now, so that the list is changed through the weak reference alone.
   const FWeakObjectPtr self = host::MakeWeak(object);
   const host::String description = host::String::CopyOf(host::DescriptiveName(container));
-  if (description.Find(Widen(kDescriptionSuffix), /*ignore_case=*/true) >= 0) {
-    SwitchOff(container, description, self);
+  if (HasSwitchSuffix(description)) {
+    TakeMarksOff(container, description);
+    // One pass: removing what is not listed changes nothing, so no membership test first.
+    Untrack(self, &sweep_place);
     Reply(controller, "MendwellOFF");
   } else {
-    SwitchOn(container, description, self);
+    PutMarks(container, description);
+    TrackedContainers().Add(self);
     Reply(controller, "MendwellON");
   }
 }

@@ -3,8 +3,12 @@
 
 #include <arkapi/api.h>
 
+#include "marking/tracked_containers.h"
+
 namespace mendwell {
 
-void ToggleRepairCommand(AShooterPlayerController* controller, FString* message, bool mode);
+// `sweep_place` is where a sweep cut short by its budget goes on: a switch-off keeps it on its
+// entry.
+void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_place);
 
 }  // namespace mendwell

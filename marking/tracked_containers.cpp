@@ -14,18 +14,18 @@ void Track(APrimalStructureItemContainer* container) {
   TrackedContainers().Add(host::MakeWeak(reinterpret_cast<UObject*>(container)));
 }
 
-int32_t Untrack(const FWeakObjectPtr& entry) {
+int32_t Untrack(const FWeakObjectPtr& entry, ListPlace* keep) {
   // A copy: the caller's reference may point into the list that is about to move.
   const FWeakObjectPtr gone = entry;
   TrackedList& list = TrackedContainers();
-  ResumePoint& resume = SweepResumePoint();
-  const bool resuming = ValidResumeIndex() != 0;
-  const int32_t removed =
-      list.RemoveIf([&](const FWeakObjectPtr& e) { return e == gone; }, &resume.index);
-  if (resuming && resume.index < list.Num()) {
-    resume.entry = list[resume.index];
+  const auto matches = [&](const FWeakObjectPtr& e) { return e == gone; };
+  if (keep == nullptr) return list.RemoveIf(matches);
+  const bool inside = ValidIndex(*keep) != 0;
+  const int32_t removed = list.RemoveIf(matches, &keep->index);
+  if (inside && keep->index < list.Num()) {
+    keep->entry = list[keep->index];
   } else {
-    resume = {};
+    *keep = {};
   }
   return removed;
 }
@@ -34,16 +34,10 @@ APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry) {
   return reinterpret_cast<APrimalStructureItemContainer*>(host::Resolve(entry));
 }
 
-ResumePoint& SweepResumePoint() {
-  static ResumePoint point;
-  return point;
-}
-
-int32_t ValidResumeIndex() {
-  const ResumePoint& resume = SweepResumePoint();
+int32_t ValidIndex(const ListPlace& place) {
   const TrackedList& list = TrackedContainers();
-  if (resume.index <= 0 || resume.index >= list.Num()) return 0;
-  return list[resume.index] == resume.entry ? resume.index : 0;
+  if (place.index <= 0 || place.index >= list.Num()) return 0;
+  return list[place.index] == place.entry ? place.index : 0;
 }
 
 }  // namespace mendwell

@@ -3,10 +3,11 @@
 
 #include <arkapi/api.h>
 
-#include <algorithm>
-#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -15,6 +16,7 @@
 #include "host/string.h"
 #include "marking/restore.h"
 #include "marking/toggle.h"
+#include "marking/tracked_containers.h"
 #include "plugin/status.h"
 #include "repair/sweep.h"
 
@@ -37,21 +39,24 @@ struct Registration {
   std::string name;
 };
 
-// What this load has registered, so that unload and a failed load withdraw exactly that, and the
-// little the callbacks remember between calls.
-struct PluginState {
+// What one load holds until its unload: what it registered, so that unload and a failed load
+// withdraw exactly that, and what the callbacks keep between calls.
+struct LoadedPlugin {
+  explicit LoadedPlugin(SweepClock clock) : sweeper(clock) {}
+
   std::vector<Registration> registered;
   // Counts down the timer calls to the startup restore; zero once it has run. The restore runs
   // from the timer callback, which unload withdraws, so that nothing of this module stays with
   // the host's timer as a pending delayed run would.
-  int calls_until_restore = 0;
+  int calls_until_restore = kRestoreDelay;
   std::string last_sweep_error;
-  bool load_error_logged = false;
+  Sweeper sweeper;
 };
 
-PluginState& State() {
-  static PluginState state;
-  return state;
+// Made by Load, gone at Unload; null while the plugin is not loaded.
+std::unique_ptr<LoadedPlugin>& Loaded() {
+  static std::unique_ptr<LoadedPlugin> loaded;
+  return loaded;
 }
 
 // The message of the exception being handled; called from inside a handler. The exception is
@@ -82,17 +87,12 @@ void LogFailure(const char* what, const std::string& error) {
   LogError(std::string(what) + ": " + error);
 }
 
-void OnChatCommand(AShooterPlayerController* controller, FString* message,
-                   EChatSendMode::Type mode) {
-  if (auto error = Contained([&] { ToggleRepairCommand(controller, message, mode != 0); })) {
-    LogFailure("Chat command failed", *error);
-  }
-}
-
 // A command's handler, its errors caught and logged under `what`.
 template <auto Command, typename... Args>
-void Guarded(const char* what, Args... args) {
-  if (auto error = Contained([&] { Command(args...); })) LogFailure(what, *error);
+void Guarded(const char* what, Args&&... args) {
+  if (auto error = Contained([&] { Command(std::forward<Args>(args)...); })) {
+    LogFailure(what, *error);
+  }
 }
 
 void OnReload(APlayerController* controller, FString* command, bool from_cheat_manager) {
@@ -103,21 +103,25 @@ void OnRconReload(RCONClientConnection* connection, RCONPacket* request, UWorld*
   Guarded<&ReloadConfigRconCommand>("Reload command failed", connection, request, world);
 }
 
-void OnStatus(APlayerController* controller, FString* command, bool from_cheat_manager) {
-  Guarded<&StatusCommand>("Status command failed", controller, command, from_cheat_manager);
+void OnStatus(LoadedPlugin& plugin, APlayerController* controller) {
+  Guarded<&StatusCommand>("Status command failed", plugin.sweeper.LastReport(), controller);
 }
 
-void OnRconStatus(RCONClientConnection* connection, RCONPacket* request, UWorld* world) {
-  Guarded<&StatusRconCommand>("Status command failed", connection, request, world);
+void OnRconStatus(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
+  Guarded<&StatusRconCommand>("Status command failed", plugin.sweeper.LastReport(), connection,
+                              request);
 }
 
-void OnTimer() {
-  PluginState& state = State();
-  if (state.calls_until_restore > 0 && --state.calls_until_restore == 0) {
+void OnChatCommand(LoadedPlugin& plugin, AShooterPlayerController* controller) {
+  Guarded<&ToggleRepairCommand>("Chat command failed", controller, plugin.sweeper.Place());
+}
+
+void OnTimer(LoadedPlugin& plugin) {
+  if (plugin.calls_until_restore > 0 && --plugin.calls_until_restore == 0) {
     if (auto error = Contained(RestoreTrackedContainers)) LogFailure("Restore failed", *error);
   }
-  std::string& last = state.last_sweep_error;
-  if (auto error = Contained(RepairSweep)) {
+  std::string& last = plugin.last_sweep_error;
+  if (auto error = Contained([&plugin] { plugin.sweeper.Run(); })) {
     // Once per distinct error, or a broken file would write a line every second.
     if (*error != last) LogFailure("Repair sweep failed", *error);
     last = *error;
@@ -145,9 +149,9 @@ Kind AddTo(ArkApi::ICommands& commands, const FString& name, const TimerHandler&
 }
 
 template <typename Handler>
-void Register(const std::string& name, const Handler& handler) {
+void Register(LoadedPlugin& plugin, const std::string& name, const Handler& handler) {
   const Kind kind = AddTo(ArkApi::GetCommands(), host::String::FromNarrow(name).Get(), handler);
-  State().registered.push_back({kind, name});
+  plugin.registered.push_back({kind, name});
 }
 
 void Remove(const Registration& registration) {
@@ -169,69 +173,80 @@ void Remove(const Registration& registration) {
   }
 }
 
-// Takes out the registrations of these kinds, in the order they were made.
-void WithdrawKinds(std::initializer_list<Kind> kinds) {
-  const auto selected = [&kinds](const Registration& registration) {
-    return std::find(kinds.begin(), kinds.end(), registration.kind) != kinds.end();
-  };
-  std::vector<Registration>& registered = State().registered;
-  for (const Registration& registration : registered) {
-    if (selected(registration)) Remove(registration);
-  }
-  registered.erase(std::remove_if(registered.begin(), registered.end(), selected),
-                   registered.end());
+// Takes out the registrations, in the order they were made.
+void Withdraw(LoadedPlugin& plugin) {
+  for (const Registration& registration : plugin.registered) Remove(registration);
+  plugin.registered.clear();
 }
 
-void Withdraw() {
-  UnregisterCommands();
-  WithdrawKinds({Kind::kTimer});
-  State().calls_until_restore = 0;
+// Each handler reaches this load's state through the reference it holds; the host drops the
+// handlers at unload, before the state goes.
+void RegisterAll(LoadedPlugin& plugin) {
+  LoadedPlugin* const self = &plugin;
+  Register(plugin, kReloadCommand, ConsoleCommandHandler(&OnReload));
+  Register(plugin, kReloadCommand, RconCommandHandler(&OnRconReload));
+  Register(plugin, kStatusCommand,
+           ConsoleCommandHandler([self](APlayerController* controller, FString*, bool) {
+             OnStatus(*self, controller);
+           }));
+  Register(plugin, kStatusCommand,
+           RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
+                                     UWorld*) { OnRconStatus(*self, connection, request); }));
+  Register(plugin, ChatCommandName(),
+           ChatCommandHandler([self](AShooterPlayerController* controller, FString*,
+                                     EChatSendMode::Type) { OnChatCommand(*self, controller); }));
+  Register(plugin, kTimerId, TimerHandler([self] { OnTimer(*self); }));
 }
 
-}  // namespace
-
-void RegisterCommands() {
-  Register(kReloadCommand, ConsoleCommandHandler(&OnReload));
-  Register(kReloadCommand, RconCommandHandler(&OnRconReload));
-  Register(kStatusCommand, ConsoleCommandHandler(&OnStatus));
-  Register(kStatusCommand, RconCommandHandler(&OnRconStatus));
-  Register(ChatCommandName(), ChatCommandHandler(&OnChatCommand));
-}
-
-void UnregisterCommands() { WithdrawKinds({Kind::kConsole, Kind::kRcon, Kind::kChat}); }
-
-void Load() {
+// Reads the configuration and registers. `logged` says whether the error thrown is logged already.
+void LoadLogging(SweepClock clock, bool& logged) {
   InitLogger();
-  State().load_error_logged = false;
   try {
     ReadConfig();
   } catch (const std::exception& error) {
     LogError(std::string("Error reading config: ") + error.what());
-    State().load_error_logged = true;
+    logged = true;
     throw;
   }
+  if (Loaded() != nullptr) throw std::logic_error("Mendwell is loaded already");
+  auto plugin = std::make_unique<LoadedPlugin>(clock);
   try {
-    RegisterCommands();
-    State().last_sweep_error.clear();
-    State().calls_until_restore = kRestoreDelay;
-    Register(kTimerId, TimerHandler(&OnTimer));
+    RegisterAll(*plugin);
   } catch (...) {
-    Withdraw();
+    Withdraw(*plugin);
     throw;
   }
+  Loaded() = std::move(plugin);
 }
 
-void Unload() { Withdraw(); }
+}  // namespace
+
+void Load(SweepClock clock) {
+  bool logged = false;
+  LoadLogging(clock, logged);
+}
+
+void Unload() {
+  std::unique_ptr<LoadedPlugin> plugin = std::move(Loaded());
+  // What the globals hold goes back to the game while the host is still there, as unmapping the
+  // library would give it back.
+  struct Release {
+    ~Release() {
+      TrackedContainers() = TrackedList();
+      PluginConfig() = nullptr;
+    }
+  } release;
+  if (plugin != nullptr) Withdraw(*plugin);
+}
 
 bool AttachPlugin() {
+  bool logged = false;
   try {
-    Load();
+    LoadLogging(&SteadyClock, logged);
     return true;
   } catch (...) {
     // An exception must not cross the loader's frames; a false entry result fails the load.
-    if (!State().load_error_logged) {
-      LogFailure("Mendwell was not loaded", CurrentError());
-    }
+    if (!logged) LogFailure("Mendwell was not loaded", CurrentError());
     return false;
   }
 }

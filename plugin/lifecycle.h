@@ -1,14 +1,16 @@
 // Load and unload: the logger, the configuration, and the plugin's registrations with the host.
 #pragma once
 
+#include "repair/sweep.h"
+
 namespace mendwell {
 
 // Throws what reading the configuration or the chat command's name threw, after withdrawing
-// whatever it had registered.
-void Load();
+// whatever it had registered. The sweep reads `clock`; tests step it by hand.
+void Load(SweepClock clock = &SteadyClock);
+// Withdraws what the load registered and gives back what the plugin holds: the tracked list and
+// the configuration are empty after it.
 void Unload();
-void RegisterCommands();
-void UnregisterCommands();
 
 // The library entry's side. No exception leaves either. A failed load is logged, leaves nothing
 // registered and answers false; detaching after it is harmless.

@@ -25,8 +25,7 @@ int32_t DistinctBoxes(const TrackedList& list) {
   return static_cast<int32_t>(std::unique(entries.begin(), entries.end()) - entries.begin());
 }
 
-std::string SweepText() {
-  const SweepReport& sweep = LastSweep();
+std::string SweepText(const SweepReport& sweep) {
   if (!sweep.ran) return "no sweep yet";
   std::string text = fmt::format("last sweep {} {}, asked {} {}, took {:.3f} ms", sweep.visited,
                                  sweep.visited == 1 ? "entry" : "entries", sweep.repairs,
@@ -43,23 +42,23 @@ std::string SweepText() {
 
 }  // namespace
 
-std::string StatusText() {
+std::string StatusText(const SweepReport& sweep) {
   const TrackedList& list = TrackedContainers();
   const int32_t boxes = DistinctBoxes(list);
   return fmt::format("Mendwell is {}, chat command \"{}\"; {} {} tracked ({} {}); {}",
                      IsEnabled() ? "enabled" : "disabled", ChatCommandName(), boxes,
                      boxes == 1 ? "box" : "boxes", list.Num(),
-                     list.Num() == 1 ? "entry" : "entries", SweepText());
+                     list.Num() == 1 ? "entry" : "entries", SweepText(sweep));
 }
 
-void StatusCommand(APlayerController* controller, FString* /*command*/,
-                   bool /*from_cheat_manager*/) {
+void StatusCommand(const SweepReport& sweep, APlayerController* controller) {
   host::SendServerMessage(reinterpret_cast<AShooterPlayerController*>(controller),
-                          FColor{255, 255, 255, 255}, StatusText());
+                          FColor{255, 255, 255, 255}, StatusText(sweep));
 }
 
-void StatusRconCommand(RCONClientConnection* connection, RCONPacket* request, UWorld* /*world*/) {
-  host::SendRconAnswer(connection, *request, StatusText());
+void StatusRconCommand(const SweepReport& sweep, RCONClientConnection* connection,
+                       RCONPacket* request) {
+  host::SendRconAnswer(connection, *request, StatusText(sweep));
 }
 
 }  // namespace mendwell

@@ -5,15 +5,18 @@
 
 #include <string>
 
+#include "repair/sweep.h"
+
 namespace mendwell {
 
 // One short line: enabled or not, the chat command, the tracked entries and boxes, and what the
-// latest sweep did. Writes no log line and touches no game object.
-std::string StatusText();
+// latest sweep did (`sweep`). Writes no log line and touches no game object.
+std::string StatusText(const SweepReport& sweep);
 
 // The console command: the line, in white, to the caller.
-void StatusCommand(APlayerController* controller, FString* command, bool from_cheat_manager);
+void StatusCommand(const SweepReport& sweep, APlayerController* controller);
 // The same over RCON, to the RCON client.
-void StatusRconCommand(RCONClientConnection* connection, RCONPacket* request, UWorld* world);
+void StatusRconCommand(const SweepReport& sweep, RCONClientConnection* connection,
+                       RCONPacket* request);
 
 }  // namespace mendwell

@@ -17,23 +17,8 @@
 namespace mendwell {
 namespace {
 
-enum class Outcome { kContinue, kEndSweep };
-
-int64_t SteadyNow() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-SweepClock& Clock() {
-  static SweepClock clock = &SteadyNow;
-  return clock;
-}
-
-SweepReport& Report() {
-  static SweepReport report;
-  return report;
-}
+// What a box's walk tells the sweep.
+enum class BoxResult { kGoOn, kEndSweep };
 
 // The containers found without their mark in one call, so that their other entries go without
 // another look. Open addressing over storage kept from call to call: no allocation per entry.
@@ -103,18 +88,19 @@ bool PassesRepairTests(UPrimalItem* item, UPrimalInventoryComponent* inventory) 
          host::MeetRepairingRequirements(item, inventory);
 }
 
-Outcome RepairItems(UPrimalInventoryComponent* inventory) {
-  // The game may change its own list while it repairs; walk a copy, into one buffer for all boxes.
-  static host::ListCopy<UPrimalItem*> items;
+// The game may change its own list while it repairs: `items` takes a copy, one buffer for all
+// boxes.
+BoxResult RepairItems(UPrimalInventoryComponent* inventory, host::ListCopy<UPrimalItem*>& items,
+                      SweepReport& report) {
   items.CopyFrom(host::InventoryItems(inventory));
   for (UPrimalItem* item : items) {
     if (!PassesRepairTests(item, inventory)) continue;
     FItemNetID& id = host::ItemId(item);
-    if (InCraftQueue(inventory, id)) return Outcome::kEndSweep;
+    if (InCraftQueue(inventory, id)) return BoxResult::kEndSweep;
     host::ServerRepairItem(inventory, id);
-    ++Report().repairs;
+    ++report.repairs;
   }
-  return Outcome::kContinue;
+  return BoxResult::kGoOn;
 }
 
 // One call's walk over the list. Kept entries move down behind the walk as it goes, so the list
@@ -122,8 +108,13 @@ Outcome RepairItems(UPrimalInventoryComponent* inventory) {
 // a game member the host cannot resolve, the gap is closed and the list stays whole.
 class Walk {
  public:
-  Walk(TrackedList& list, int32_t start)
-      : list_(list), raw_(*list.Raw()), count_(raw_.ArrayNum), kept_(start), next_(start) {
+  Walk(TrackedList& list, int32_t start, EntrySet& unmarked)
+      : list_(list),
+        raw_(*list.Raw()),
+        count_(raw_.ArrayNum),
+        kept_(start),
+        next_(start),
+        unmarked_(unmarked) {
     unmarked_.Clear();
   }
   Walk(const Walk&) = delete;
@@ -142,29 +133,29 @@ class Walk {
 
   // An entry counts as visited only once it is decided, so that an error while the game is
   // asked about it leaves it where it stands.
-  Outcome VisitNext() {
+  BoxResult VisitNext(host::ListCopy<UPrimalItem*>& items, SweepReport& report) {
     const FWeakObjectPtr entry = raw_.Data[next_];
     if (unmarked_.Contains(entry)) {
       ++next_;
-      return Outcome::kContinue;
+      return BoxResult::kGoOn;
     }
     APrimalStructureItemContainer* container = ContainerOf(entry);
     if (container == nullptr) {
       saw_empty_ = true;
       ++next_;
-      return Outcome::kContinue;
+      return BoxResult::kGoOn;
     }
-    if (host::Find(host::View(host::DescriptiveName(container)), kMarkerWide, true) < 0) {
+    if (!CarriesMarker(container)) {
       unmarked_.Insert(entry);
       ++next_;
-      return Outcome::kContinue;
+      return BoxResult::kGoOn;
     }
     ++next_;
     raw_.Data[kept_++] = entry;
     // A container without an inventory stays listed and is passed over.
     UPrimalInventoryComponent* inventory = host::Inventory(container);
-    if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) return Outcome::kContinue;
-    return RepairItems(inventory);
+    if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) return BoxResult::kGoOn;
+    return RepairItems(inventory, items, report);
   }
 
   // Ends the walk: every other entry of a box found unmarked goes, and every empty entry once
@@ -183,11 +174,6 @@ class Walk {
   }
 
  private:
-  static EntrySet& Unmarked() {
-    static EntrySet set;
-    return set;
-  }
-
   // Moves the entries not yet visited down behind the kept ones.
   void Close() {
     closed_ = true;
@@ -203,7 +189,7 @@ class Walk {
   const int32_t count_;
   int32_t kept_;
   int32_t next_;
-  EntrySet& unmarked_ = Unmarked();
+  EntrySet& unmarked_;
   bool saw_empty_ = false;
   bool closed_ = false;
 };
@@ -212,44 +198,54 @@ int64_t Nanoseconds(double ms) { return static_cast<int64_t>(std::min(ms * 1e6, 
 
 }  // namespace
 
-void SetSweepClock(SweepClock clock) { Clock() = clock != nullptr ? clock : &SteadyNow; }
+int64_t SteadyClock() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
-const SweepReport& LastSweep() { return Report(); }
+// Kept from call to call, so that a sweep allocates only while the lists it meets grow.
+class Sweeper::Storage {
+ public:
+  EntrySet unmarked;
+  host::ListCopy<UPrimalItem*> items;
+};
 
-void RepairSweep() {
+Sweeper::Sweeper(SweepClock clock) : clock_(clock), storage_(std::make_unique<Storage>()) {}
+Sweeper::~Sweeper() = default;
+
+void Sweeper::Run() {
   if (!IsEnabled()) return;
   TrackedList& list = TrackedContainers();
   if (list.IsEmpty()) return;
   const std::optional<double> budget_ms = SweepBudgetMs();
 
   // Without a budget every call walks the whole list from its start.
-  const int32_t start = budget_ms ? ValidResumeIndex() : 0;
+  const int32_t start = budget_ms ? ValidIndex(resume_) : 0;
   const int64_t budget_ns = budget_ms ? Nanoseconds(*budget_ms) : 0;
-  const int64_t started = Clock()();
+  const int64_t started = clock_();
   // Cleared first: after an error the next call starts from the top.
-  ResumePoint& resume = SweepResumePoint();
-  resume = {};
-  SweepReport& report = Report();
-  report = {};
-  report.ran = true;
-  report.budget_ms = budget_ms;
+  resume_ = {};
+  report_ = {};
+  report_.ran = true;
+  report_.budget_ms = budget_ms;
 
   bool round_done = true;
-  Walk walk(list, start);
+  Walk walk(list, start, storage_->unmarked);
   while (!walk.AtEnd()) {
-    ++report.visited;
-    if (walk.VisitNext() == Outcome::kEndSweep) break;
-    if (budget_ms && !walk.AtEnd() && Clock()() - started >= budget_ns) {
+    ++report_.visited;
+    if (walk.VisitNext(storage_->items, report_) == BoxResult::kEndSweep) break;
+    if (budget_ms && !walk.AtEnd() && clock_() - started >= budget_ns) {
       round_done = false;
       break;
     }
   }
   const int32_t next = walk.Finish();
-  if (!round_done && next < list.Num()) resume = {next, list[next]};
-  report.nanoseconds = Clock()() - started;
-  report.cut_short = !round_done;
-  report.next = next;
-  report.listed = list.Num();
+  if (!round_done && next < list.Num()) resume_ = {next, list[next]};
+  report_.nanoseconds = clock_() - started;
+  report_.cut_short = !round_done;
+  report_.next = next;
+  report_.listed = list.Num();
 }
 
 }  // namespace mendwell

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
-namespace mendwell {
+#include "marking/tracked_containers.h"
 
-void RepairSweep();
+namespace mendwell {
 
 // What the latest sweep did, for the status command.
 struct SweepReport {
@@ -19,12 +20,36 @@ struct SweepReport {
   int32_t listed = 0;               // entries listed when it ended
   std::optional<double> budget_ms;  // its time budget, if it had one
 };
-const SweepReport& LastSweep();
 
 // Nanoseconds on a steady clock: the sweep reads it at its start and end, and after each box
 // when it has a time budget.
 using SweepClock = int64_t (*)();
-// Replaces the sweep's clock, for tests that step time by hand; null brings back the steady clock.
-void SetSweepClock(SweepClock clock);
+int64_t SteadyClock();
+
+// The sweep over TrackedContainers, with what it keeps from one timer call to the next: where a
+// sweep cut short by its budget goes on, its report, and storage for its walk.
+class Sweeper {
+ public:
+  // Tests step time by hand through `clock`.
+  explicit Sweeper(SweepClock clock = &SteadyClock);
+  ~Sweeper();
+  Sweeper(const Sweeper&) = delete;
+  Sweeper& operator=(const Sweeper&) = delete;
+
+  // One timer call's sweep.
+  void Run();
+
+  const SweepReport& LastReport() const { return report_; }
+  // Where the next sweep goes on; the start unless the last one was cut short.
+  ListPlace& Place() { return resume_; }
+
+ private:
+  class Storage;
+
+  SweepClock clock_;
+  ListPlace resume_;
+  SweepReport report_;
+  std::unique_ptr<Storage> storage_;
+};
 
 }  // namespace mendwell

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <random>
 
-#include "config/config.h"
-#include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
 
 namespace mendwell::testing {
@@ -39,10 +37,8 @@ void PluginTest::SetUp() {
 }
 
 void PluginTest::TearDown() {
-  // The plugin's globals outlive a test; give back what they hold, as unloading the library does.
+  // What a test loaded goes, and with it everything the plugin holds.
   Unload();
-  TrackedContainers() = TrackedList();
-  PluginConfig() = nullptr;
   world_.Clear();
   EXPECT_TRUE(host_.Violations().empty())
       << "the real host would have failed here: " << host_.Violations().front();

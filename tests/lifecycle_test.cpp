@@ -196,7 +196,6 @@ TEST_F(LifecycleTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatSecondsS
     EXPECT_EQ(PluginLog().size(), 1u);
     EXPECT_EQ(TrackedContainers().Num(), 1);
     Unload();
-    TrackedContainers() = TrackedList();
   }
 }
 

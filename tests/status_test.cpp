@@ -15,17 +15,10 @@ using Lines = std::vector<std::string>;
 
 class StatusTest : public PluginTest {
  protected:
-  void SetUp() override {
-    PluginTest::SetUp();
-    // A millisecond a read, so that a sweep's time reads the same on every machine.
-    SetSweepClock([] {
-      static int64_t now = 0;
-      return now += 1'000'000;
-    });
-  }
-  void TearDown() override {
-    SetSweepClock(nullptr);
-    PluginTest::TearDown();
+  // A millisecond a read, so that a sweep's time reads the same on every machine.
+  static int64_t Clock() {
+    static int64_t now = 0;
+    return now += 1'000'000;
   }
 
   // The status line on the console, checked to be the same over RCON.
@@ -52,7 +45,7 @@ class StatusTest : public PluginTest {
 };
 
 TEST_F(StatusTest, WithNothingTrackedItSaysSo) {
-  Load();
+  Load(&Clock);
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 0 boxes tracked (0 entries); no "
             "sweep yet");
@@ -60,7 +53,7 @@ TEST_F(StatusTest, WithNothingTrackedItSaysSo) {
 }
 
 TEST_F(StatusTest, ItTellsTheBoxesAndWhatTheLatestSweepDid) {
-  Load();
+  Load(&Clock);
   host_.Advance(1);  // the restore runs and finds nothing
   TrackMarkedBox("a");
   TrackMarkedBox("b");
@@ -82,7 +75,7 @@ TEST_F(StatusTest, ItTellsTheBoxesAndWhatTheLatestSweepDid) {
 TEST_F(StatusTest, ASweepCutShortByItsBudgetSaysHowFarItGot) {
   WriteConfig(
       ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
-  Load();
+  Load(&Clock);
   host_.Advance(1);
   for (const char* id : {"a", "b", "c"}) TrackMarkedBox(id);
   host_.Advance(1);
@@ -93,7 +86,7 @@ TEST_F(StatusTest, ASweepCutShortByItsBudgetSaysHowFarItGot) {
 }
 
 TEST_F(StatusTest, ReloadOverRconAnswersTheConsolesWordsAndABrokenFileKeepsTheConfig) {
-  Load();
+  Load(&Clock);
   EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 7));
   EXPECT_EQ(host_.RconAnswers(), Lines{"Reloaded config"});
 

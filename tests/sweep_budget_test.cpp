@@ -18,24 +18,23 @@ constexpr int64_t kMs = 1'000'000;
 
 // The sweep's clock: stands still except while the game starts a repair, which costs 10 ms.
 int64_t clock_ns = 0;
-int64_t ReadClock() { return clock_ns; }
+int clock_reads = 0;
+int64_t ReadClock() {
+  ++clock_reads;
+  return clock_ns;
+}
 
 class SweepBudgetTest : public PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
     clock_ns = 0;
-    SetSweepClock(&ReadClock);
+    clock_reads = 0;
     host_.SetEventPrinter([](const std::string& line) {
       if (line.rfind("repair started:", 0) == 0) clock_ns += 10 * kMs;
     });
     UseBudget("25");
   }
-  void TearDown() override {
-    SetSweepClock(nullptr);
-    PluginTest::TearDown();
-  }
-
   void UseBudget(const std::string& ms) {
     WriteConfig(ConfigWithSettings(
         R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": )" + ms));
@@ -59,7 +58,7 @@ class SweepBudgetTest : public PluginTest {
   std::vector<int> Sweep() {
     std::vector<int> before;
     for (auto* box : boxes_) before.push_back(world_.Calls(box->Id + ".inventory", kAllowed));
-    RepairSweep();
+    sweeper_.Run();
     std::vector<int> visited;
     for (size_t i = 0; i < boxes_.size(); ++i) {
       const int calls = world_.Calls(boxes_[i]->Id + ".inventory", kAllowed) - before[i];
@@ -68,6 +67,7 @@ class SweepBudgetTest : public PluginTest {
     return visited;
   }
 
+  Sweeper sweeper_{&ReadClock};
   std::vector<APrimalStructureItemContainer*> boxes_;
 };
 
@@ -94,8 +94,8 @@ TEST_F(SweepBudgetTest, TheNextCallGoesOnFromTheSameBoxWhenTheListChangedInBetwe
   // A switch-off before the resume point, and one of the box the sweep goes on with.
   const FWeakObjectPtr b1 = TrackedContainers()[1];
   const FWeakObjectPtr b3 = TrackedContainers()[3];
-  Untrack(b1);
-  Untrack(b3);
+  Untrack(b1, &sweeper_.Place());
+  Untrack(b3, &sweeper_.Place());
   TrackBoxes(1);
   EXPECT_EQ(Sweep(), (std::vector{4, 5, 6}));
   EXPECT_EQ(Sweep(), (std::vector{0, 2, 4, 5, 6}));
@@ -136,12 +136,9 @@ TEST_F(SweepBudgetTest, AnItemInTheCraftQueueEndsTheRoundAndTheNextCallStartsAtT
 TEST_F(SweepBudgetTest, WithoutTheKeyOneCallWalksEverythingAndReadsTheClockOnlyAtItsEnds) {
   WriteConfig(kConfig);
   ReadConfig();
-  static int reads = 0;
-  reads = 0;
-  SetSweepClock([]() -> int64_t { return ++reads; });
   TrackBoxes(7);
   EXPECT_EQ(Sweep(), (std::vector{0, 1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(reads, 2) << "at the start and the end, for the status, never per box";
+  EXPECT_EQ(clock_reads, 2) << "at the start and the end, for the status, never per box";
 }
 
 TEST_F(SweepBudgetTest, ABudgetDroppedByAReloadMeansWholeSweepsFromTheTop) {

@@ -41,12 +41,13 @@ class SweepTest : public PluginTest {
     return out;
   }
 
+  Sweeper sweeper_;
   std::vector<std::string> events_;
 };
 
 TEST_F(SweepTest, RepairsTheDamagedItemsOfAMarkedBox) {
   auto* box = TrackedBox("a");
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_EQ(Repairs("a"), 1);
   EXPECT_EQ(Listed(), std::vector{box});
   EXPECT_EQ(events_, std::vector<std::string>{"repair started: a/a.item"});
@@ -59,7 +60,7 @@ TEST_F(SweepTest, DisabledLeavesEvenStaleEntriesAlone) {
   auto* unmarked = TrackedBox("b", "Chest");
   world_.Destroy(TrackedBox("c"));
 
-  RepairSweep();
+  sweeper_.Run();
 
   EXPECT_EQ(TrackedContainers().Num(), 3);
   EXPECT_EQ(Repairs("a"), 0);
@@ -72,7 +73,7 @@ TEST_F(SweepTest, ABoxThatLostItsMarkLeavesTheListUntouchedAndUnrepaired) {
   auto* b = TrackedBox("b");
   auto* c = TrackedBox("c");
 
-  RepairSweep();
+  sweeper_.Run();
 
   EXPECT_EQ(Listed(), (std::vector{b, c}));
   EXPECT_EQ(Repairs("a"), 0);
@@ -84,7 +85,7 @@ TEST_F(SweepTest, ABoxThatLostItsMarkLeavesTheListUntouchedAndUnrepaired) {
 TEST_F(SweepTest, TheMarkerCountsInAnyLetterCaseAnywhereInTheName) {
   TrackedBox("a", "mendwell: on");
   TrackedBox("b", "my MENDWELL: ON box");
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_EQ(TrackedContainers().Num(), 2);
   EXPECT_EQ(Repairs("a"), 1);
   EXPECT_EQ(Repairs("b"), 1);
@@ -93,12 +94,12 @@ TEST_F(SweepTest, TheMarkerCountsInAnyLetterCaseAnywhereInTheName) {
 TEST_F(SweepTest, ABoxListedTwiceIsSweptTwiceWhileMarkedAndDroppedAtOnceWhenNot) {
   auto* box = TrackedBox("a");
   Track(box);
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 2);
   EXPECT_EQ(TrackedContainers().Num(), 2);
 
   world_.Rename(box, "Chest");
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_EQ(TrackedContainers().Num(), 0);
   EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 2);
 }
@@ -133,7 +134,7 @@ TEST_F(SweepTest, ManyStaleEntriesAtOnceGoInOneSweepAndTheRestKeepTheirOrder) {
     }
   }
 
-  RepairSweep();
+  sweeper_.Run();
 
   EXPECT_EQ(events_, expected_events);
   EXPECT_EQ(Listed(), expected_list);
@@ -156,7 +157,7 @@ TEST_F(SweepTest, ABoxThatLosesItsMarkDuringTheSweepLosesItsEarlierEntriesToo) {
     if (line == "repair started: a/a.item") world_.Rename(a, "Chest");
   });
 
-  RepairSweep();
+  sweeper_.Run();
 
   EXPECT_EQ(Listed(), std::vector{b});
   EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 1);
@@ -182,8 +183,8 @@ TEST_P(SweepMissingMemberTest, StopsTheSweepAndLeavesTheListWhole) {
   Track(a);
   host_.HideMember(GetParam().member);
 
-  EXPECT_THROW(RepairSweep(), std::runtime_error);
-  EXPECT_THROW(RepairSweep(), std::runtime_error) << "once a second, and the list stays whole";
+  EXPECT_THROW(sweeper_.Run(), std::runtime_error);
+  EXPECT_THROW(sweeper_.Run(), std::runtime_error) << "once a second, and the list stays whole";
 
   host_.ShowAllMembers();
   std::vector<std::string> listed;
@@ -209,7 +210,7 @@ TEST_F(SweepTest, DestroyedBoxesDropOutWithoutBeingTouched) {
   auto* c = TrackedBox("c");
   world_.Destroy(TrackedBox("gone too"));
 
-  RepairSweep();
+  sweeper_.Run();
 
   EXPECT_EQ(Listed(), (std::vector{a, c}));
   EXPECT_EQ(Repairs("a"), 1);
@@ -220,8 +221,8 @@ TEST_F(SweepTest, ABoxThatRefusesRepairingStaysListedAndIsAskedAgainNextTime) {
   auto* box = world_.AddContainer("a", {.desc = "Chest - Mendwell: ON", .repairing = false});
   world_.AddItem(box, "pick", {.durability = 10});
   Track(box);
-  RepairSweep();
-  RepairSweep();
+  sweeper_.Run();
+  sweeper_.Run();
   EXPECT_EQ(TrackedContainers().Num(), 1);
   EXPECT_EQ(world_.Calls("pick", kCanRepair), 0);
   EXPECT_EQ(world_.Calls("a.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 2);
@@ -230,7 +231,7 @@ TEST_F(SweepTest, ABoxThatRefusesRepairingStaysListedAndIsAskedAgainNextTime) {
 TEST_F(SweepTest, ABoxWithoutInventoryStaysListedAndTheNextBoxIsSwept) {
   Track(world_.AddContainer("a", {.desc = "Chest - Mendwell: ON", .inventory = false}));
   TrackedBox("b");
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_EQ(TrackedContainers().Num(), 2);
   EXPECT_EQ(Repairs("b"), 1);
 }
@@ -252,7 +253,7 @@ TEST_P(SweepItemTest, AsksTheGamesTestsInOrder) {
   auto* box = world_.AddContainer("a", {.desc = "Chest - Mendwell: ON", .resources = 5});
   world_.AddItem(box, "item", c.setup);
   Track(box);
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_EQ(world_.Calls("item", kCanRepair), c.can_repair_calls);
   EXPECT_EQ(world_.Calls("item", "UPrimalItem.MeetRepairingRequirements"), c.requirement_calls);
   EXPECT_EQ(Repairs("a"), c.repairs);
@@ -275,7 +276,7 @@ TEST_F(SweepTest, EveryRepairableItemIsRequestedInItemOrder) {
   world_.AddItem(box, "shield", {});
   world_.AddItem(box, "pick", {.durability = 50});
   Track(box);
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_EQ(events_,
             (std::vector<std::string>{"repair started: a/sword", "repair started: a/pick"}));
 }
@@ -288,7 +289,7 @@ TEST_F(SweepTest, AnItemAlreadyInTheCraftQueueEndsTheWholeSweep) {
   Track(a);
   TrackedBox("b");
 
-  RepairSweep();
+  sweeper_.Run();
 
   EXPECT_EQ(events_, std::vector<std::string>{"repair started: a/first"});
   EXPECT_EQ(world_.Calls("after", kCanRepair), 0);
@@ -297,7 +298,7 @@ TEST_F(SweepTest, AnItemAlreadyInTheCraftQueueEndsTheWholeSweep) {
 }
 
 TEST_F(SweepTest, AnEmptyListAsksTheGameNothing) {
-  RepairSweep();
+  sweeper_.Run();
   EXPECT_TRUE(events_.empty());
   EXPECT_EQ(TrackedContainers().Num(), 0);
 }
