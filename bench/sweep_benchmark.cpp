@@ -31,6 +31,8 @@
 #include "marking/tracked_containers.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
+#include "support/host_root.h"
+#include "support/sample_config.h"
 
 // ---- operator new, counted -------------------------------------------------------------------
 
@@ -57,14 +59,9 @@ void PrepareConfig() {
   static bool done = false;
   if (done) return;
   done = true;
-  const auto root = std::filesystem::temp_directory_path() / "mendwell-bench";
-  std::filesystem::create_directories(root / "ArkApi/Plugins/Mendwell");
-  std::ofstream(root / "ArkApi/Plugins/Mendwell/config.json")
-      << R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
-            "Messages": {"Sender": "Mendwell", "MendwellON": "ON", "MendwellOFF": "OFF"}})";
-  standin::HostOptions options;
-  options.current_dir = root.string();
-  standin::host().Configure(options);
+  static const mendwell::testing::HostRoot root;
+  root.WriteConfig(mendwell::testing::kConfig);
+  root.Configure();
   mendwell::ReadConfig();
   mendwell::InitLogger();
 }

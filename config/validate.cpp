@@ -30,10 +30,6 @@ std::string CaseHint(const Json& object, const std::string& key) {
   return {};
 }
 
-std::string Path(const char* section, const std::string& key) {
-  return fmt::format("\"{}\" -> \"{}\"", section, key);
-}
-
 std::string Missing(const std::string& path, const Json& object, const std::string& key) {
   return fmt::format("{} is missing{}", path, CaseHint(object, key));
 }
@@ -41,34 +37,34 @@ std::string Missing(const std::string& path, const Json& object, const std::stri
 void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
   const auto enabled = section.find("Enabled");
   if (enabled == section.end()) {
-    problems.push_back(Missing(Path("Mendwell", "Enabled"), section, "Enabled") +
+    problems.push_back(Missing(KeyPath("Mendwell", "Enabled"), section, "Enabled") +
                        ": it must be true or false");
   } else if (!enabled->is_boolean()) {
-    problems.push_back(fmt::format("{} must be true or false, not {}", Path("Mendwell", "Enabled"),
-                                   DescribeValue(*enabled)));
+    problems.push_back(fmt::format("{} must be true or false, not {}",
+                                   KeyPath("Mendwell", "Enabled"), DescribeValue(*enabled)));
   }
 
   const auto command = section.find("ChatCommand");
   if (command == section.end()) {
-    problems.push_back(Missing(Path("Mendwell", "ChatCommand"), section, "ChatCommand") +
+    problems.push_back(Missing(KeyPath("Mendwell", "ChatCommand"), section, "ChatCommand") +
                        ": it must be the chat command's name, a string");
   } else if (!command->is_string()) {
-    problems.push_back(fmt::format("{} must be a string, not {}", Path("Mendwell", "ChatCommand"),
-                                   DescribeValue(*command)));
+    problems.push_back(fmt::format("{} must be a string, not {}",
+                                   KeyPath("Mendwell", "ChatCommand"), DescribeValue(*command)));
   }
 
   // Optional: without it any player who aims at a box may switch it.
   const auto owner_only = section.find("OwnerOnly");
   if (owner_only != section.end() && !owner_only->is_boolean()) {
     problems.push_back(fmt::format("{} must be true or false, not {}",
-                                   Path("Mendwell", "OwnerOnly"), DescribeValue(*owner_only)));
+                                   KeyPath("Mendwell", "OwnerOnly"), DescribeValue(*owner_only)));
   }
 
   // Optional: without it the sweep has no time budget.
   const auto budget = section.find("SweepBudgetMs");
   if (budget != section.end() && !(budget->is_number() && budget->get<double>() > 0)) {
     problems.push_back(fmt::format("{} must be a positive number of milliseconds, not {}",
-                                   Path("Mendwell", "SweepBudgetMs"), DescribeValue(*budget)));
+                                   KeyPath("Mendwell", "SweepBudgetMs"), DescribeValue(*budget)));
   }
 }
 
@@ -78,13 +74,17 @@ void CheckMessages(const Json& section, std::vector<std::string>& problems) {
   for (const std::string& key : keys) {
     const auto text = section.find(key);
     if (text != section.end() && !text->is_string()) {
-      problems.push_back(
-          fmt::format("{} must be a string, not {}", Path("Messages", key), DescribeValue(*text)));
+      problems.push_back(fmt::format("{} must be a string, not {}", KeyPath("Messages", key),
+                                     DescribeValue(*text)));
     }
   }
 }
 
 }  // namespace
+
+std::string KeyPath(std::string_view section, std::string_view key) {
+  return fmt::format("\"{}\" -> \"{}\"", section, key);
+}
 
 std::string DescribeValue(const Json& value) {
   switch (value.type()) {

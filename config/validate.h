@@ -4,12 +4,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace mendwell {
 
+// The sections of config.json and the settings the plugin reads under "Mendwell".
+inline constexpr const char* kSectionKeys[] = {"Mendwell", "Messages"};
+inline constexpr const char* kSettingKeys[] = {"Enabled", "ChatCommand", "OwnerOnly",
+                                               "SweepBudgetMs"};
 // The five texts the plugin sends to players, under "Messages".
 inline constexpr const char* kMessageKeys[] = {
     "Sender", "AimToStructure", "StructureCantRepairItems", "MendwellON", "MendwellOFF"};
@@ -27,6 +32,9 @@ std::vector<std::string> ConfigProblems(const nlohmann::json& config);
 
 // The first of ConfigProblems, or nothing: what refuses a file at load and at reload.
 std::optional<std::string> ValidateConfig(const nlohmann::json& config);
+
+// How a key is named in a problem's text: `"Mendwell" -> "Enabled"`.
+std::string KeyPath(std::string_view section, std::string_view key);
 
 // How a value reads in a problem's text: `the string "true"`, `the number 1`, `an array`.
 std::string DescribeValue(const nlohmann::json& value);

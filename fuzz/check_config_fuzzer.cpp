@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "fuzz/harness.h"
-#include "sim/check_config.h"
+#include "tools/check_config.h"
 
 using mendwell::fuzz::Finding;
 
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = mendwell::fuzz::Scratch() / "check.json";
   mendwell::fuzz::WriteFile(file, config);
   std::ostringstream report;
-  const int status = mendwell::sim::CheckConfig(file, report);
+  const int status = mendwell::checker::CheckConfig(file, report);
   if (status != 0 && status != 1) {
     Finding("check-config answered " + std::to_string(status) + ":\n" + report.str());
   }

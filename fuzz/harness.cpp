@@ -9,24 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <tuple>
 
 #include "config/config.h"
-#include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
 #include "standin/control.h"
+#include "support/host_root.h"
+#include "support/sample_config.h"
+#include "support/scratch.h"
 
 namespace mendwell::fuzz {
 namespace {
-
-// The texts the plugin can read whatever the input did to the one before it.
-constexpr std::string_view kSampleConfig = R"({
-  "Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
-  "Messages": {"Sender": "Mendwell", "AimToStructure": "Aim at a storage box",
-               "StructureCantRepairItems": "This box cannot repair items",
-               "MendwellON": "Automatic repair is ON", "MendwellOFF": "Automatic repair is OFF"}
-})";
 
 // Every input writes and removes files: in memory that costs a fraction of what a disk does.
 std::filesystem::path ScratchParent() {
@@ -104,9 +97,7 @@ std::filesystem::path FreshRoot() {
 }
 
 void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) Finding("cannot write " + file.string());
+  if (!testing::WriteAll(file, bytes)) Finding("cannot write " + file.string());
 }
 
 void Finding(const std::string& what) {
@@ -122,10 +113,8 @@ PluginRun RunPlugin(std::string_view config) {
   world.Clear();
   world.ClearCalls();
   standin::allocator().ClearErrors();
-  const std::filesystem::path root = FreshRoot();
-  standin::HostOptions options;
-  options.current_dir = root.string();
-  host.Configure(options);
+  const testing::HostRoot root(Scratch() / "root");
+  root.Configure();
   const size_t blocks_at_start = standin::allocator().LiveBlocks();
   size_t host_blocks = 0;
 
@@ -134,9 +123,7 @@ PluginRun RunPlugin(std::string_view config) {
   world.AddItem(box, "pick", {.durability = 20});
   world.Aim(alice, box);
 
-  // Where the plugin looks, below the host's current directory.
-  const std::filesystem::path file = root / "ArkApi/Plugins/Mendwell/config.json";
-  std::filesystem::create_directories(file.parent_path());
+  const std::filesystem::path file = root.ConfigFile();
   PluginRun run;
   WriteFile(file, config);
   try {
@@ -147,7 +134,7 @@ PluginRun RunPlugin(std::string_view config) {
         !host.TimerCallbacks().empty()) {
       Finding("a failed Load left registrations behind");
     }
-    WriteFile(file, kSampleConfig);
+    WriteFile(file, testing::kConfig);
     try {
       Load();
     } catch (const std::exception& error) {

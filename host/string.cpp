@@ -1,6 +1,8 @@
 // The engine's FString as the plugin owns it: storage on the game's allocator, edits on copies.
 #include "host/string.h"
 
+#include "host/engine_name.h"
+
 #include <cstring>
 #include <utility>
 
@@ -39,16 +41,7 @@ String String::FromWide(FCharView text) {
   return out;
 }
 
-String String::FromNarrow(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
-  FCharString wide;
-  wide.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    wide.push_back(byte < 0x80 ? static_cast<FChar>(byte) : FChar{'?'});
-  }
-  return FromWide(wide);
-}
+String String::FromNarrow(std::string_view text) { return FromWide(EngineName<FChar>(text)); }
 
 String String::CopyOf(const FString& text) { return FromWide(host::View(text)); }
 

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "sim/bench.h"
-#include "sim/check_config.h"
 #include "sim/demo.h"
 #include "sim/quoting.h"
 #include "sim/root.h"
@@ -18,6 +17,7 @@
 #include "sim/server.h"
 #include "sim/terminal.h"
 #include "sim/text_file.h"
+#include "tools/check_config.h"
 
 namespace mendwell::sim {
 namespace {
@@ -193,7 +193,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << kUsage;
       return 2;
     }
-    return CheckConfig(args[1], out);
+    return checker::CheckConfig(args[1], out);
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
     if (args.size() == 2) {

@@ -2,9 +2,9 @@
 #include <iostream>
 #include <iterator>
 
+#include "sim/fit_text.h"
 #include "sim/script_words.h"
 #include "sim/text_file.h"
-#include "sim/utf8.h"
 #include "standin/control.h"
 
 namespace mendwell::sim {

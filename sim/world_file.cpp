@@ -30,9 +30,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/fit_text.h"
 #include "sim/quoting.h"
 #include "sim/text_file.h"
-#include "sim/utf8.h"
 
 #include "standin/control.h"
 
@@ -339,7 +339,7 @@ std::string Where(std::string_view text, size_t at) {
 // Refuses what no save holds before the JSON library sees it: bytes that are not UTF-8, and
 // nesting deeper than a save's.
 void CheckText(std::string_view text) {
-  if (const std::optional<size_t> at = FirstNonUtf8(text)) {
+  if (const std::optional<size_t> at = utf8::FirstInvalid(text)) {
     throw std::runtime_error(fmt::format("{}: byte 0x{:02X} is not UTF-8; a save holds UTF-8 only",
                                          Where(text, *at), static_cast<unsigned char>(text[*at])));
   }

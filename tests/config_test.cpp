@@ -12,6 +12,7 @@
 
 #include "config/config.h"
 #include "fixture.h"
+#include "support/scratch.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -44,22 +45,20 @@ constexpr const char* kValueOnArray =
 
 // What a step gave: its value, or "throws " and the error's text.
 template <typename Step>
-std::string Outcome(Step step) {
-  try {
-    return step();
-  } catch (const std::exception& error) {
-    return std::string("throws ") + error.what();
-  }
+std::string ResultOf(Step step) {
+  std::string value;
+  if (auto error = ErrorOf([&] { value = step(); })) return "throws " + *error;
+  return value;
 }
 
-std::string EnabledOutcome() {
-  return Outcome([] { return std::string(IsEnabled() ? "true" : "false"); });
+std::string EnabledRead() {
+  return ResultOf([] { return std::string(IsEnabled() ? "true" : "false"); });
 }
-std::string CommandOutcome() {
-  return Outcome([] { return ChatCommandName(); });
+std::string CommandRead() {
+  return ResultOf([] { return ChatCommandName(); });
 }
-std::string MessageOutcome(const std::string& key) {
-  return Outcome([&] { return standin::ToUtf8(GetMessage(key).View()); });
+std::string MessageRead(const std::string& key) {
+  return ResultOf([&] { return standin::ToUtf8(GetMessage(key).View()); });
 }
 
 struct ConfigCase {
@@ -212,8 +211,8 @@ class ConfigFileTest : public PluginTest, public ::testing::WithParamInterface<C
       DeleteConfig();
     }
   }
-  std::string ReadOutcome() {
-    return Outcome([] {
+  std::string ReadResult() {
+    return ResultOf([] {
       ReadConfig();
       return std::string();
     });
@@ -225,7 +224,7 @@ TEST_P(ConfigFileTest, ReadsAsExpectedAndAFailedReadKeepsTheConfigWhole) {
 
   // At load, before anything was read.
   WriteCase();
-  ASSERT_EQ(ReadOutcome(), c.read);
+  ASSERT_EQ(ReadResult(), c.read);
   if (!c.read.empty()) {
     EXPECT_TRUE(PluginConfig().is_null()) << PluginConfig().dump();
   }
@@ -235,15 +234,15 @@ TEST_P(ConfigFileTest, ReadsAsExpectedAndAFailedReadKeepsTheConfigWhole) {
   ReadConfig();
   const nlohmann::json working = PluginConfig();
   WriteCase();
-  ASSERT_EQ(ReadOutcome(), c.read);
+  ASSERT_EQ(ReadResult(), c.read);
   if (!c.read.empty()) {
     EXPECT_EQ(PluginConfig(), working) << PluginConfig().dump();
     return;
   }
 
-  EXPECT_EQ(EnabledOutcome(), c.enabled);
-  EXPECT_EQ(CommandOutcome(), c.command);
-  EXPECT_EQ(MessageOutcome("MendwellON"), c.message);
+  EXPECT_EQ(EnabledRead(), c.enabled);
+  EXPECT_EQ(CommandRead(), c.command);
+  EXPECT_EQ(MessageRead("MendwellON"), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ConfigFileTest, ::testing::ValuesIn(kCases),
@@ -256,7 +255,7 @@ using ConfigFileKindTest = PluginTest;
 // Refused before it is opened, with the same words on every platform: a FIFO would hold the
 // server's start at the open, a folder reads as nothing.
 TEST_F(ConfigFileKindTest, AConfigThatIsNoRegularFileIsRefusedAtOnce) {
-  const std::filesystem::path config = root_ / "ArkApi/Plugins/Mendwell/config.json";
+  const std::filesystem::path config = root_.ConfigFile();
   std::vector<std::pair<const char*, std::function<void()>>> kinds = {
       {"a folder", [&] { std::filesystem::create_directory(config); }},
   };
@@ -267,7 +266,7 @@ TEST_F(ConfigFileKindTest, AConfigThatIsNoRegularFileIsRefusedAtOnce) {
     SCOPED_TRACE(kind);
     DeleteConfig();
     make();
-    EXPECT_EQ(Outcome([] {
+    EXPECT_EQ(ResultOf([] {
                 ReadConfig();
                 return std::string();
               }),
@@ -298,9 +297,9 @@ TEST_F(TypedReadTest, AnUncheckedDocumentThrowsTheLibrarysErrors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
     PluginConfig() = nlohmann::json::parse(c.document);
-    EXPECT_EQ(EnabledOutcome(), c.enabled);
-    EXPECT_EQ(CommandOutcome(), c.command);
-    EXPECT_EQ(MessageOutcome("MendwellON"), c.message);
+    EXPECT_EQ(EnabledRead(), c.enabled);
+    EXPECT_EQ(CommandRead(), c.command);
+    EXPECT_EQ(MessageRead("MendwellON"), c.message);
   }
 }
 
@@ -346,8 +345,8 @@ TEST_F(GetMessageTest, AnEmptyTextHasNoStorage) {
 
 TEST_F(GetMessageTest, AnAbsentKeyGivesNoMessage) {
   ReadConfig();
-  EXPECT_EQ(MessageOutcome("NoSuchKey"), "No message");
-  EXPECT_EQ(MessageOutcome("MendwellON"), "Automatic repair is ON");
+  EXPECT_EQ(MessageRead("NoSuchKey"), "No message");
+  EXPECT_EQ(MessageRead("MendwellON"), "Automatic repair is ON");
 }
 
 // The public JSON parsing suite, each file used as config.json.

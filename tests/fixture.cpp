@@ -2,10 +2,6 @@
 // reports checked.
 #include "fixture.h"
 
-#include <atomic>
-#include <chrono>
-#include <random>
-
 #include "plugin/lifecycle.h"
 
 namespace mendwell::testing {
@@ -17,20 +13,10 @@ std::string ConfigWithSettings(std::string_view settings) {
 }
 
 void PluginTest::SetUp() {
-  // Unique across the test processes that ctest runs side by side.
-  static const std::string process_tag =
-      std::to_string(std::random_device{}()) + "-" +
-      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  static std::atomic<int> counter{0};
-  root_ = std::filesystem::temp_directory_path() /
-          ("mendwell-test-" + process_tag + "-" + std::to_string(counter++));
-  std::filesystem::create_directories(root_ / "ArkApi/Plugins/Mendwell");
   host_.Reset();
   world_.Clear();
   world_.ClearCalls();
-  standin::HostOptions options;
-  options.current_dir = root_.string();
-  host_.Configure(options);
+  root_.Configure();
   standin::allocator().ClearErrors();
   live_blocks_at_start_ = standin::allocator().LiveBlocks();
   WriteConfig(kConfig);
@@ -47,16 +33,6 @@ void PluginTest::TearDown() {
   EXPECT_TRUE(standin::allocator().Errors().empty())
       << "first allocator error: " << standin::allocator().Errors().front();
   host_.Reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
-}
-
-void PluginTest::WriteConfig(std::string_view text) {
-  std::ofstream(root_ / "ArkApi/Plugins/Mendwell/config.json", std::ios::binary) << text;
-}
-
-void PluginTest::DeleteConfig() {
-  std::filesystem::remove(root_ / "ArkApi/Plugins/Mendwell/config.json");
 }
 
 std::vector<standin::LogLine> PluginTest::PluginLog() const {

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "sample_config.h"
 #include "standin/control.h"
+#include "support/host_root.h"
+#include "support/sample_config.h"
 
 namespace mendwell::testing {
 
@@ -40,12 +39,12 @@ class PluginTest : public ::testing::Test {
   void TearDown() override;
 
   // Writes config.json where the plugin reads it; `text` is written as it stands.
-  void WriteConfig(std::string_view text);
-  void DeleteConfig();
+  void WriteConfig(std::string_view text) { root_.WriteConfig(text); }
+  void DeleteConfig() { root_.RemoveConfig(); }
 
   standin::Host& host_ = standin::host();
   standin::World& world_ = standin::world();
-  std::filesystem::path root_;
+  HostRoot root_;
 
   // Lines the plugin logger wrote, in order.
   std::vector<standin::LogLine> PluginLog() const;

@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
+#include "support/scratch.h"
 
 namespace mendwell::testing {
 namespace {
@@ -24,12 +25,7 @@ class LifecycleTest : public PluginTest {
  protected:
   // The text of what the load threw, or "" when it loaded.
   static std::string LoadError() {
-    try {
-      Load();
-      return "";
-    } catch (const std::exception& error) {
-      return error.what();
-    }
+    return ErrorOf([] { Load(); }).value_or("");
   }
 
   void Reload() { EXPECT_TRUE(host_.Console(nullptr, "Mendwell.Reload")); }

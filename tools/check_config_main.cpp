@@ -2,7 +2,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "sim/check_config.h"
+#include "tools/check_config.h"
 
 namespace {
 
@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  return mendwell::sim::CheckConfig(argv[1], std::cout);
+  return mendwell::checker::CheckConfig(argv[1], std::cout);
 }

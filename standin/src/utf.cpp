@@ -1,20 +1,12 @@
 // UTF-8 and UTF-16 conversion for the stand-in; invalid input becomes U+FFFD.
 #include "utf.h"
 
+#include <utf8/utf8.h>
+
 namespace standin {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendWide(FCharString& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<FChar>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<FChar>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<FChar>(cp));
-  }
-}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -36,41 +28,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-FCharString Utf8ToWide(std::string_view utf8) {
-  FCharString out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int length = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-      length = 1, cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, cp = lead & 0x07, min = 0x10000;
-    }
-    bool valid = length > 0 && i + length <= utf8.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    valid = valid && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!valid) {
-      AppendWide(out, kReplacement);
-      ++i;
-      continue;
-    }
-    AppendWide(out, cp);
-    i += length;
-  }
-  return out;
-}
+FCharString Utf8ToWide(std::string_view utf8) { return mendwell::utf8::ToUtf16<FChar>(utf8); }
 
 std::string WideToUtf8(FCharView wide) {
   std::string out;

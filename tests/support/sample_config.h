@@ -1,4 +1,4 @@
-// A complete, valid config.json, the ground most tests and the simulator's tests start from.
+// A complete, valid config.json, the ground that tests, fuzzers and benchmarks start from.
 #pragma once
 
 #include <string_view>

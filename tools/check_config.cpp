@@ -1,6 +1,6 @@
 // The operator's check of a config.json: read as the plugin reads it, every problem in words.
 // It needs neither the host nor the stand-in, so that the checker can ship on its own.
-#include "sim/check_config.h"
+#include "tools/check_config.h"
 
 #include <algorithm>
 #include <fstream>
@@ -12,13 +12,14 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <utf8/utf8.h>
 #include <nlohmann/json.hpp>
 
 #include "config/validate.h"
+#include "host/engine_name.h"
 #include "host/format.h"
-#include "sim/utf8.h"
 
-namespace mendwell::sim {
+namespace mendwell::checker {
 namespace {
 
 using Json = nlohmann::json;
@@ -30,10 +31,6 @@ struct Report {
   // What the plugin logs when it refuses the file; nothing when it reads it.
   std::optional<std::string> refusal;
 };
-
-std::string Key(const std::string& section, const std::string& key) {
-  return fmt::format("\"{}\" -> \"{}\"", section, key);
-}
 
 // The library's text without its "[json.exception.parse_error.101] " prefix.
 std::string Description(const std::string& what) {
@@ -55,40 +52,6 @@ size_t LineAt(std::string_view text, size_t offset) {
   return line;
 }
 
-// Valid UTF-8 (as the JSON library hands out its strings) to the engine's 16-bit characters.
-std::u16string DecodeUtf8(std::string_view text) {
-  std::u16string units;
-  for (size_t at = 0; at < text.size();) {
-    const size_t length = Utf8SequenceLength(text, at);
-    if (length == 0) break;
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    unsigned long code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-      code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(code));
-    }
-    at += length;
-  }
-  return units;
-}
-
-// The chat command's name as the plugin registers it: byte by byte, "?" for each byte of 0x80 or
-// above, up to the first NUL.
-std::string RegisteredName(const std::string& name) {
-  std::string registered;
-  for (const char c : name) {
-    if (c == '\0') break;
-    registered.push_back(static_cast<unsigned char>(c) >= 0x80 ? '?' : c);
-  }
-  return registered;
-}
-
 // Bytes that tell the file was saved in another encoding; the parser would only see garbage.
 bool CheckEncoding(const std::string& text, Report& report) {
   if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
@@ -97,7 +60,7 @@ bool CheckEncoding(const std::string& text, Report& report) {
         "save it as UTF-8.");
     return false;
   }
-  if (const auto at = FirstNonUtf8(text)) {
+  if (const auto at = utf8::FirstInvalid(text)) {
     report.problems.push_back(fmt::format(
         "Line {} holds the byte 0x{:02X}, which is not UTF-8: the file was saved in another code "
         "page, such as Windows-1252; save it as UTF-8.",
@@ -163,8 +126,8 @@ void NoteUnread(const Json& object, const std::string& section, std::set<std::st
 }
 
 void CheckChatCommand(const std::string& name, Report& report) {
-  const std::string registered = RegisteredName(name);
-  const std::string key = Key("Mendwell", "ChatCommand");
+  const std::string registered = host::EngineName<char>(name);
+  const std::string key = KeyPath("Mendwell", "ChatCommand");
   if (name.empty()) {
     report.problems.push_back(key +
                               " is empty: the command is registered without a name, and no "
@@ -208,7 +171,7 @@ void CheckSettings(const Json& section, Report& report) {
   }
   if (const auto enabled = section.find("Enabled");
       enabled != section.end() && enabled->is_boolean() && !enabled->get<bool>()) {
-    report.notes.push_back(Key("Mendwell", "Enabled") +
+    report.notes.push_back(KeyPath("Mendwell", "Enabled") +
                            " is false: the chat command and the repairs do nothing until it is "
                            "true (boxes that are switched on stay so).");
   }
@@ -219,7 +182,7 @@ void CheckSettings(const Json& section, Report& report) {
       report.warnings.push_back(fmt::format(
           "{} is {} ms, less than one box takes: every sweep stops after its first box, so with "
           "N boxes switched on each box is repaired only once every N seconds.",
-          Key("Mendwell", "SweepBudgetMs"), budget->dump()));
+          KeyPath("Mendwell", "SweepBudgetMs"), budget->dump()));
     } else {
       report.notes.push_back(fmt::format(
           "Each repair sweep stops once it has taken {} ms (after one box at least) and the next "
@@ -230,11 +193,11 @@ void CheckSettings(const Json& section, Report& report) {
   }
   if (const auto owner_only = section.find("OwnerOnly");
       owner_only != section.end() && owner_only->is_boolean() && owner_only->get<bool>()) {
-    report.notes.push_back(Key("Mendwell", "OwnerOnly") +
+    report.notes.push_back(KeyPath("Mendwell", "OwnerOnly") +
                            " is true: only a box's own team, or an admin, switches its repair; "
                            "others get \"NotYourBox\".");
   }
-  NoteUnread(section, "Mendwell", {"Enabled", "ChatCommand", "OwnerOnly", "SweepBudgetMs"}, report);
+  NoteUnread(section, "Mendwell", {std::begin(kSettingKeys), std::end(kSettingKeys)}, report);
 }
 
 // `owner_only`: "Mendwell" -> "OwnerOnly" is true, so that "NotYourBox" is sent.
@@ -244,7 +207,7 @@ void CheckMessages(const Json& messages, bool owner_only, Report& report) {
   for (const std::string& key : keys) {
     const auto found = messages.find(key);
     if (found == messages.end()) {
-      report.problems.push_back(fmt::format("{} is missing: {}.", Key("Messages", key),
+      report.problems.push_back(fmt::format("{} is missing: {}.", KeyPath("Messages", key),
                                             key == "Sender"
                                                 ? "every reply shows the sender \"No message\""
                                                 : "players read \"No message\" instead"));
@@ -255,21 +218,21 @@ void CheckMessages(const Json& messages, bool owner_only, Report& report) {
     // The player sees the text up to its first NUL, formatted as the plugin formats it.
     const std::string seen = text.substr(0, text.find('\0'));
     if (text.empty()) {
-      report.warnings.push_back(fmt::format("{} is empty: {}.", Key("Messages", key),
+      report.warnings.push_back(fmt::format("{} is empty: {}.", KeyPath("Messages", key),
                                             key == "Sender"
                                                 ? "replies show no sender name"
                                                 : "the player gets a reply with no text"));
     } else if (seen.size() != text.size()) {
       report.warnings.push_back(fmt::format(
           "{} holds a NUL character (\\u0000): players see only the text before it, \"{}\".",
-          Key("Messages", key), seen));
+          KeyPath("Messages", key), seen));
     }
-    const std::u16string units = DecodeUtf8(seen);
+    const std::u16string units = utf8::ToUtf16<char16_t>(seen);
     if (key != "Sender" && !host::FormatWithoutArguments(std::u16string_view(units))) {
       report.problems.push_back(fmt::format(
           "{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for braces, so "
           "the plugin sends it exactly as written, doubled braces included.",
-          Key("Messages", key)));
+          KeyPath("Messages", key)));
     }
   }
   keys.push_back(kNotYourBoxKey);  // read whenever "OwnerOnly" is true
@@ -349,7 +312,7 @@ void CheckDocument(const Json& doc, const std::string& text, Report& report) {
                             section->value("OwnerOnly", Json(false)) == Json(true);
     CheckMessages(*messages, owner_only, report);
   }
-  NoteUnread(doc, "", {"Mendwell", "Messages"}, report);
+  NoteUnread(doc, "", {std::begin(kSectionKeys), std::end(kSectionKeys)}, report);
 }
 
 void Print(const std::string& name, const Report& report, std::ostream& out) {
@@ -407,4 +370,4 @@ int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   return report.problems.empty() ? 0 : 1;
 }
 
-}  // namespace mendwell::sim
+}  // namespace mendwell::checker

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <ostream>
 
-namespace mendwell::sim {
+namespace mendwell::checker {
 
 // 0 when the plugin will run with the file as meant, 1 otherwise.
 int CheckConfig(const std::filesystem::path& file, std::ostream& out);
 
-}  // namespace mendwell::sim
+}  // namespace mendwell::checker

@@ -1,0 +1,287 @@
+// The operator's config checker: every problem in words, and refused exactly when the plugin
+// refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "config/validate.h"
+#include "support/sample_config.h"
+#include "support/scratch.h"
+#include "tools/check_config.h"
+
+namespace mendwell::checker {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Replaced;
+using testing::TempDir;
+using testing::TempFile;
+
+// ---- check-config --------------------------------------------------------------------------
+
+const std::string kGood(mendwell::testing::kConfig);
+
+std::string WindowsLineEnds(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+const std::string kRefused = "The plugin refuses this file";
+
+struct ConfigCase {
+  const char* name;
+  std::string content;
+  int status;
+  std::vector<std::string> phrases;
+};
+// GoogleTest would print the bytes of the case, padding and all, which valgrind sees as unset.
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckConfigTest : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(CheckConfigTest, TellsTheProblemsInWords) {
+  const ConfigCase& c = GetParam();
+  const TempFile file(c.content);
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig(file.Path(), out), c.status) << out.str();
+  for (const std::string& phrase : c.phrases) {
+    EXPECT_NE(out.str().find(phrase), std::string::npos) << "missing \"" << phrase << "\" in\n"
+                                                         << out.str();
+  }
+
+  // Says the plugin refuses a file exactly when the plugin's own read would.
+  bool plugin_refuses = true;
+  try {
+    std::istringstream in(c.content);
+    nlohmann::json doc;
+    in >> doc;
+    plugin_refuses = ValidateConfig(doc).has_value();
+  } catch (const nlohmann::json::exception&) {
+  }
+  EXPECT_EQ(out.str().find(kRefused) != std::string::npos, plugin_refuses) << out.str();
+}
+
+const std::string kBadSyntax = Replaced(kGood, "\"/mendwell\"}", "\"/mendwell\",}");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckConfigTest,
+    ::testing::Values(
+        ConfigCase{"Good", kGood, 0, {"no problems", "chat command \"/mendwell\""}},
+        ConfigCase{"ByteOrderMark", "\xEF\xBB\xBF" + std::string(kGood), 0, {"no problems"}},
+        ConfigCase{"DoubledBraces", Replaced(kGood, "is ON", "is {{ON}}"), 0, {"no problems"}},
+        ConfigCase{"Disabled",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": false"),
+                   0,
+                   {"no problems", "\"Mendwell\" -> \"Enabled\" is false"}},
+        ConfigCase{
+            "SweepBudget",
+            Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 2.5"),
+            0,
+            {"no problems", "stops once it has taken 2.5 ms (after one box at least)"}},
+        ConfigCase{
+            "SweepBudgetTiny",
+            Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 5e-324"),
+            0,
+            {"no problems",
+             "Warning: \"Mendwell\" -> \"SweepBudgetMs\" is 5e-324 ms, less than one box "
+             "takes: every sweep stops after its first box"}},
+        ConfigCase{"ChatCommandWithALineBreak",
+                   Replaced(kGood, "\"/mendwell\"", "\"/mend\\nwell\""),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"ChatCommand\" holds a control character (U+000A), which "
+                    "no player can type"}},
+        ConfigCase{"SweepBudgetZero",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"SweepBudgetMs\": 0"),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"SweepBudgetMs\" must be a positive number of milliseconds, "
+                    "not the number 0.",
+                    kRefused}},
+        ConfigCase{"SyntaxError",
+                   Replaced(kGood, "\"ChatCommand\"", "\"ChatCommand\" \"/m\""),
+                   1,
+                   {"not valid JSON", "line 2, column", "Error reading config: [json.exception",
+                    "keeps the configuration in use"}},
+        ConfigCase{"TrailingCommaInAnObject",
+                   kBadSyntax,
+                   1,
+                   {"1 problem\n", "remove the comma after the last entry", "line 2, column",
+                    "Error reading config: [json.exception.parse_error.101]"}},
+        ConfigCase{"TrailingCommaAfterAByteOrderMarkAndWindowsLineEnds",
+                   "\xEF\xBB\xBF" + WindowsLineEnds(kBadSyntax),
+                   1,
+                   {"1 problem\n", "remove the comma after the last entry"}},
+        ConfigCase{"TrailingCommaInAList",
+                   Replaced(kGood, "\"Messages\"", "\"List\": [1, 2 ,\n ], \"Messages\""),
+                   1,
+                   {"1 problem\n", "remove the comma after the last entry"}},
+        ConfigCase{"Comments",
+                   Replaced(kGood, "\"Messages\": {", "// the texts\n  \"Messages\": /* all */ {"),
+                   1,
+                   {"1 problem\n", "holds comments (// or /* */), the first at line 3, column 3",
+                    kRefused}},
+        ConfigCase{"Windows1252",
+                   Replaced(kGood, "Aim at a storage box", "Vis\xE9 une bo\xEEte"),
+                   1,
+                   {"1 problem\n", "Line 5 holds the byte 0xE9, which is not UTF-8",
+                    "save it as UTF-8", kRefused}},
+        ConfigCase{"Utf16WithByteOrderMark",
+                   std::string("\xFF\xFE{\0\n\0}\0", 8),
+                   1,
+                   {"1 problem\n", "UTF-16", "\"Unicode\"", "save it as UTF-8", kRefused}},
+        ConfigCase{"Empty", "", 1, {"not valid JSON", kRefused}},
+        ConfigCase{"NestedTwentyThousandLevels",
+                   std::string(20000, '['),
+                   1,
+                   {"not valid JSON", "column 20001", kRefused}},
+        ConfigCase{"NestedTwentyThousandLevelsInAnUnreadKey",
+                   Replaced(kGood, "\"Messages\"",
+                            "\"Deep\": " + std::string(20000, '[') + std::string(20000, ']') +
+                                ", \"Messages\""),
+                   0,
+                   {"no problems", "Nothing reads \"Deep\""}},
+        ConfigCase{"TopLevelArray",
+                   "[1, 2]",
+                   1,
+                   {"config.json must hold one object with \"Mendwell\" and \"Messages\", not an "
+                    "array.",
+                    "Error reading config: config.json must hold one object"}},
+        ConfigCase{"OwnerOnly",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"OwnerOnly\": true"),
+                   0,
+                   {"no problems", "\"Mendwell\" -> \"OwnerOnly\" is true: only a box's own team"}},
+        ConfigCase{
+            "OwnerOnlyWithoutItsMessage",
+            Replaced(Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"OwnerOnly\": true"),
+                     ",\n    \"NotYourBox\": \"Not your box\"", ""),
+            1,
+            {"\"Messages\" -> \"NotYourBox\" is missing: players read \"No message\""}},
+        ConfigCase{
+            "OwnerOnlyAsText",
+            Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"OwnerOnly\": \"yes\""),
+            1,
+            {"\"Mendwell\" -> \"OwnerOnly\" must be true or false, not the string \"yes\"",
+             kRefused}},
+        ConfigCase{"TextAfterTheObject",
+                   std::string(kGood) + "\n{\"Mendwell\": {}}\n",
+                   1,
+                   {"more text after the end", "line 12, column 1"}},
+        ConfigCase{"DuplicateKey",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": false, \"Enabled\": true"),
+                   1,
+                   {"\"Mendwell\" -> \"Enabled\" is given twice", "later value"}},
+        ConfigCase{"NoMendwellSection",
+                   Replaced(kGood,
+                            "\"Mendwell\": {\"Enabled\": true, \"ChatCommand\": "
+                            "\"/mendwell\"},",
+                            ""),
+                   1,
+                   {"\"Mendwell\" is missing", kRefused}},
+        ConfigCase{"MendwellNotAnObject",
+                   Replaced(kGood, "{\"Enabled\": true, \"ChatCommand\": \"/mendwell\"}", "\"on\""),
+                   1,
+                   {"\"Mendwell\" must be an object, not the string \"on\"."}},
+        ConfigCase{"EnabledAsText",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": \"true\""),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"true\".",
+                    "its log shows \"Error reading config: \"Mendwell\" -> \"Enabled\" must be "
+                    "true or false, not the string \"true\"\")"}},
+        ConfigCase{"EnabledInLowerCase",
+                   Replaced(kGood, "\"Enabled\"", "\"enabled\""),
+                   1,
+                   {"\"Mendwell\" -> \"Enabled\" is missing", "there is \"enabled\"",
+                    "Nothing reads \"enabled\" in \"Mendwell\"."}},
+        ConfigCase{"NoChatCommand",
+                   Replaced(kGood, ", \"ChatCommand\": \"/mendwell\"", ""),
+                   1,
+                   {"\"Mendwell\" -> \"ChatCommand\" is missing", kRefused}},
+        ConfigCase{"ChatCommandOutsideAscii",
+                   Replaced(kGood, "/mendwell", "/r\xC3\xA9parer"),
+                   1,
+                   {"outside ASCII", "\"/r??parer\""}},
+        ConfigCase{"ChatCommandWithSpace",
+                   Replaced(kGood, "/mendwell", "/mend well"),
+                   1,
+                   {"holds a space"}},
+        ConfigCase{"NoMessages",
+                   Replaced(kGood, "\"Messages\"", "\"Texts\""),
+                   1,
+                   {"\"Messages\" is missing", kRefused, "Nothing reads \"Texts\"."}},
+        ConfigCase{"MessageMissing",
+                   Replaced(kGood, "\"MendwellON\": \"Automatic repair is ON\",", ""),
+                   1,
+                   {"\"Messages\" -> \"MendwellON\" is missing", "\"No message\""}},
+        ConfigCase{"MessageNull",
+                   Replaced(kGood, "\"Automatic repair is OFF\"", "null"),
+                   1,
+                   {"1 problem\n", "\"Messages\" -> \"MendwellOFF\" must be a string, not null.",
+                    kRefused}},
+        ConfigCase{"StrayBrace",
+                   Replaced(kGood, "Aim at a storage box", "Aim at a box {"),
+                   1,
+                   {"\"Messages\" -> \"AimToStructure\" has a stray brace", "exactly as written"}},
+        ConfigCase{"StrayBraceAfterANul",
+                   Replaced(kGood, "Aim at a storage box", "Aim at a box\\u0000 {"),
+                   0,
+                   {"no problems", "Warning: \"Messages\" -> \"AimToStructure\" holds a NUL",
+                    "players see only the text before it, \"Aim at a box\""}},
+        ConfigCase{"EmptyMessages",
+                   Replaced(Replaced(kGood, "\"Automatic repair is OFF\"", "\"\""), "\"Mendwell\",",
+                            "\"\","),
+                   0,
+                   {"no problems",
+                    "Warning: \"Messages\" -> \"MendwellOFF\" is empty: the player gets a reply "
+                    "with no text.",
+                    "Warning: \"Messages\" -> \"Sender\" is empty: replies show no sender name."}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CheckConfig, AMissingFileIsAProblem) {
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig("/nonexistent/mendwell/config.json", out), 1);
+  EXPECT_NE(out.str().find("Can't open config.json"), std::string::npos) << out.str();
+}
+
+// What the plugin does with it, in the plugin's own words, and never a wait at the open.
+TEST(CheckConfig, AFileThatIsNoRegularFileIsRefusedAsThePluginRefusesIt) {
+  const TempDir dir;
+  fs::create_directories(dir.Path() / "config.json");
+  std::vector<fs::path> files = {dir.Path() / "config.json"};
+#if !defined(_WIN32)
+  ASSERT_EQ(mkfifo((dir.Path() / "fifo.json").c_str(), 0600), 0);
+  files.push_back(dir.Path() / "fifo.json");
+#endif
+  for (const fs::path& file : files) {
+    std::ostringstream out;
+    EXPECT_EQ(CheckConfig(file, out), 1);
+    EXPECT_NE(out.str().find("\"Error reading config: Can't open config.json: it is not a regular "
+                             "file\" and does not load"),
+              std::string::npos)
+        << out.str();
+  }
+}
+
+TEST(CheckConfig, TheShippedExampleWorksOnceItsCommentsAreGone) {
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig(MENDWELL_SHIPPED_CONFIG, out), 0) << out.str();
+  EXPECT_NE(out.str().find("chat command \"/mendwell\""), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace mendwell::checker

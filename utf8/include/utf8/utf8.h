@@ -1,0 +1,81 @@
+// UTF-8: which bytes are well-formed, and what they say in the engine's 16-bit characters.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mendwell::utf8 {
+
+// The length of the well-formed sequence at `at`, or 0 when none starts there: overlong forms,
+// surrogates and code points beyond U+10FFFF are not well-formed.
+inline size_t SequenceLength(std::string_view text, size_t at) {
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80;  // the range the second byte must fall in
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+    if (lead == 0xED) high = 0x9F;  // the surrogates U+D800..U+DFFF
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// The offset of the first byte that starts no well-formed sequence; nothing for UTF-8.
+inline std::optional<size_t> FirstInvalid(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = SequenceLength(text, at);
+    if (length == 0) return at;
+    at += length;
+  }
+  return std::nullopt;
+}
+
+// `text` in UTF-16 units (char16_t, or wchar_t on Windows); each byte that starts no
+// well-formed sequence becomes U+FFFD.
+template <typename Char>
+std::basic_string<Char> ToUtf16(std::string_view text) {
+  std::basic_string<Char> units;
+  units.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = SequenceLength(text, at);
+    if (length == 0) {
+      units.push_back(static_cast<Char>(0xFFFD));
+      ++at;
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(text[at]);
+    char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+      code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      units.push_back(static_cast<Char>(0xD800 + (code >> 10)));
+      units.push_back(static_cast<Char>(0xDC00 + (code & 0x3FF)));
+    } else {
+      units.push_back(static_cast<Char>(code));
+    }
+    at += length;
+  }
+  return units;
+}
+
+}  // namespace mendwell::utf8
