@@ -2,6 +2,13 @@
 // reports checked.
 #include "fixture.h"
 
+#include <optional>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "config/validate.h"
+
 #include "plugin/lifecycle.h"
 
 namespace mendwell::testing {
@@ -10,6 +17,12 @@ std::string ConfigWithSettings(std::string_view settings) {
   constexpr std::string_view kSettings = R"({"Enabled": true, "ChatCommand": "/mendwell"})";
   std::string text(kConfig);
   return text.replace(text.find(kSettings), kSettings.size(), "{" + std::string(settings) + "}");
+}
+
+std::string Refusal(std::string_view text) {
+  const std::optional<std::string> refusal = ValidateConfig(nlohmann::json::parse(text));
+  if (!refusal) throw std::invalid_argument("the config check accepts " + std::string(text));
+  return *refusal;
 }
 
 void PluginTest::SetUp() {

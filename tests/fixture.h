@@ -32,6 +32,8 @@ inline constexpr size_t kChatCallAt = 4;
 
 // kConfig with other settings in "Mendwell", e.g. R"("Enabled": false, "ChatCommand": "/m")".
 std::string ConfigWithSettings(std::string_view settings);
+// Why the config check refuses `text`, a JSON document: what a load or a reload of it reports.
+std::string Refusal(std::string_view text);
 
 class PluginTest : public ::testing::Test {
  protected:

@@ -48,79 +48,91 @@ TEST_F(LifecycleTest, LoadAndUnloadCallTheHostInOrder) {
   EXPECT_TRUE(HostCalls().empty()) << "a second unload has nothing left to remove";
 }
 
-TEST_F(LifecycleTest, AFailedReadIsOneErrorLineAndNothingElse) {
-  const struct {
-    const char* name;
-    const char* text;  // null: no file
-    const char* error;
-  } cases[] = {
-      {"no file", nullptr, "Can't open config.json"},
-      {"not JSON", "{\"Mendwell\": ",
-       "[json.exception.parse_error.101] parse error at line 1, column 14: syntax error while "
-       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
-      {"no ChatCommand", R"({"Mendwell": {"Enabled": true}, "Messages": {}})",
-       "\"Mendwell\" -> \"ChatCommand\" is missing: it must be the chat command's name, a string"},
-      {"ChatCommand null",
-       R"({"Mendwell": {"Enabled": true, "ChatCommand": null}, "Messages": {}})",
-       "\"Mendwell\" -> \"ChatCommand\" must be a string, not null"},
-      {"ChatCommand an array",
-       R"({"Mendwell": {"Enabled": true, "ChatCommand": ["/mendwell"]}, "Messages": {}})",
-       "\"Mendwell\" -> \"ChatCommand\" must be a string, not an array"},
-      {"Mendwell a string", R"({"Mendwell": "/mendwell", "Messages": {}})",
-       "\"Mendwell\" must be an object, not the string \"/mendwell\""},
-      {"Enabled the string true",
-       R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/m"}, "Messages": {}})",
-       "\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"true\""},
-      {"an array", "[]",
-       "config.json must hold one object with \"Mendwell\" and \"Messages\", not an array"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    host_.Reset();
-    if (c.text == nullptr) {
-      DeleteConfig();
-    } else {
-      WriteConfig(c.text);
-    }
-    EXPECT_EQ(LoadError(), c.error);
-    EXPECT_EQ(PluginLogAt(kError), Lines{std::string("Error reading config: ") + c.error});
-    EXPECT_EQ(PluginLog().size(), 1u);
-    EXPECT_TRUE(HostCalls().empty());
-    EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
-    EXPECT_TRUE(PluginConfig().is_null());
+struct RefusedLoad {
+  const char* name;
+  const char* text;   // null: no file
+  const char* error;  // null: the config check's own refusal of `text`
+};
 
-    host_.Advance(3);
-    EXPECT_EQ(PluginLog().size(), 1u) << "no restore runs";
-    Unload();
-    EXPECT_TRUE(HostCalls().empty());
+class LifecycleRefusedLoadTest : public LifecycleTest,
+                                 public ::testing::WithParamInterface<RefusedLoad> {};
+
+TEST_P(LifecycleRefusedLoadTest, AFailedReadIsOneErrorLineAndNothingElse) {
+  const RefusedLoad& c = GetParam();
+  if (c.text == nullptr) {
+    DeleteConfig();
+  } else {
+    WriteConfig(c.text);
   }
+  const std::string error = c.error != nullptr ? c.error : Refusal(c.text);
+  EXPECT_EQ(LoadError(), error);
+  EXPECT_EQ(PluginLogAt(kError), Lines{"Error reading config: " + error});
+  EXPECT_EQ(PluginLog().size(), 1u);
+  EXPECT_TRUE(HostCalls().empty());
+  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+  EXPECT_TRUE(PluginConfig().is_null());
+
+  host_.Advance(3);
+  EXPECT_EQ(PluginLog().size(), 1u) << "no restore runs";
+  Unload();
+  EXPECT_TRUE(HostCalls().empty());
 }
 
-TEST_F(LifecycleTest, TheChatCommandNameGoesToTheHostByteByByte) {
-  const struct {
-    const char* json_name;
-    const char* registered;
-  } cases[] = {
-      {"\"/r\xC3\xA9pair\"", "/r??pair"},  // é in UTF-8: two bytes, two question marks
-      {R"("/r\u00e9pair")", "/r??pair"},  {R"("/MendWell")", "/MendWell"},
-      {R"("/mend\u0000well")", "/mend"},  {R"("")", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.json_name);
-    host_.Reset();
-    WriteConfig(
-        ConfigWithSettings(std::string(R"("Enabled": true, "ChatCommand": )") + c.json_name));
-    Load();
-    const std::string name = c.registered;
-    EXPECT_EQ(HostCalls().at(kChatCallAt), "AddChatCommand " + name);
-    EXPECT_EQ(host_.ChatCommands(), Lines{name});
+INSTANTIATE_TEST_SUITE_P(
+    Files, LifecycleRefusedLoadTest,
+    ::testing::Values(
+        RefusedLoad{"NoFile", nullptr, "Can't open config.json"},
+        RefusedLoad{"NotJson", "{\"Mendwell\": ",
+                    "[json.exception.parse_error.101] parse error at line 1, column 14: syntax "
+                    "error while parsing value - unexpected end of input; expected '[', '{', or a "
+                    "literal"},
+        RefusedLoad{"NoChatCommand", R"({"Mendwell": {"Enabled": true}, "Messages": {}})", nullptr},
+        RefusedLoad{"ChatCommandNull",
+                    R"({"Mendwell": {"Enabled": true, "ChatCommand": null}, "Messages": {}})",
+                    nullptr},
+        RefusedLoad{"ChatCommandAnArray",
+                    R"({"Mendwell": {"Enabled": true, "ChatCommand": ["/mendwell"]}, )"
+                    R"("Messages": {}})",
+                    nullptr},
+        RefusedLoad{"MendwellAString", R"({"Mendwell": "/mendwell", "Messages": {}})", nullptr},
+        RefusedLoad{"EnabledTheStringTrue",
+                    R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/m"}, "Messages": {}})",
+                    nullptr},
+        RefusedLoad{"AnArray", "[]", nullptr}),
+    [](const auto& param) { return std::string(param.param.name); });
 
-    host_.ClearCalls();
-    Unload();
-    EXPECT_EQ(HostCalls().at(kChatCallAt), "RemoveChatCommand " + name);
-    EXPECT_TRUE(Registrations().empty());
-  }
+struct CommandName {
+  const char* name;
+  const char* json_name;
+  const char* registered;
+};
+
+class LifecycleCommandNameTest : public LifecycleTest,
+                                 public ::testing::WithParamInterface<CommandName> {};
+
+TEST_P(LifecycleCommandNameTest, TheChatCommandNameGoesToTheHostByteByByte) {
+  const CommandName& c = GetParam();
+  WriteConfig(ConfigWithSettings(std::string(R"("Enabled": true, "ChatCommand": )") + c.json_name));
+  Load();
+  const std::string name = c.registered;
+  EXPECT_EQ(HostCalls().at(kChatCallAt), "AddChatCommand " + name);
+  EXPECT_EQ(host_.ChatCommands(), Lines{name});
+
+  host_.ClearCalls();
+  Unload();
+  EXPECT_EQ(HostCalls().at(kChatCallAt), "RemoveChatCommand " + name);
+  EXPECT_TRUE(Registrations().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, LifecycleCommandNameTest,
+                         ::testing::Values(
+                             // é in UTF-8: two bytes, two question marks
+                             CommandName{"Utf8", "\"/r\xC3\xA9pair\"", "/r??pair"},
+                             CommandName{"Escaped", R"("/r\u00e9pair")", "/r??pair"},
+                             CommandName{"MixedCase", R"("/MendWell")", "/MendWell"},
+                             CommandName{"Nul", R"("/mend\u0000well")", "/mend"},
+                             CommandName{"Empty", R"("")", ""}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(LifecycleTest, APlayerReachesANonAsciiCommandByItsQuestionMarks) {
   WriteConfig(ConfigWithSettings("\"Enabled\": true, \"ChatCommand\": \"/r\xC3\xA9pair\""));
@@ -132,68 +144,75 @@ TEST_F(LifecycleTest, APlayerReachesANonAsciiCommandByItsQuestionMarks) {
   EXPECT_EQ(alice->Replies[0].text, "Aim at a storage box");
 }
 
-TEST_F(LifecycleTest, AReloadKeepsTheChatCommandUnderTheNameItWasRegisteredWith) {
-  const struct {
-    const char* settings;
-    bool refused;
-  } reloaded[] = {
-      {R"("Enabled": true, "ChatCommand": "/other")", false},
-      {R"("Enabled": true)", true},
-      {R"("Enabled": true, "ChatCommand": 42)", true},
-  };
+struct ReloadedName {
+  const char* name;
+  const char* settings;
+  bool refused;
+};
+
+class LifecycleReloadedNameTest : public LifecycleTest,
+                                  public ::testing::WithParamInterface<ReloadedName> {};
+
+TEST_P(LifecycleReloadedNameTest, AReloadKeepsTheChatCommandUnderTheNameItWasRegisteredWith) {
+  const ReloadedName& c = GetParam();
   auto* alice = world_.AddPlayer("alice");
-  for (const auto& [settings, refused] : reloaded) {
-    SCOPED_TRACE(settings);
-    host_.Reset();
-    WriteConfig(kConfig);
-    Load();
-    WriteConfig(ConfigWithSettings(settings));
-    Reload();
-    EXPECT_EQ(Registrations(), kRegistered);
-    EXPECT_FALSE(host_.Chat(alice, "/other"));
-    EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  Load();
+  WriteConfig(ConfigWithSettings(c.settings));
+  Reload();
+  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_FALSE(host_.Chat(alice, "/other"));
+  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
 
-    host_.ClearCalls();
-    Unload();
-    EXPECT_EQ(HostCalls(), kUnloadCalls);
-    EXPECT_TRUE(Registrations().empty());
-    EXPECT_EQ(PluginLogAt(kError).size(), refused ? 1u : 0u);
-  }
+  host_.ClearCalls();
+  Unload();
+  EXPECT_EQ(HostCalls(), kUnloadCalls);
+  EXPECT_TRUE(Registrations().empty());
+  EXPECT_EQ(PluginLogAt(kError).size(), c.refused ? 1u : 0u);
 }
 
-TEST_F(LifecycleTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatSecondsSweep) {
-  const struct {
-    const char* settings;
-    int requests;  // repair requests in the restore's second
-  } cases[] = {
-      {R"("Enabled": true, "ChatCommand": "/mendwell")", 1},
-      {R"("Enabled": false, "ChatCommand": "/mendwell")", 0},  // restored all the same
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.settings);
-    host_.Reset();
-    world_.Clear();
-    world_.ClearCalls();
-    auto* box = world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
-    world_.AddItem(box, "pick", {.durability = 10, .seconds = 100});
-    WriteConfig(ConfigWithSettings(c.settings));
-    Load();
-    EXPECT_EQ(HostCalls(), kLoadCalls) << "no delayed run is left with the host";
-    EXPECT_EQ(TrackedContainers().Num(), 0);
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LifecycleReloadedNameTest,
+    ::testing::Values(ReloadedName{"Renamed", R"("Enabled": true, "ChatCommand": "/other")", false},
+                      ReloadedName{"NoName", R"("Enabled": true)", true},
+                      ReloadedName{"NumberName", R"("Enabled": true, "ChatCommand": 42)", true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
-    host_.Advance(1);
-    EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
-    EXPECT_EQ(TrackedContainers().Num(), 1);
-    EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"),
-              c.requests)
-        << "the sweep of the same second already sees the restored box";
+struct RestoreSecond {
+  const char* name;
+  const char* settings;
+  int requests;  // repair requests in the restore's second
+};
 
-    host_.Advance(5);
-    EXPECT_EQ(PluginLog().size(), 1u);
-    EXPECT_EQ(TrackedContainers().Num(), 1);
-    Unload();
-  }
+class LifecycleRestoreTest : public LifecycleTest,
+                             public ::testing::WithParamInterface<RestoreSecond> {};
+
+TEST_P(LifecycleRestoreTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatSecondsSweep) {
+  const RestoreSecond& c = GetParam();
+  auto* box = world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
+  world_.AddItem(box, "pick", {.durability = 10, .seconds = 100});
+  WriteConfig(ConfigWithSettings(c.settings));
+  Load();
+  EXPECT_EQ(HostCalls(), kLoadCalls) << "no delayed run is left with the host";
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+
+  host_.Advance(1);
+  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+  EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"), c.requests)
+      << "the sweep of the same second already sees the restored box";
+
+  host_.Advance(5);
+  EXPECT_EQ(PluginLog().size(), 1u);
+  EXPECT_EQ(TrackedContainers().Num(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LifecycleRestoreTest,
+    ::testing::Values(RestoreSecond{"Enabled", R"("Enabled": true, "ChatCommand": "/mendwell")", 1},
+                      // restored all the same
+                      RestoreSecond{"Disabled", R"("Enabled": false, "ChatCommand": "/mendwell")",
+                                    0}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(LifecycleTest, TheRestoreOfAnEarlierLoadNeverRuns) {
   world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});

@@ -73,48 +73,53 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   EXPECT_EQ(host_.LogLines().back().formatted.substr(15), "[ArkApi][info] the host goes on");
 }
 
-TEST_F(ModuleTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
-  const struct {
-    const char* config;  // null: no file
-    const char* logged;
-    Lines calls;
-  } cases[] = {
-      {nullptr, "Error reading config: Can't open config.json", {}},
-      {"{\"Mendwell\": ", "Error reading config: [json.exception.parse_error.101]", {}},
-      {R"({"Mendwell": {"Enabled": true}, "Messages": {}})",
-       "Error reading config: \"Mendwell\" -> \"ChatCommand\" is missing: it must be the chat "
-       "command's name, a string",
-       {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.logged);
-    host_.Reset();
-    if (c.config == nullptr) {
-      DeleteConfig();
-    } else {
-      WriteConfig(c.config);
-    }
-    std::string error;
-    EXPECT_FALSE(host_.LoadModule("Mendwell", kModulePath, &error));
-    EXPECT_EQ(error,
-              "its entry point failed the load (error 1114, a DLL initialization routine failed)");
-    EXPECT_FALSE(host_.IsLoaded("Mendwell"));
-    const auto errors = PluginLogAt(standin::kLogError);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].substr(0, std::string(c.logged).size()), c.logged);
-    EXPECT_EQ(PluginLog().size(), 1u) << "the detach after the failed attach does nothing";
-    EXPECT_EQ(HostCalls(), c.calls);
-    EXPECT_TRUE(Registrations().empty());
-    EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
-    EXPECT_TRUE(host_.Violations().empty());
+struct FailedLoad {
+  const char* name;
+  const char* config;  // null: no file
+  const char*
+      logged;  // null: the config check's refusal of `config`, after "Error reading config: "
+};
 
-    WriteConfig(kConfig);
-    host_.ClearCalls();
-    LoadModule();
-    EXPECT_EQ(Registrations(), kRegistered);
-    EXPECT_TRUE(host_.UnloadModule("Mendwell"));
+class ModuleFailedLoadTest : public ModuleTest, public ::testing::WithParamInterface<FailedLoad> {};
+
+TEST_P(ModuleFailedLoadTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
+  const FailedLoad& c = GetParam();
+  if (c.config == nullptr) {
+    DeleteConfig();
+  } else {
+    WriteConfig(c.config);
   }
+  const std::string logged =
+      c.logged != nullptr ? c.logged : "Error reading config: " + Refusal(c.config);
+  std::string error;
+  EXPECT_FALSE(host_.LoadModule("Mendwell", kModulePath, &error));
+  EXPECT_EQ(error,
+            "its entry point failed the load (error 1114, a DLL initialization routine failed)");
+  EXPECT_FALSE(host_.IsLoaded("Mendwell"));
+  const auto errors = PluginLogAt(standin::kLogError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].substr(0, logged.size()), logged);
+  EXPECT_EQ(PluginLog().size(), 1u) << "the detach after the failed attach does nothing";
+  EXPECT_EQ(HostCalls(), Lines{});
+  EXPECT_TRUE(Registrations().empty());
+  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+  EXPECT_TRUE(host_.Violations().empty());
+
+  WriteConfig(kConfig);
+  host_.ClearCalls();
+  LoadModule();
+  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_TRUE(host_.UnloadModule("Mendwell"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ModuleFailedLoadTest,
+    ::testing::Values(FailedLoad{"NoFile", nullptr, "Error reading config: Can't open config.json"},
+                      FailedLoad{"NotJson", "{\"Mendwell\": ",
+                                 "Error reading config: [json.exception.parse_error.101]"},
+                      FailedLoad{"NoChatCommand",
+                                 R"({"Mendwell": {"Enabled": true}, "Messages": {}})", nullptr}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ModuleTest, AnUnloadBeforeTheRestoreLeavesNothingPending) {
   LoadModule();

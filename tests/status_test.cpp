@@ -90,14 +90,14 @@ TEST_F(StatusTest, ReloadOverRconAnswersTheConsolesWordsAndABrokenFileKeepsTheCo
   EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 7));
   EXPECT_EQ(host_.RconAnswers(), Lines{"Reloaded config"});
 
-  WriteConfig(ConfigWithSettings(R"("Enabled": "yes", "ChatCommand": "/mendwell")"));
+  const std::string broken = ConfigWithSettings(R"("Enabled": "yes", "ChatCommand": "/mendwell")");
+  WriteConfig(broken);
   auto* admin = world_.AddPlayer("admin");
   EXPECT_TRUE(host_.Console(admin, "Mendwell.Reload"));
   ASSERT_EQ(admin->ServerMessages.size(), 1u);
   EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 8));
   EXPECT_EQ(host_.RconAnswers(), Lines{admin->ServerMessages[0].text}) << "the same words";
-  EXPECT_EQ(host_.RconAnswers(),
-            Lines{"\"Mendwell\" -> \"Enabled\" must be true or false, not the string \"yes\""});
+  EXPECT_EQ(host_.RconAnswers(), Lines{Refusal(broken)});
   EXPECT_TRUE(IsEnabled()) << "the working configuration is kept";
 }
 

@@ -32,67 +32,89 @@ class StrictHostTest : public PluginTest {
   }
 };
 
-TEST_F(StrictHostTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAndNeverCalled) {
-  const struct {
-    const char* module;
-    Lines reports;
-  } cases[] = {
+struct LeftBehind {
+  const char* name;
+  const char* module;
+  Lines reports;
+};
+
+std::vector<LeftBehind> LeftBehindCases() {
+  return {
     // Reported at the unload, however long its delay, and again when it falls due.
-    {MENDWELL_MODULE_LEAVES_DELAYED_RUN,
-     {"a delayed run of unloaded module Broken is pending for 1 s; the real host would call "
-      "unloaded code when it is due",
-      "a delayed run of unloaded module Broken is due; the real host would call unloaded "
-      "code"}},
-    {MENDWELL_MODULE_ADDS_SINK,
-     {"a log sink of unloaded module Broken is left in the host's sink list; the real host "
-      "would call unloaded code at the next line through it"}},
-    {MENDWELL_MODULE_LEAVES_REGISTRATIONS,
-     {"a chat command \"/broken\" of unloaded module Broken is left registered; the real host "
-      "would call unloaded code",
-      "a console command \"broken.console\" of unloaded module Broken is left registered; the "
-      "real host would call unloaded code",
-      "a rcon command \"broken.rcon\" of unloaded module Broken is left registered; the real "
-      "host would call unloaded code",
-      "a tick callback \"broken.tick\" of unloaded module Broken is left registered; the real "
-      "host would call unloaded code",
-      "a timer callback \"broken\" of unloaded module Broken is left registered; the real host "
-      "would call unloaded code",
-      "a chat-message callback \"broken.chat\" of unloaded module Broken is left registered; "
-      "the real host would call unloaded code"}},
+    LeftBehind{
+        "DelayedRun",
+        MENDWELL_MODULE_LEAVES_DELAYED_RUN,
+        {"a delayed run of unloaded module Broken is pending for 1 s; the real host would call "
+         "unloaded code when it is due",
+         "a delayed run of unloaded module Broken is due; the real host would call unloaded "
+         "code"}},
+        LeftBehind{
+            "Sink",
+            MENDWELL_MODULE_ADDS_SINK,
+            {"a log sink of unloaded module Broken is left in the host's sink list; the real host "
+             "would call unloaded code at the next line through it"}},
+        LeftBehind{"Registrations",
+                   MENDWELL_MODULE_LEAVES_REGISTRATIONS,
+                   {"a chat command \"/broken\" of unloaded module Broken is left registered; the "
+                    "real host "
+                    "would call unloaded code",
+                    "a console command \"broken.console\" of unloaded module Broken is left "
+                    "registered; the "
+                    "real host would call unloaded code",
+                    "a rcon command \"broken.rcon\" of unloaded module Broken is left registered; "
+                    "the real "
+                    "host would call unloaded code",
+                    "a tick callback \"broken.tick\" of unloaded module Broken is left registered; "
+                    "the real "
+                    "host would call unloaded code",
+                    "a timer callback \"broken\" of unloaded module Broken is left registered; the "
+                    "real host "
+                    "would call unloaded code",
+                    "a chat-message callback \"broken.chat\" of unloaded module Broken is left "
+                    "registered; "
+                    "the real host would call unloaded code"}},
 #if defined(MENDWELL_MODULE_LEAVES_FORMATTER)
-    // Only where the host's sinks format, each with a formatter of its own.
-    {MENDWELL_MODULE_LEAVES_FORMATTER,
-     {"a log formatter of unloaded module Broken is left in a host sink; the real host would "
-      "call unloaded code at its next line"}},
+        // Only where the host's sinks format, each with a formatter of its own.
+        LeftBehind{"Formatter",
+                   MENDWELL_MODULE_LEAVES_FORMATTER,
+                   {"a log formatter of unloaded module Broken is left in a host sink; the real "
+                    "host would "
+                    "call unloaded code at its next line"}},
 #endif
   };
-  auto* alice = world_.AddPlayer("alice");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.module);
-    host_.Reset();
-    std::string error;
-    ASSERT_TRUE(host_.LoadModule("Broken", c.module, &error)) << error;
-    ASSERT_TRUE(host_.UnloadModule("Broken"));
-    // Due, typed and called: none of it may reach the module's code.
-    host_.Advance(2);
-    EXPECT_FALSE(host_.Chat(alice, "/broken"));
-    EXPECT_FALSE(host_.Console(alice, "broken.console"));
-    EXPECT_FALSE(host_.Rcon("broken.rcon"));
-    host_.Log(standin::kLogInfo, "the host goes on");
-
-    EXPECT_EQ(host_.Violations(), c.reports);
-    Lines logged;
-    for (const auto& report : c.reports) logged.push_back("[ArkApi][error] " + report);
-    EXPECT_EQ(HostErrorLines(), logged);
-    EXPECT_TRUE(host_.ChatCommands().empty());
-    EXPECT_TRUE(host_.ConsoleCommands().empty());
-    EXPECT_TRUE(host_.RconCommands().empty());
-    EXPECT_TRUE(host_.TickCallbacks().empty());
-    EXPECT_TRUE(host_.TimerCallbacks().empty());
-    EXPECT_TRUE(host_.ChatMessageCallbacks().empty());
-    EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
-  }
 }
+
+class StrictHostLeftBehindTest : public StrictHostTest,
+                                 public ::testing::WithParamInterface<LeftBehind> {};
+
+TEST_P(StrictHostLeftBehindTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAndNeverCalled) {
+  const LeftBehind& c = GetParam();
+  auto* alice = world_.AddPlayer("alice");
+  std::string error;
+  ASSERT_TRUE(host_.LoadModule("Broken", c.module, &error)) << error;
+  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  // Due, typed and called: none of it may reach the module's code.
+  host_.Advance(2);
+  EXPECT_FALSE(host_.Chat(alice, "/broken"));
+  EXPECT_FALSE(host_.Console(alice, "broken.console"));
+  EXPECT_FALSE(host_.Rcon("broken.rcon"));
+  host_.Log(standin::kLogInfo, "the host goes on");
+
+  EXPECT_EQ(host_.Violations(), c.reports);
+  Lines logged;
+  for (const auto& report : c.reports) logged.push_back("[ArkApi][error] " + report);
+  EXPECT_EQ(HostErrorLines(), logged);
+  EXPECT_TRUE(host_.ChatCommands().empty());
+  EXPECT_TRUE(host_.ConsoleCommands().empty());
+  EXPECT_TRUE(host_.RconCommands().empty());
+  EXPECT_TRUE(host_.TickCallbacks().empty());
+  EXPECT_TRUE(host_.TimerCallbacks().empty());
+  EXPECT_TRUE(host_.ChatMessageCallbacks().empty());
+  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, StrictHostLeftBehindTest, ::testing::ValuesIn(LeftBehindCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(StrictHostTest, ADelayedRunStaysPendingForAModuleLoadedAgainUnderItsName) {
   const Lines pending{
