@@ -12,11 +12,11 @@
 
 #include <fmt/format.h>
 
-#include "sim/plugins.h"
 #include "sim/root.h"
 #include "sim/server.h"
 #include "sim/terminal.h"
 #include "standin/control.h"
+#include "standin/plugins.h"
 
 namespace mendwell::sim {
 namespace {
@@ -244,7 +244,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
       << std::flush;
 
   // Nothing of a benchmark's world is worth saving.
-  UnloadAllPlugins();
+  standin::UnloadAllPlugins();
   world.Clear();
   host.Configure({});
   return 0;

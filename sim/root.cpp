@@ -1,5 +1,6 @@
 // Server roots laid out as a real server's: the host beside the executable, saves under Saved.
 #include "sim/root.h"
+#include "standin/plugins.h"
 
 #include <fstream>
 #include <random>
@@ -19,7 +20,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sim/plugins.h"
 #include "sim/server.h"
 
 namespace mendwell::sim {
@@ -53,10 +53,22 @@ std::string SampleConfig() {
   return config.dump(2) + "\n";
 }
 
+std::string OtherPlatformAdvice(const fs::path& root) {
+  // Under wine the override makes the program use the stand-in's version.dll beside it, not
+  // wine's own.
+#if defined(_WIN32)
+  return "run the Linux simulator, as in build/ci/sim/mendwell-sim --root " + root.string();
+#else
+  return "run the Windows simulator under wine, as in WINEDLLOVERRIDES=version=n,b wine "
+         "build/windows/bin/mendwell-sim.exe --root " +
+         root.string();
+#endif
+}
+
 fs::path HostDir(const fs::path& root) { return root / "ShooterGame" / "Binaries" / "Win64"; }
 
 void LayOutRoot(const fs::path& root) {
-  const fs::path folder = PluginFolder(root, kPluginName);
+  const fs::path folder = standin::PluginFolder(HostDir(root), kPluginName);
   fs::create_directories(folder);
   fs::create_directories(root / "ShooterGame" / "Saved");
   fs::copy_file(kBuiltModule, folder / kBuiltModule.filename());

@@ -13,6 +13,10 @@ std::string SampleConfig();
 // what ArkApi::Tools::GetCurrentDir() answers.
 std::filesystem::path HostDir(const std::filesystem::path& root);
 
+// How to run the simulator that loads the other platform's modules on this root, for the host
+// to say when a plugin's folder holds only such a module.
+std::string OtherPlatformAdvice(const std::filesystem::path& root);
+
 // Makes the folders of a root and puts the built plugin into it: its module, PluginInfo.json and
 // the sample config.json under ShooterGame/Binaries/Win64/ArkApi/Plugins/Mendwell/.
 void LayOutRoot(const std::filesystem::path& root);

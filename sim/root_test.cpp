@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/plugins.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -20,6 +19,7 @@
 #include "sim/terminal.h"
 #include "sim/world_file.h"
 #include "standin/control.h"
+#include "standin/plugins.h"
 
 #ifdef __linux__
 #include <sys/mount.h>
@@ -95,7 +95,7 @@ TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
 TEST(ServerRoot, AModuleOfTheOtherPlatformNamesTheProgramThatLoadsIt) {
   const TempDir dir;
   LayOutRoot(dir.Path());
-  const fs::path folder = PluginFolder(dir.Path(), "Mendwell");
+  const fs::path folder = standin::PluginFolder(HostDir(dir.Path()), "Mendwell");
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string extension = entry.path().extension().string();
     if (extension == ".so" || extension == ".dll") fs::remove(entry.path());
@@ -119,7 +119,7 @@ TEST(ServerRoot, AModuleOfTheOtherPlatformNamesTheProgramThatLoadsIt) {
 TEST(ServerRoot, APluginInfoThatIsNoRegularFileIsAPluginNotLoaded) {
   const TempDir dir;
   LayOutRoot(dir.Path());
-  const fs::path info = PluginFolder(dir.Path(), "Mendwell") / "PluginInfo.json";
+  const fs::path info = standin::PluginFolder(HostDir(dir.Path()), "Mendwell") / "PluginInfo.json";
   fs::remove(info);
 #if defined(_WIN32)
   fs::create_directory(info);
@@ -139,7 +139,7 @@ TEST(ServerRoot, APluginFolderWithALongNameIsAPluginNotLoaded) {
   LayOutRoot(dir.Path());
   const std::string name(252, 'x');
   std::error_code error;
-  fs::create_directories(PluginsDir(dir.Path()) / name, error);
+  fs::create_directories(standin::PluginsDir(HostDir(dir.Path())) / name, error);
   if (error) GTEST_SKIP() << "this filesystem cannot hold a folder of 252 characters here";
   const ProgramRun outcome = RunInRoot(
       dir.Path(), "expect log \"Plugin " + name + " not loaded\"\nexpect loaded Mendwell yes\n");
@@ -165,7 +165,7 @@ TEST(ServerRoot, APluginThatMakesAMistakeTheRealHostCrashesOnFailsTheRun) {
     const TempDir dir;
     LayOutRoot(dir.Path());
     const fs::path module = c.module;
-    const fs::path folder = PluginFolder(dir.Path(), "Broken");
+    const fs::path folder = standin::PluginFolder(HostDir(dir.Path()), "Broken");
     fs::create_directories(folder);
     fs::copy_file(module, folder / ("Broken" + module.extension().string()));
     const ProgramRun outcome = RunInRoot(dir.Path(), c.script);

@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/plugins.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -21,6 +20,7 @@
 #include "sim/terminal.h"
 #include "sim/world_file.h"
 #include "standin/control.h"
+#include "standin/plugins.h"
 
 #ifdef __linux__
 #include <sys/mount.h>

@@ -1,5 +1,6 @@
 // The simulated dedicated server: a server root, its plugins, the world, and what each step did.
 #include "sim/server.h"
+#include "standin/plugins.h"
 
 #include <exception>
 #include <fstream>
@@ -8,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "sim/plugins.h"
 #include "sim/root.h"
 #include "sim/world_file.h"
 
@@ -30,18 +30,19 @@ void Server::Start() {
   options.current_dir = HostDir(root_).string();
   options.console_log = true;
   options.log_file = (logs / "ArkApi.log").string();
+  options.other_platform_advice = OtherPlatformAdvice(root_);
   standin::host().Configure(options);
   standin::host().SetEventPrinter([](const std::string& line) {
     std::cout << fmt::format("{:>5}s  {}", standin::host().Now(), line) << std::endl;
   });
   standin::world().ClearCalls();
-  AddPluginCommands(root_);
+  standin::AddPluginCommands();
   try {
     LoadSavedWorld();
-    LoadAllPlugins(root_);
+    standin::LoadAllPlugins();
   } catch (...) {
     // A start that failed saves nothing: the caller is not to Stop it.
-    UnloadAllPlugins();
+    standin::UnloadAllPlugins();
     standin::world().Clear();
     standin::host().Configure({});
     throw;
@@ -62,7 +63,7 @@ void Server::Stop() {
 }
 
 void Server::Shutdown() {
-  UnloadAllPlugins();
+  standin::UnloadAllPlugins();
   standin::world().Clear();
   // Closes the log file, which Windows would not let the root's removal delete while open.
   standin::host().Configure({});
@@ -71,11 +72,11 @@ void Server::Shutdown() {
 void Server::Restart() {
   standin::host().Print("restart: saving the world and stopping the plugins");
   Save();
-  UnloadAllPlugins();
+  standin::UnloadAllPlugins();
   standin::world().Clear();
   standin::host().Print("restart: loading the world from " + WorldFile(root_).string());
   LoadSavedWorld();
-  LoadAllPlugins(root_);
+  standin::LoadAllPlugins();
 }
 
 void Server::Save() const {
@@ -236,7 +237,7 @@ size_t Server::WorldBlocks() const {
 
 void Server::WritePluginFile(const std::string& file,
                              const std::optional<std::string>& content) const {
-  const fs::path path = PluginFolder(root_, kPluginName) / file;
+  const fs::path path = standin::PluginFolder(HostDir(root_), kPluginName) / file;
   if (!content) {
     std::error_code ignored;
     fs::remove(path, ignored);

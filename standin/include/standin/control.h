@@ -206,6 +206,9 @@ struct HostOptions {
   std::string current_dir = ".";
   bool console_log = false;
   std::string log_file;  // empty: no file sink
+  // How to run what loads the other platform's modules, said when a plugin's folder holds only
+  // such a module.
+  std::string other_platform_advice;
 };
 
 class HostImpl;

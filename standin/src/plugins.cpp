@@ -1,5 +1,5 @@
 // The host's plugin handling: plugin folders, PluginInfo.json, loading and unloading by name.
-#include "sim/plugins.h"
+#include "standin/plugins.h"
 
 #include <algorithm>
 #include <fstream>
@@ -9,15 +9,17 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sim/root.h"
 #include "standin/control.h"
 
-namespace mendwell::sim {
+namespace standin {
 namespace {
 
 namespace fs = std::filesystem;
 
-void Log(int level, const std::string& text) { standin::host().Log(level, text); }
+void Log(int level, const std::string& text) { host().Log(level, text); }
+
+// The host's own folder, which holds ArkApi/Plugins.
+fs::path PluginsHome() { return host().Options().current_dir; }
 
 std::vector<std::string> ModuleNames(const std::string& name) {
 #if defined(_WIN32)
@@ -36,20 +38,15 @@ std::vector<std::string> ForeignModuleNames(const std::string& name) {
 #endif
 }
 
-// How to run the simulator that can load the other platform's module; under wine the
-// override makes the program use the stand-in's version.dll beside it, not wine's own.
-std::string RightProgram(const fs::path& root) {
+// What the other platform's module is, and how to run what loads it when the host was told.
+std::string OtherPlatform() {
 #if defined(_WIN32)
-  return fmt::format(
-      "a Linux module: run the Linux simulator, as in "
-      "build/ci/sim/mendwell-sim --root {}",
-      root.string());
+  std::string what = "a Linux module";
 #else
-  return fmt::format(
-      "a Windows module: run the Windows simulator under wine, as in "
-      "WINEDLLOVERRIDES=version=n,b wine build/windows/bin/mendwell-sim.exe --root {}",
-      root.string());
+  std::string what = "a Windows module";
 #endif
+  const std::string& advice = host().Options().other_platform_advice;
+  return advice.empty() ? what : what + ": " + advice;
 }
 
 std::optional<fs::path> FindModule(const fs::path& folder, const std::vector<std::string>& names) {
@@ -61,13 +58,12 @@ std::optional<fs::path> FindModule(const fs::path& folder, const std::vector<std
 }
 
 // Why the folder's plugin cannot load in this program, when it holds only a foreign module.
-std::optional<std::string> ForeignOnly(const fs::path& root, const std::string& name) {
-  const fs::path folder = PluginFolder(root, name);
+std::optional<std::string> ForeignOnly(const std::string& name) {
+  const fs::path folder = PluginFolder(PluginsHome(), name);
   if (FindModule(folder, ModuleNames(name))) return std::nullopt;
   const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleNames(name));
   if (!foreign) return std::nullopt;
-  return fmt::format("its folder holds only {}, {}", foreign->filename().string(),
-                     RightProgram(root));
+  return fmt::format("its folder holds only {}, {}", foreign->filename().string(), OtherPlatform());
 }
 
 std::string ReadText(const nlohmann::json& doc, const char* key, std::string fallback) {
@@ -78,18 +74,18 @@ std::string ReadText(const nlohmann::json& doc, const char* key, std::string fal
   throw std::runtime_error(fmt::format("\"{}\" must be a text, not {}", key, value.type_name()));
 }
 
-bool DependenciesLoaded(const fs::path& root, const std::string& name) {
+bool DependenciesLoaded(const std::string& name) {
   try {
-    const PluginInfo info = ReadPluginInfo(root, name);
+    const PluginInfo info = ReadPluginInfo(PluginFolder(PluginsHome(), name), name);
     return std::all_of(info.dependencies.begin(), info.dependencies.end(),
-                       [](const std::string& d) { return standin::host().IsLoaded(d); });
+                       [](const std::string& d) { return host().IsLoaded(d); });
   } catch (const std::exception&) {
     return true;  // LoadPlugin reports it
   }
 }
 
 std::string SecondWord(const FString* command) {
-  const std::string line = command ? standin::ToUtf8(*command) : std::string();
+  const std::string line = command ? ToUtf8(*command) : std::string();
   const size_t end_of_first = line.find_first_of(" \t");
   if (end_of_first == std::string::npos) return {};
   const size_t start = line.find_first_not_of(" \t", end_of_first);
@@ -99,23 +95,23 @@ std::string SecondWord(const FString* command) {
 
 void AddConsoleCommand(const char* name, ConsoleCommandHandler handler) {
   FString text{};
-  standin::AssignString(text, name);
+  AssignString(text, name);
   ArkApi::GetCommands().AddConsoleCommand(text, handler);
-  standin::FreeString(text);
+  FreeString(text);
 }
 
 }  // namespace
 
-fs::path PluginsDir(const fs::path& root) { return HostDir(root) / "ArkApi" / "Plugins"; }
+fs::path PluginsDir(const fs::path& host_dir) { return host_dir / "ArkApi" / "Plugins"; }
 
-fs::path PluginFolder(const fs::path& root, const std::string& name) {
-  return PluginsDir(root) / name;
+fs::path PluginFolder(const fs::path& host_dir, const std::string& name) {
+  return PluginsDir(host_dir) / name;
 }
 
-PluginInfo ReadPluginInfo(const fs::path& root, const std::string& name) {
+PluginInfo ReadPluginInfo(const fs::path& folder, const std::string& name) {
   PluginInfo info;
   info.full_name = name;
-  const fs::path path = PluginFolder(root, name) / "PluginInfo.json";
+  const fs::path path = folder / "PluginInfo.json";
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) return info;
@@ -153,12 +149,12 @@ PluginInfo ReadPluginInfo(const fs::path& root, const std::string& name) {
 namespace {
 
 bool Refuse(const std::string& name, const std::string& why) {
-  Log(standin::kLogError, fmt::format("Plugin {} not loaded: {}", name, why));
+  Log(kLogError, fmt::format("Plugin {} not loaded: {}", name, why));
   return false;
 }
 
-bool TryLoadPlugin(const fs::path& root, const std::string& name) {
-  standin::Host& host = standin::host();
+bool TryLoadPlugin(const std::string& name) {
+  Host& host = standin::host();
   const auto refuse = [&](const std::string& why) { return Refuse(name, why); };
   // A name comes from a console command: it may name a folder of ArkApi/Plugins and nothing else.
   const bool plain_name = !name.empty() && name != "." && name != ".." &&
@@ -166,7 +162,7 @@ bool TryLoadPlugin(const fs::path& root, const std::string& name) {
                           fs::path(name).filename() == name;
   if (!plain_name) return refuse("a plugin's name is the name of its folder in ArkApi/Plugins");
   if (host.IsLoaded(name)) return refuse("it is loaded already");
-  const fs::path folder = PluginFolder(root, name);
+  const fs::path folder = PluginFolder(PluginsHome(), name);
   std::error_code missing;
   if (!fs::is_directory(folder, missing)) {
     if (missing && missing != std::errc::no_such_file_or_directory) {
@@ -178,7 +174,7 @@ bool TryLoadPlugin(const fs::path& root, const std::string& name) {
 
   PluginInfo info;
   try {
-    info = ReadPluginInfo(root, name);
+    info = ReadPluginInfo(folder, name);
   } catch (const std::exception& error) {
     return refuse(fmt::format("its PluginInfo.json is broken: {}", error.what()));
   }
@@ -193,7 +189,7 @@ bool TryLoadPlugin(const fs::path& root, const std::string& name) {
   }
   const std::optional<fs::path> module = FindModule(folder, ModuleNames(name));
   if (!module) {
-    if (std::optional<std::string> foreign = ForeignOnly(root, name)) return refuse(*foreign);
+    if (std::optional<std::string> foreign = ForeignOnly(name)) return refuse(*foreign);
     std::string files;
     for (const std::string& file : ModuleNames(name)) files += (files.empty() ? "" : " or ") + file;
     return refuse("its folder holds no " + files);
@@ -204,35 +200,35 @@ bool TryLoadPlugin(const fs::path& root, const std::string& name) {
   std::string line = "Loaded plugin " + info.full_name;
   if (!info.version.empty()) line += " V" + info.version;
   if (!info.description.empty()) line += " (" + info.description + ")";
-  Log(standin::kLogInfo, line);
+  Log(kLogInfo, line);
   return true;
 }
 
 }  // namespace
 
-bool LoadPlugin(const fs::path& root, const std::string& name) {
+bool LoadPlugin(const std::string& name) {
   // A name the filesystem cannot take (too long, say) is a plugin that is not there, not a
   // failure of the host's console command or of the server's start.
   try {
-    return TryLoadPlugin(root, name);
+    return TryLoadPlugin(name);
   } catch (const std::exception& error) {
     return Refuse(name, fmt::format("its folder cannot be read: {}", error.what()));
   }
 }
 
 bool UnloadPlugin(const std::string& name) {
-  if (!standin::host().UnloadModule(name)) {
-    Log(standin::kLogError, fmt::format("Plugin {} not unloaded: it is not loaded", name));
+  if (!host().UnloadModule(name)) {
+    Log(kLogError, fmt::format("Plugin {} not unloaded: it is not loaded", name));
     return false;
   }
-  Log(standin::kLogInfo, "Unloaded plugin " + name);
+  Log(kLogInfo, "Unloaded plugin " + name);
   return true;
 }
 
-void LoadAllPlugins(const fs::path& root) {
+void LoadAllPlugins() {
   std::vector<std::string> waiting;
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(PluginsDir(root), ignored)) {
+  for (const auto& entry : fs::directory_iterator(PluginsDir(PluginsHome()), ignored)) {
     std::error_code unreadable;
     if (entry.is_directory(unreadable)) waiting.push_back(entry.path().filename().string());
   }
@@ -240,7 +236,7 @@ void LoadAllPlugins(const fs::path& root) {
   // A module of the other platform means the operator runs the wrong program: nothing would
   // load, so the start fails and says which program to run.
   for (const std::string& name : waiting) {
-    if (std::optional<std::string> foreign = ForeignOnly(root, name)) {
+    if (std::optional<std::string> foreign = ForeignOnly(name)) {
       Refuse(name, *foreign);
       throw std::runtime_error(fmt::format("the plugin {} cannot load here: {}", name, *foreign));
     }
@@ -248,8 +244,8 @@ void LoadAllPlugins(const fs::path& root) {
   for (bool progress = true; progress;) {
     progress = false;
     for (auto it = waiting.begin(); it != waiting.end();) {
-      if (DependenciesLoaded(root, *it)) {
-        LoadPlugin(root, *it);
+      if (DependenciesLoaded(*it)) {
+        LoadPlugin(*it);
         it = waiting.erase(it);
         progress = true;
       } else {
@@ -257,31 +253,31 @@ void LoadAllPlugins(const fs::path& root) {
       }
     }
   }
-  for (const std::string& name : waiting) LoadPlugin(root, name);  // each says what it lacks
+  for (const std::string& name : waiting) LoadPlugin(name);  // each says what it lacks
 }
 
 void UnloadAllPlugins() {
-  std::vector<std::string> names = standin::host().LoadedModules();
+  std::vector<std::string> names = host().LoadedModules();
   for (auto it = names.rbegin(); it != names.rend(); ++it) UnloadPlugin(*it);
 }
 
-void AddPluginCommands(const fs::path& root) {
-  AddConsoleCommand("plugins.load", [root](APlayerController*, FString* command, bool) {
+void AddPluginCommands() {
+  AddConsoleCommand("plugins.load", [](APlayerController*, FString* command, bool) {
     const std::string name = SecondWord(command);
     if (name.empty()) {
-      Log(standin::kLogError, "Usage: plugins.load <Name>");
+      Log(kLogError, "Usage: plugins.load <Name>");
     } else {
-      LoadPlugin(root, name);
+      LoadPlugin(name);
     }
   });
   AddConsoleCommand("plugins.unload", [](APlayerController*, FString* command, bool) {
     const std::string name = SecondWord(command);
     if (name.empty()) {
-      Log(standin::kLogError, "Usage: plugins.unload <Name>");
+      Log(kLogError, "Usage: plugins.unload <Name>");
     } else {
       UnloadPlugin(name);
     }
   });
 }
 
-}  // namespace mendwell::sim
+}  // namespace standin
