@@ -59,8 +59,6 @@ class Array {
     raw_.Data[raw_.ArrayNum++] = value;
   }
 
-  bool Contains(const T& value) const { return std::find(begin(), end(), value) != end(); }
-
   // Room for `capacity` entries in one step, for a caller that knows how many may come.
   void Reserve(int32_t capacity) {
     if (capacity <= raw_.ArrayMax) return;
@@ -84,10 +82,6 @@ class Array {
     raw_.ArrayNum = kept;
     if (cursor != nullptr) *cursor = kept_before_cursor;
     return removed;
-  }
-
-  int32_t RemoveAll(const T& value) {
-    return RemoveIf([&](const T& entry) { return entry == value; });
   }
 
  private:

@@ -1,5 +1,4 @@
 // The host layer: engine strings and arrays, game members by name, colours and chat texts.
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -333,10 +332,6 @@ TEST_F(HostLayerTest, AnUnresolvableMemberInsideACommandIsLoggedAndTheServerGoes
 
 TEST_F(HostLayerTest, SrgbChannelsAreDecodedAndAlphaIsScaled) {
   // R, G and B by the sRGB decoding curve: linear below 0.04045, the 2.4 power above.
-  const auto curve = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
   const FLinearColor ends = host::ToLinear({0, 255, 0, 255});
   EXPECT_EQ(ends.R, 0.0f);
   EXPECT_EQ(ends.G, 1.0f);
@@ -344,8 +339,7 @@ TEST_F(HostLayerTest, SrgbChannelsAreDecodedAndAlphaIsScaled) {
   EXPECT_EQ(ends.A, 1.0f);
   const FLinearColor mid = host::ToLinear({128, 10, 255, 51});
   EXPECT_NEAR(mid.R, 0.2158605, 1e-6);
-  EXPECT_NEAR(mid.R, curve(128), 1e-6);
-  EXPECT_NEAR(mid.G, curve(10), 1e-7);  // on the linear segment
+  EXPECT_NEAR(mid.G, 0.0030353, 1e-7);  // on the linear segment: 10 / 255 / 12.92
   EXPECT_EQ(mid.B, 1.0f);
   EXPECT_FLOAT_EQ(mid.A, 0.2f);
 }

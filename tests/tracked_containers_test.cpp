@@ -1,7 +1,9 @@
 // The tracked list holds weak references: entries read as empty once their container is gone.
-#include "marking/tracked_containers.h"
+#include <algorithm>
+
 #include "fixture.h"
 #include "host/game.h"
+#include "marking/tracked_containers.h"
 
 namespace mendwell::testing {
 namespace {
@@ -16,11 +18,11 @@ TEST_F(TrackedContainersTest, DuplicatesAreKeptAndOneRemovalTakesThemAll) {
   Track(a);
   EXPECT_EQ(TrackedContainers().Num(), 3);
   TrackedList& list = TrackedContainers();
-  EXPECT_EQ(list.RemoveAll(host::MakeWeak(world_.AddContainer("never listed"))), 0);
-  EXPECT_EQ(list.RemoveAll(host::MakeWeak(a)), 2);
+  EXPECT_EQ(Untrack(host::MakeWeak(world_.AddContainer("never listed"))), 0);
+  EXPECT_EQ(Untrack(host::MakeWeak(a)), 2);
   ASSERT_EQ(list.Num(), 1);
   EXPECT_EQ(ContainerOf(list[0]), b);
-  EXPECT_FALSE(list.Contains(host::MakeWeak(a)));
+  EXPECT_EQ(std::count(list.begin(), list.end(), host::MakeWeak(a)), 0);
 }
 
 TEST_F(TrackedContainersTest, AnEntryReadsAsEmptyOnceItsContainerIsDestroyed) {
