@@ -107,7 +107,7 @@ void Finding(const std::string& what) {
 }
 
 PluginRun RunPlugin(std::string_view config) {
-  standin::Host& host = standin::host();
+  standin::HostControl& host = standin::host();
   standin::World& world = standin::world();
   host.Reset();
   world.Clear();

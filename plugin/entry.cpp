@@ -8,7 +8,7 @@
 namespace {
 
 // False fails the load; the loader then detaches the module before it unmaps it.
-bool Enter(unsigned long reason) {
+bool AttachOrDetach(unsigned long reason) {
   switch (reason) {
     case ArkApi::ModuleEntry::kProcessAttach:
       return mendwell::AttachPlugin();
@@ -26,7 +26,7 @@ bool Enter(unsigned long reason) {
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
-  return Enter(reason) ? TRUE : FALSE;
+  return AttachOrDetach(reason) ? TRUE : FALSE;
 }
 
 #else
@@ -35,7 +35,7 @@ BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
 extern "C" __attribute__((visibility("default"))) int DllMain(void* /*module*/,
                                                               unsigned long reason,
                                                               void* /*reserved*/) {
-  return Enter(reason) ? 1 : 0;
+  return AttachOrDetach(reason) ? 1 : 0;
 }
 static_assert(std::is_same_v<decltype(DllMain), ArkApi::ModuleEntry::Function>);
 

@@ -170,7 +170,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   // A line per repair would cost more than the sweep it reports.
   standin::host().SetEventPrinter(nullptr);
   standin::World& world = standin::world();
-  standin::Host& host = standin::host();
+  standin::HostControl& host = standin::host();
   if (!host.IsLoaded(kPluginName)) throw std::runtime_error("the plugin did not load");
   host.Advance(1);  // the plugin's start-up restore, over an empty world
 

@@ -44,7 +44,7 @@ class PluginTest : public ::testing::Test {
   void WriteConfig(std::string_view text) { root_.WriteConfig(text); }
   void DeleteConfig() { root_.RemoveConfig(); }
 
-  standin::Host& host_ = standin::host();
+  standin::HostControl& host_ = standin::host();
   standin::World& world_ = standin::world();
   HostRoot root_;
 

@@ -179,59 +179,67 @@ void HostImpl::Reset() {
   now_ = 0;
 }
 
-Host::Host() : impl_(std::make_unique<HostImpl>()) {}
-Host::~Host() = default;
+HostControl::HostControl() : impl_(std::make_unique<HostImpl>()) {}
+HostControl::~HostControl() = default;
 
-void Host::Configure(const HostOptions& options) { impl_->Configure(options); }
-const HostOptions& Host::Options() const { return impl_->Options(); }
-bool Host::LoadModule(const std::string& name, const std::string& path, std::string* error) {
+void HostControl::Configure(const HostOptions& options) { impl_->Configure(options); }
+const HostOptions& HostControl::Options() const { return impl_->Options(); }
+bool HostControl::LoadModule(const std::string& name, const std::string& path, std::string* error) {
   return impl_->LoadModule(name, path, error);
 }
-bool Host::UnloadModule(const std::string& name) { return impl_->UnloadModule(name); }
-bool Host::IsLoaded(const std::string& name) const { return impl_->IsLoaded(name); }
-std::vector<std::string> Host::LoadedModules() const { return impl_->LoadedModules(); }
-bool Host::Chat(AShooterPlayerController* player, std::string_view line) {
+bool HostControl::UnloadModule(const std::string& name) { return impl_->UnloadModule(name); }
+bool HostControl::IsLoaded(const std::string& name) const { return impl_->IsLoaded(name); }
+std::vector<std::string> HostControl::LoadedModules() const { return impl_->LoadedModules(); }
+bool HostControl::Chat(AShooterPlayerController* player, std::string_view line) {
   return impl_->Chat(player, line);
 }
-bool Host::Console(AShooterPlayerController* player, std::string_view line) {
+bool HostControl::Console(AShooterPlayerController* player, std::string_view line) {
   return impl_->Console(player, line);
 }
-bool Host::Rcon(std::string_view line, int32_t id) { return impl_->Rcon(line, id); }
-const std::vector<std::string>& Host::RconAnswers() const { return impl_->RconAnswers(); }
-void Host::Advance(int seconds) { impl_->Advance(seconds); }
-int64_t Host::Now() const { return impl_->Now(); }
-const std::vector<HostCall>& Host::Calls() const { return impl_->Calls(); }
-void Host::ClearCalls() { impl_->ClearCalls(); }
-std::vector<std::string> Host::ChatCommands() const { return impl_->Registered().chat.Names(); }
-std::vector<std::string> Host::ConsoleCommands() const {
+bool HostControl::Rcon(std::string_view line, int32_t id) { return impl_->Rcon(line, id); }
+const std::vector<std::string>& HostControl::RconAnswers() const { return impl_->RconAnswers(); }
+void HostControl::Advance(int seconds) { impl_->Advance(seconds); }
+int64_t HostControl::Now() const { return impl_->Now(); }
+const std::vector<HostCall>& HostControl::Calls() const { return impl_->Calls(); }
+void HostControl::ClearCalls() { impl_->ClearCalls(); }
+std::vector<std::string> HostControl::ChatCommands() const {
+  return impl_->Registered().chat.Names();
+}
+std::vector<std::string> HostControl::ConsoleCommands() const {
   return impl_->Registered().console.Names();
 }
-std::vector<std::string> Host::RconCommands() const { return impl_->Registered().rcon.Names(); }
-std::vector<std::string> Host::TickCallbacks() const { return impl_->Registered().ticks.Names(); }
-std::vector<std::string> Host::TimerCallbacks() const { return impl_->Registered().timers.Names(); }
-std::vector<std::string> Host::ChatMessageCallbacks() const {
+std::vector<std::string> HostControl::RconCommands() const {
+  return impl_->Registered().rcon.Names();
+}
+std::vector<std::string> HostControl::TickCallbacks() const {
+  return impl_->Registered().ticks.Names();
+}
+std::vector<std::string> HostControl::TimerCallbacks() const {
+  return impl_->Registered().timers.Names();
+}
+std::vector<std::string> HostControl::ChatMessageCallbacks() const {
   return impl_->Registered().chat_messages.Names();
 }
-size_t Host::PendingDelayedRuns() const { return impl_->PendingDelayedRuns(); }
-const std::vector<std::string>& Host::Violations() const { return impl_->Violations(); }
-void Host::ClearViolations() { impl_->ClearViolations(); }
-void Host::AddViolation(const std::string& text) { impl_->Violation(text); }
-const std::vector<LogLine>& Host::LogLines() const { return impl_->LogLines(); }
-void Host::ClearLog() { impl_->ClearLog(); }
-void Host::Log(int level, std::string_view text) { impl_->Log().Write(level, text); }
-void Host::HideMember(const std::string& name) { impl_->HideMember(name); }
-void Host::ShowAllMembers() { impl_->ShowAllMembers(); }
-void Host::NoteUnknownMember(const std::string& name) { impl_->NoteUnknownMember(name); }
-std::vector<std::string> Host::UnknownMembers() const { return impl_->UnknownMembers(); }
-bool Host::IsHidden(std::string_view name) const { return impl_->IsHidden(name); }
-void Host::SetEventPrinter(std::function<void(const std::string&)> printer) {
+size_t HostControl::PendingDelayedRuns() const { return impl_->PendingDelayedRuns(); }
+const std::vector<std::string>& HostControl::Violations() const { return impl_->Violations(); }
+void HostControl::ClearViolations() { impl_->ClearViolations(); }
+void HostControl::AddViolation(const std::string& text) { impl_->Violation(text); }
+const std::vector<LogLine>& HostControl::LogLines() const { return impl_->LogLines(); }
+void HostControl::ClearLog() { impl_->ClearLog(); }
+void HostControl::Log(int level, std::string_view text) { impl_->Log().Write(level, text); }
+void HostControl::HideMember(const std::string& name) { impl_->HideMember(name); }
+void HostControl::ShowAllMembers() { impl_->ShowAllMembers(); }
+void HostControl::NoteUnknownMember(const std::string& name) { impl_->NoteUnknownMember(name); }
+std::vector<std::string> HostControl::UnknownMembers() const { return impl_->UnknownMembers(); }
+bool HostControl::IsHidden(std::string_view name) const { return impl_->IsHidden(name); }
+void HostControl::SetEventPrinter(std::function<void(const std::string&)> printer) {
   impl_->SetEventPrinter(std::move(printer));
 }
-void Host::Print(const std::string& line) const { impl_->Print(line); }
-void Host::Reset() { impl_->Reset(); }
+void HostControl::Print(const std::string& line) const { impl_->Print(line); }
+void HostControl::Reset() { impl_->Reset(); }
 
-Host& host() {
-  static Host* instance = new Host;
+HostControl& host() {
+  static HostControl* instance = new HostControl;
   return *instance;
 }
 

@@ -14,30 +14,28 @@
 namespace standin {
 namespace {
 
-World& W() { return world(); }
-
 // ---- Functions, called with the object first -------------------------------------------------
 
 void* MemoryMalloc(size_t size, uint32_t /*alignment*/) { return allocator().Malloc(size); }
 void* MemoryRealloc(void* block, size_t size) { return allocator().Realloc(block, size); }
 void MemoryFree(void* block) { allocator().Free(block); }
 
-UObject* WeakGet(const FWeakObjectPtr* weak) { return W().Resolve(*weak); }
-void WeakAssign(FWeakObjectPtr* weak, const UObject* object) { *weak = W().MakeWeak(object); }
+UObject* WeakGet(const FWeakObjectPtr* weak) { return world().Resolve(*weak); }
+void WeakAssign(FWeakObjectPtr* weak, const UObject* object) { *weak = world().MakeWeak(object); }
 
 APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
-  static const int kCall = W().CallId("AShooterPlayerController.GetPlayerCharacter");
-  W().CountCall(controller, kCall);
-  return dynamic_cast<APrimalCharacter*>(W().Resolve(controller->Character));
+  static const int kCall = world().CallId("AShooterPlayerController.GetPlayerCharacter");
+  world().CountCall(controller, kCall);
+  return dynamic_cast<APrimalCharacter*>(world().Resolve(controller->Character));
 }
 
 AActor* GetAimedActor(APrimalCharacter* character, int channel, const void* hit_component,
                       float max_distance, float check_radius, const void* hit_body_index,
                       const void* hit_location, bool force_use_camera_location,
                       bool force_trace_all_components, bool use_xy_distance) {
-  static const int kCall = W().CallId("APrimalCharacter.GetAimedActor");
-  W().CountCall(character, kCall);
-  AimQuery& query = W().MutableAimQuery();
+  static const int kCall = world().CallId("APrimalCharacter.GetAimedActor");
+  world().CountCall(character, kCall);
+  AimQuery& query = world().MutableAimQuery();
   query = {channel,
            hit_component,
            max_distance,
@@ -48,12 +46,12 @@ AActor* GetAimedActor(APrimalCharacter* character, int channel, const void* hit_
            force_trace_all_components,
            use_xy_distance,
            query.count + 1};
-  return dynamic_cast<AActor*>(W().Resolve(character->AimedActor));
+  return dynamic_cast<AActor*>(world().Resolve(character->AimedActor));
 }
 
 bool IsA(const UObject* object, const UClass* cls) {
-  static const int kCall = W().CallId("UObjectBaseUtility.IsA");
-  W().CountCall(object, kCall);
+  static const int kCall = world().CallId("UObjectBaseUtility.IsA");
+  world().CountCall(object, kCall);
   for (const UClass* c = object->Class; c != nullptr; c = c->Super) {
     if (c == cls) return true;
   }
@@ -64,7 +62,7 @@ const UClass* ContainerStaticClass() { return ContainerClass(); }
 
 void GetAllActorsOfClass(const UObject* /*world_context*/, const UClass* cls,
                          TArray<AActor*>* out) {
-  for (AActor* actor : W().Actors()) {
+  for (AActor* actor : world().Actors()) {
     bool match = false;
     for (const UClass* c = actor->Class; c != nullptr && !match; c = c->Super) match = c == cls;
     if (!match) continue;
@@ -78,35 +76,35 @@ void GetAllActorsOfClass(const UObject* /*world_context*/, const UClass* cls,
 }
 
 void NetUpdateBoxName(APrimalStructureItemContainer* container, const FString* name) {
-  static const int kCall = W().CallId("APrimalStructureItemContainer.NetUpdateBoxName");
-  W().CountCall(container, kCall);
+  static const int kCall = world().CallId("APrimalStructureItemContainer.NetUpdateBoxName");
+  world().CountCall(container, kCall);
   AssignString(container->BoxName, ToUtf8(*name));
 }
 
 bool IsRepairingAllowed(UPrimalInventoryComponent* inventory) {
-  static const int kCall = W().CallId("UPrimalInventoryComponent.IsRepairingAllowed");
-  W().CountCall(inventory, kCall);
+  static const int kCall = world().CallId("UPrimalInventoryComponent.IsRepairingAllowed");
+  world().CountCall(inventory, kCall);
   return inventory->RepairingAllowed;
 }
 
 bool CanRepair(UPrimalItem* item, bool /*ignore_inventory_requirement*/) {
-  static const int kCall = W().CallId("UPrimalItem.CanRepair");
-  W().CountCall(item, kCall);
+  static const int kCall = world().CallId("UPrimalItem.CanRepair");
+  world().CountCall(item, kCall);
   return !item->Unrepairable && item->Durability < item->MaxDurability;
 }
 
 bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory,
                                bool /*is_for_craft_queue_add*/) {
-  static const int kCall = W().CallId("UPrimalItem.MeetRepairingRequirements");
-  W().CountCall(item, kCall);
+  static const int kCall = world().CallId("UPrimalItem.MeetRepairingRequirements");
+  world().CountCall(item, kCall);
   return inventory != nullptr && inventory->Resources >= item->RepairCost;
 }
 
 void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID* item_id,
                       AShooterPlayerController* /*by_player*/, bool ignore_requirements,
                       float /*percentage*/, float /*speed*/) {
-  static const int kCall = W().CallId("UPrimalInventoryComponent.ServerRepairItem");
-  W().CountCall(inventory, kCall);
+  static const int kCall = world().CallId("UPrimalInventoryComponent.ServerRepairItem");
+  world().CountCall(inventory, kCall);
   UPrimalItem* item = nullptr;
   for (int32_t i = 0; i < inventory->InventoryItems.ArrayNum; ++i) {
     UPrimalItem* candidate = inventory->InventoryItems.Data[i];
@@ -131,7 +129,7 @@ void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID* item_id,
     done_at = kMost;
   }
   item->RepairDoneAt = done_at;
-  W().Queue(inventory->Owner, item);
+  world().Queue(inventory->Owner, item);
   host().Print("repair started: " + inventory->Owner->Id + "/" + item->Id);
 }
 
@@ -140,8 +138,8 @@ std::string PlayerName(const AShooterPlayerController* controller) { return cont
 // The record is a copy that this function owns, as on the game's platform: it frees every
 // FString of it, so a caller that frees them too shows as bad frees.
 void ClientChatMessage(AShooterPlayerController* controller, FChatMessage message) {
-  static const int kCall = W().CallId("AShooterPlayerController.ClientChatMessage");
-  W().CountCall(controller, kCall);
+  static const int kCall = world().CallId("AShooterPlayerController.ClientChatMessage");
+  world().CountCall(controller, kCall);
   ChatReply reply{ToUtf8(message.SenderName), ToUtf8(message.Message)};
   for (FString* text : {&message.SenderName, &message.SenderSteamName, &message.SenderTribeName,
                         &message.Message, &message.Receiver, &message.UserId}) {
@@ -154,8 +152,8 @@ void ClientChatMessage(AShooterPlayerController* controller, FChatMessage messag
 // The text stays the caller's: it is read here and copied, never kept or freed.
 void ClientServerChatDirectMessage(AShooterPlayerController* controller, const FString* text,
                                    FLinearColor color, bool bold) {
-  static const int kCall = W().CallId("AShooterPlayerController.ClientServerChatDirectMessage");
-  W().CountCall(controller, kCall);
+  static const int kCall = world().CallId("AShooterPlayerController.ClientServerChatDirectMessage");
+  world().CountCall(controller, kCall);
   ServerMessage message{ToUtf8(*text), color, bold};
   char rgba[96];
   std::snprintf(rgba, sizeof rgba, "(%.2f, %.2f, %.2f, %.2f)%s", color.R, color.G, color.B, color.A,
@@ -166,8 +164,8 @@ void ClientServerChatDirectMessage(AShooterPlayerController* controller, const F
 
 // The text stays the caller's: it is read here and copied, never kept or freed.
 void RconSendMessage(RCONClientConnection* connection, int id, int /*type*/, FString* message) {
-  static const int kCall = W().CallId("RCONClientConnection.SendMessageW");
-  W().CountCall(nullptr, kCall);
+  static const int kCall = world().CallId("RCONClientConnection.SendMessageW");
+  world().CountCall(nullptr, kCall);
   const std::string text = ToUtf8(*message);
   host().Print("[rcon answer to " + std::to_string(id) + "] " + text);
   connection->Replies.push_back({id, text});

@@ -47,14 +47,14 @@ ArkApi::ModuleEntry::Function* EntryOf(void* handle) {
       dlsym(handle, ArkApi::ModuleEntry::kSymbol));
 }
 
-enum class Entered { kYes, kNo, kThrew };
+enum class EntryAnswer { kTrue, kFalse, kThrew };
 
 // The entry as Windows' loader calls it: whatever it throws ends at the loader, as a failure.
-Entered Enter(ArkApi::ModuleEntry::Function* entry, void* handle, unsigned long reason) {
+EntryAnswer CallEntry(ArkApi::ModuleEntry::Function* entry, void* handle, unsigned long reason) {
   try {
-    return entry(handle, reason, nullptr) != 0 ? Entered::kYes : Entered::kNo;
+    return entry(handle, reason, nullptr) != 0 ? EntryAnswer::kTrue : EntryAnswer::kFalse;
   } catch (...) {
-    return Entered::kThrew;
+    return EntryAnswer::kThrew;
   }
 }
 
@@ -69,18 +69,18 @@ void* OpenModule(const std::string& path, std::string* error) {
   // A module without an entry loads, as a DLL without DllMain does.
   auto* entry = EntryOf(handle);
   if (entry == nullptr) return handle;
-  if (const Entered attached = Enter(entry, handle, ArkApi::ModuleEntry::kProcessAttach);
-      attached != Entered::kYes) {
-    Enter(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
+  if (const EntryAnswer attached = CallEntry(entry, handle, ArkApi::ModuleEntry::kProcessAttach);
+      attached != EntryAnswer::kTrue) {
+    CallEntry(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
     dlclose(handle);
-    if (error) *error = attached == Entered::kThrew ? kEntryThrew : kEntryFailed;
+    if (error) *error = attached == EntryAnswer::kThrew ? kEntryThrew : kEntryFailed;
     return nullptr;
   }
   return handle;
 }
 
 void CloseModule(void* handle) {
-  if (auto* entry = EntryOf(handle)) Enter(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
+  if (auto* entry = EntryOf(handle)) CallEntry(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
   dlclose(handle);
 }
 

@@ -154,7 +154,7 @@ bool Refuse(const std::string& name, const std::string& why) {
 }
 
 bool TryLoadPlugin(const std::string& name) {
-  Host& host = standin::host();
+  HostControl& host = standin::host();
   const auto refuse = [&](const std::string& why) { return Refuse(name, why); };
   // A name comes from a console command: it may name a folder of ArkApi/Plugins and nothing else.
   const bool plain_name = !name.empty() && name != "." && name != ".." &&

@@ -24,7 +24,7 @@ class STANDIN_EXPORT Allocator {
   void* Malloc(size_t size);
   void* Realloc(void* block, size_t size);
   // Fills the block with a pattern and keeps it out of reuse for a while. A bad free is a
-  // violation of the host's (Host::Violations) as well as an entry of Errors().
+  // violation of the host's (HostControl::Violations) as well as an entry of Errors().
   void Free(void* block);
 
   size_t LiveBlocks() const { return live_.size(); }
@@ -213,10 +213,12 @@ struct HostOptions {
 
 class HostImpl;
 
-class STANDIN_EXPORT Host {
+// The stand-in host as tests and the simulator drive it: the game's and the operator's side,
+// and what the host received. Plugins reach the host behind it through the host's interface.
+class STANDIN_EXPORT HostControl {
  public:
-  Host();
-  ~Host();
+  HostControl();
+  ~HostControl();
 
   // Rebuilds the log sinks; do it before loading plugins, which keep the sinks they got.
   void Configure(const HostOptions& options);
@@ -288,6 +290,6 @@ class STANDIN_EXPORT Host {
   std::unique_ptr<HostImpl> impl_;
 };
 
-STANDIN_EXPORT Host& host();
+STANDIN_EXPORT HostControl& host();
 
 }  // namespace standin
