@@ -1,5 +1,5 @@
-// A fresh stand-in host and game, a server root with config.json, the allocator and the host's
-// reports checked.
+// The plugin's tests: a fresh host with the sample config.json, and what the plugin registered
+// and logged.
 #include "fixture.h"
 
 #include <optional>
@@ -26,26 +26,14 @@ std::string Refusal(std::string_view text) {
 }
 
 void PluginTest::SetUp() {
-  host_.Reset();
-  world_.Clear();
-  world_.ClearCalls();
-  root_.Configure();
-  standin::allocator().ClearErrors();
-  live_blocks_at_start_ = standin::allocator().LiveBlocks();
+  HostFixture::SetUp();
   WriteConfig(kConfig);
 }
 
 void PluginTest::TearDown() {
   // What a test loaded goes, and with it everything the plugin holds.
   Unload();
-  world_.Clear();
-  EXPECT_TRUE(host_.Violations().empty())
-      << "the real host would have failed here: " << host_.Violations().front();
-  EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks_at_start_)
-      << "game allocator blocks leaked";
-  EXPECT_TRUE(standin::allocator().Errors().empty())
-      << "first allocator error: " << standin::allocator().Errors().front();
-  host_.Reset();
+  HostFixture::TearDown();
 }
 
 std::vector<standin::LogLine> PluginTest::PluginLog() const {

@@ -1,5 +1,5 @@
-// A fresh stand-in host and game, a server root with config.json, the allocator and the host's
-// reports checked.
+// The plugin's tests: a fresh host with the sample config.json, and what the plugin registered
+// and logged.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "standin/control.h"
-#include "support/host_root.h"
+#include "support/host_fixture.h"
 #include "support/sample_config.h"
 
 namespace mendwell::testing {
@@ -35,7 +35,7 @@ std::string ConfigWithSettings(std::string_view settings);
 // Why the config check refuses `text`, a JSON document: what a load or a reload of it reports.
 std::string Refusal(std::string_view text);
 
-class PluginTest : public ::testing::Test {
+class PluginTest : public HostFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -43,10 +43,6 @@ class PluginTest : public ::testing::Test {
   // Writes config.json where the plugin reads it; `text` is written as it stands.
   void WriteConfig(std::string_view text) { root_.WriteConfig(text); }
   void DeleteConfig() { root_.RemoveConfig(); }
-
-  standin::HostControl& host_ = standin::host();
-  standin::World& world_ = standin::world();
-  HostRoot root_;
 
   // Lines the plugin logger wrote, in order.
   std::vector<standin::LogLine> PluginLog() const;
@@ -58,9 +54,6 @@ class PluginTest : public ::testing::Test {
   // What the host holds registered now, as "console Mendwell.Reload", "rcon Mendwell.Reload",
   // "chat /mendwell" and "timer mendwell".
   std::vector<std::string> Registrations() const;
-
- private:
-  size_t live_blocks_at_start_ = 0;
 };
 
 }  // namespace mendwell::testing

@@ -3,21 +3,35 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
-#include "host/game.h"
-#include "host/string.h"
+#include <arkapi/api.h>
+#include <arkapi/game_functions.h>
+
+#include "support/host_fixture.h"
 
 namespace mendwell::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class StrictHostTest : public PluginTest {
+// A name on the game's allocator for one call; the host copies what it keeps.
+class GameName {
+ public:
+  explicit GameName(const char* text) { standin::AssignString(text_, text); }
+  ~GameName() { standin::FreeString(text_); }
+  GameName(const GameName&) = delete;
+  GameName& operator=(const GameName&) = delete;
+  const FString& Get() const { return text_; }
+
+ private:
+  FString text_{};
+};
+
+class StrictHostTest : public HostFixture {
  protected:
   void TearDown() override {
     // What each test provoked on purpose has been checked; anything else fails it.
     host_.ClearViolations();
-    PluginTest::TearDown();
+    HostFixture::TearDown();
   }
 
   // The host's own lines, written with its own pattern.
@@ -211,7 +225,7 @@ TEST_F(StrictHostTest, AFieldAskedOfTheWrongObjectIsReportedNotRepaired) {
 TEST_F(StrictHostTest, EveryEntryOfTheRegistryReachesItsHandlerUntilItIsRemoved) {
   auto* alice = world_.AddPlayer("alice");
   auto& commands = ArkApi::GetCommands();
-  auto name = [](const char* text) { return host::String::FromNarrow(text); };
+  auto name = [](const char* text) { return GameName(text); };
   std::vector<std::string> seen;
   commands.AddChatCommand(name("/hi").Get(),
                           [&](AShooterPlayerController*, FString* line, EChatSendMode::Type) {
@@ -265,7 +279,9 @@ TEST_F(StrictHostTest, EveryEntryOfTheRegistryReachesItsHandlerUntilItIsRemoved)
 
 TEST_F(StrictHostTest, TheGameFreesTheStringsOfAChatRecordItIsPassed) {
   auto* alice = world_.AddPlayer("alice");
-  auto* send = host::ResolveFunction<"AShooterPlayerController.ClientChatMessage">();
+  auto* send =
+      reinterpret_cast<ArkApi::Game::FunctionType<"AShooterPlayerController.ClientChatMessage">*>(
+          GetAddress(std::string("AShooterPlayerController.ClientChatMessage")));
   const size_t live = standin::allocator().LiveBlocks();
   FChatMessage record{};
   standin::AssignString(record.SenderName, "Mendwell");
