@@ -43,6 +43,14 @@ class PluginTest : public HostFixture {
   // Writes config.json where the plugin reads it; `text` is written as it stands.
   void WriteConfig(std::string_view text) { root_.WriteConfig(text); }
   void DeleteConfig() { root_.RemoveConfig(); }
+  // The same, or no file at all for null.
+  void WriteConfigOrNone(const char* text) {
+    if (text == nullptr) {
+      DeleteConfig();
+    } else {
+      WriteConfig(text);
+    }
+  }
 
   // Lines the plugin logger wrote, in order.
   std::vector<standin::LogLine> PluginLog() const;

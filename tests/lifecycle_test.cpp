@@ -59,11 +59,7 @@ class LifecycleRefusedLoadTest : public LifecycleTest,
 
 TEST_P(LifecycleRefusedLoadTest, AFailedReadIsOneErrorLineAndNothingElse) {
   const RefusedLoad& c = GetParam();
-  if (c.text == nullptr) {
-    DeleteConfig();
-  } else {
-    WriteConfig(c.text);
-  }
+  WriteConfigOrNone(c.text);
   const std::string error = c.error != nullptr ? c.error : Refusal(c.text);
   EXPECT_EQ(LoadError(), error);
   EXPECT_EQ(PluginLogAt(kError), Lines{"Error reading config: " + error});

@@ -84,11 +84,7 @@ class ModuleFailedLoadTest : public ModuleTest, public ::testing::WithParamInter
 
 TEST_P(ModuleFailedLoadTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
   const FailedLoad& c = GetParam();
-  if (c.config == nullptr) {
-    DeleteConfig();
-  } else {
-    WriteConfig(c.config);
-  }
+  WriteConfigOrNone(c.config);
   const std::string logged =
       c.logged != nullptr ? c.logged : "Error reading config: " + Refusal(c.config);
   std::string error;

@@ -111,11 +111,7 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
   const nlohmann::json working = PluginConfig();
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.text == nullptr) {
-      DeleteConfig();
-    } else {
-      WriteConfig(c.text);
-    }
+    WriteConfigOrNone(c.text);
     if (c.logged.empty()) c.logged = Refusal(c.text);
     if (c.shown.empty()) c.shown = host::EngineName<char>(c.logged);
     for (AShooterPlayerController* caller :
