@@ -17,7 +17,8 @@ memcheck=(valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-le
           --track-origins=yes --suppressions=scripts/valgrind.supp)
 export GTEST_COLOR=no
 status=0
-for suite in "$build/tests/mendwell_tests" "$build/sim/mendwell_sim_tests"; do
+for suite in "$build/tests/mendwell_tests" "$build/standin/tests/mendwell_standin_tests" \
+             "$build/sim/mendwell_sim_tests" "$build/tools/mendwell_checker_tests"; do
   echo "=== valgrind: $suite"
   "${memcheck[@]}" "$suite" --gtest_brief=1 || status=1
 done
