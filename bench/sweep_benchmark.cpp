@@ -31,8 +31,8 @@
 #include "marking/tracked_containers.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
-#include "support/host_root.h"
-#include "support/sample_config.h"
+#include "test_support/host_root.h"
+#include "test_support/sample_config.h"
 
 // ---- operator new, counted -------------------------------------------------------------------
 

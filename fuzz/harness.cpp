@@ -14,9 +14,9 @@
 #include "config/config.h"
 #include "plugin/lifecycle.h"
 #include "standin/control.h"
-#include "support/host_root.h"
-#include "support/sample_config.h"
-#include "support/scratch.h"
+#include "test_support/host_root.h"
+#include "test_support/sample_config.h"
+#include "test_support/scratch.h"
 
 namespace mendwell::fuzz {
 namespace {

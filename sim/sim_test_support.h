@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/app.h"
-#include "support/scratch.h"
+#include "test_support/scratch.h"
 
 namespace mendwell::sim {
 

@@ -12,7 +12,7 @@
 
 #include "config/config.h"
 #include "fixture.h"
-#include "support/scratch.h"
+#include "test_support/scratch.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "standin/control.h"
-#include "support/host_fixture.h"
-#include "support/sample_config.h"
+#include "test_support/host_fixture.h"
+#include "test_support/sample_config.h"
 
 namespace mendwell::testing {
 

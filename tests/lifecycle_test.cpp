@@ -11,7 +11,7 @@
 #include "fixture.h"
 #include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
-#include "support/scratch.h"
+#include "test_support/scratch.h"
 
 namespace mendwell::testing {
 namespace {

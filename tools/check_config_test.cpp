@@ -18,8 +18,8 @@
 #endif
 
 #include "config/validate.h"
-#include "support/sample_config.h"
-#include "support/scratch.h"
+#include "test_support/sample_config.h"
+#include "test_support/scratch.h"
 #include "tools/check_config.h"
 
 namespace mendwell::checker {

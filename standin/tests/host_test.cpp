@@ -6,7 +6,7 @@
 #include <arkapi/api.h>
 #include <arkapi/game_functions.h>
 
-#include "support/host_fixture.h"
+#include "test_support/host_fixture.h"
 
 namespace mendwell::testing {
 namespace {

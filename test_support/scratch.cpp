@@ -1,5 +1,5 @@
 // Temporary files and folders of tests, fuzzers and benchmarks, and reading what a step threw.
-#include "support/scratch.h"
+#include "test_support/scratch.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,9 @@
 // A server's folder as the stand-in host expects it, with the plugin's folder and its config.json.
-#include "support/host_root.h"
+#include "test_support/host_root.h"
 
 #include "standin/control.h"
-#include "support/scratch.h"
+#include "standin/plugins.h"
+#include "test_support/scratch.h"
 
 namespace mendwell::testing {
 
@@ -19,7 +20,7 @@ HostRoot::~HostRoot() {
 }
 
 std::filesystem::path HostRoot::ConfigFile() const {
-  return path_ / "ArkApi/Plugins/Mendwell/config.json";
+  return standin::PluginFolder(path_, "Mendwell") / "config.json";
 }
 
 bool HostRoot::WriteConfig(std::string_view text) const { return WriteAll(ConfigFile(), text); }

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "standin/control.h"
-#include "support/host_root.h"
+#include "test_support/host_root.h"
 
 namespace mendwell::testing {
 
