@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,13 +64,17 @@ TEST_P(CheckConfigTest, TellsTheProblemsInWords) {
                                                          << out.str();
   }
 
-  // Says the plugin refuses a file exactly when the plugin's own read would.
+  // Says the plugin refuses a file exactly when the plugin's own read would, in its words.
   bool plugin_refuses = true;
   try {
     std::istringstream in(c.content);
     nlohmann::json doc;
     in >> doc;
-    plugin_refuses = ValidateConfig(doc).has_value();
+    const std::optional<std::string> refusal = ValidateConfig(doc);
+    plugin_refuses = refusal.has_value();
+    if (refusal) {
+      EXPECT_NE(out.str().find(*refusal + "."), std::string::npos) << out.str();
+    }
   } catch (const nlohmann::json::exception&) {
   }
   EXPECT_EQ(out.str().find(kRefused) != std::string::npos, plugin_refuses) << out.str();
