@@ -179,8 +179,8 @@ void Withdraw(LoadedPlugin& plugin) {
   plugin.registered.clear();
 }
 
-// Each handler reaches this load's state through the reference it holds; the host drops the
-// handlers at unload, before the state goes.
+// Each handler reaches this load's state through the pointer it holds; unload withdraws the
+// handlers before the state goes.
 void RegisterAll(LoadedPlugin& plugin) {
   LoadedPlugin* const self = &plugin;
   Register(plugin, kReloadCommand, ConsoleCommandHandler(&OnReload));
@@ -200,6 +200,7 @@ void RegisterAll(LoadedPlugin& plugin) {
 
 // Reads the configuration and registers. `logged` says whether the error thrown is logged already.
 void LoadLogging(SweepClock clock, bool& logged) {
+  if (Loaded() != nullptr) throw std::logic_error("Mendwell is loaded already");
   InitLogger();
   try {
     ReadConfig();
@@ -208,7 +209,6 @@ void LoadLogging(SweepClock clock, bool& logged) {
     logged = true;
     throw;
   }
-  if (Loaded() != nullptr) throw std::logic_error("Mendwell is loaded already");
   auto plugin = std::make_unique<LoadedPlugin>(clock);
   try {
     RegisterAll(*plugin);
