@@ -188,7 +188,7 @@ class SaveWriter {
     text_ += "\": ";
   }
 
-  void Flag(std::string_view key, bool value) {
+  void Boolean(std::string_view key, bool value) {
     Key(key);
     text_ += value ? "true" : "false";
   }
@@ -226,10 +226,10 @@ void SaveItem(SaveWriter& out, const UPrimalItem& item, const std::string& place
   out.String(item.Id, "the id of " + what);
   out.Durability("durability", item.Durability, what);
   out.Durability("max_durability", item.MaxDurability, what);
-  out.Flag("blueprint", Bit(item.Flags, UPrimalItem::kBlueprintBit));
-  out.Flag("engram", Bit(item.Flags, UPrimalItem::kEngramBit));
-  out.Flag("repairing", Bit(item.Flags, UPrimalItem::kRepairingBit));
-  out.Flag("unrepairable", item.Unrepairable);
+  out.Boolean("blueprint", Bit(item.Flags, UPrimalItem::kBlueprintBit));
+  out.Boolean("engram", Bit(item.Flags, UPrimalItem::kEngramBit));
+  out.Boolean("repairing", Bit(item.Flags, UPrimalItem::kRepairingBit));
+  out.Boolean("unrepairable", item.Unrepairable);
   out.Whole("cost", item.RepairCost);
   out.Whole("time", item.RepairSeconds);
   // A repair under way goes on after the restart for the seconds it had left.
@@ -251,12 +251,12 @@ void SaveContainer(SaveWriter& out, const APrimalStructureItemContainer& contain
   if (container.TargetingTeam != 0) out.Whole("team", container.TargetingTeam);
   const UPrimalInventoryComponent* inventory = container.MyInventoryComponent;
   if (inventory == nullptr) {
-    out.Flag("inventory", false);
+    out.Boolean("inventory", false);
     out.Raw("}");
     return;
   }
-  out.Flag("remote", Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit));
-  out.Flag("repairing", inventory->RepairingAllowed);
+  out.Boolean("remote", Bit(inventory->Flags, UPrimalInventoryComponent::kAllowRemoteRepairingBit));
+  out.Boolean("repairing", inventory->RepairingAllowed);
   out.Whole("resources", inventory->Resources);
   out.Raw(",\n     \"items\": [");
   bool first = true;
@@ -305,9 +305,9 @@ void WriteWorld(SaveWriter& out) {
     out.Raw("{");
     out.Key("id", true);
     out.String(player.Id, "the id of a player");
-    out.Flag("character", world.HasCharacter(&player));
+    out.Boolean("character", world.HasCharacter(&player));
     if (world.TeamOf(&player) != 0) out.Whole("team", world.TeamOf(&player));
-    if (world.IsAdmin(&player)) out.Flag("admin", true);
+    if (world.IsAdmin(&player)) out.Boolean("admin", true);
     out.Raw("}");
   });
   out.Raw(",\n");
