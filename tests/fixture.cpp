@@ -27,6 +27,7 @@ std::string Refusal(std::string_view text) {
 
 void PluginTest::SetUp() {
   HostFixture::SetUp();
+  root_.Configure();
   WriteConfig(kConfig);
 }
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "standin/control.h"
-#include "test_support/host_fixture.h"
+#include "standin/tests/host_fixture.h"
+#include "test_support/host_root.h"
 #include "test_support/sample_config.h"
 
 namespace mendwell::testing {
@@ -35,7 +36,7 @@ std::string ConfigWithSettings(std::string_view settings);
 // Why the config check refuses `text`, a JSON document: what a load or a reload of it reports.
 std::string Refusal(std::string_view text);
 
-class PluginTest : public HostFixture {
+class PluginTest : public standin::testing::HostFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -62,6 +63,9 @@ class PluginTest : public HostFixture {
   // What the host holds registered now, as "console Mendwell.Reload", "rcon Mendwell.Reload",
   // "chat /mendwell" and "timer mendwell".
   std::vector<std::string> Registrations() const;
+
+  // The host's own folder, holding the plugin's.
+  HostRoot root_;
 };
 
 }  // namespace mendwell::testing

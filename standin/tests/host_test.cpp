@@ -6,9 +6,9 @@
 #include <arkapi/api.h>
 #include <arkapi/game_functions.h>
 
-#include "test_support/host_fixture.h"
+#include "host_fixture.h"
 
-namespace mendwell::testing {
+namespace standin::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -303,4 +303,4 @@ TEST_F(StrictHostTest, TheGameFreesTheStringsOfAChatRecordItIsPassed) {
 }
 
 }  // namespace
-}  // namespace mendwell::testing
+}  // namespace standin::testing
