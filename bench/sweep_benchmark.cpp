@@ -131,9 +131,10 @@ void SetDamage(const Built& built, bool damaged) {
 // ---- The same calls, made without the plugin ------------------------------------------------
 
 // Names made once, as the plugin makes them: a lookup allocates nothing.
-template <typename Signature, ArkApi::Game::MemberName Name>
-Signature* Function() {
-  return reinterpret_cast<Signature*>(GetAddress(mendwell::host::NameOf<Name>()));
+template <ArkApi::Game::MemberName Name>
+ArkApi::Game::FunctionType<Name>* Function() {
+  return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(
+      GetAddress(mendwell::host::NameOf<Name>()));
 }
 
 template <typename T>
@@ -144,13 +145,6 @@ T& At(const void* object, size_t offset) {
 size_t OffsetOf(const void* object, const std::string& name) {
   return static_cast<size_t>(GetAddress(object, name) - reinterpret_cast<uintptr_t>(object));
 }
-
-using WeakGet = UObject*(const FWeakObjectPtr*);
-using IsRepairingAllowed = bool(UPrimalInventoryComponent*);
-using CanRepair = bool(UPrimalItem*, bool);
-using MeetRequirements = bool(UPrimalItem*, UPrimalInventoryComponent*, bool);
-using ServerRepair = void(UPrimalInventoryComponent*, FItemNetID*, AShooterPlayerController*, bool,
-                          float, float);
 
 bool BitSet(const BitField& field) {
   return ((*reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(field.offset)) >>
@@ -170,12 +164,12 @@ void FloorSweep() {
   static std::vector<UPrimalItem*> copy;
   const mendwell::TrackedList& list = mendwell::TrackedContainers();
   if (list.IsEmpty()) return;
-  auto* get = Function<WeakGet, "FWeakObjectPtr.Get">();
-  auto* allowed = Function<IsRepairingAllowed, "UPrimalInventoryComponent.IsRepairingAllowed">();
-  auto* can_repair = Function<CanRepair, "UPrimalItem.CanRepair">();
-  auto* meets = Function<MeetRequirements, "UPrimalItem.MeetRepairingRequirements">();
-  auto* repair = Function<ServerRepair, "UPrimalInventoryComponent.ServerRepairItem">();
-  const UObject* first_box = get(&list[0]);
+  auto* get = Function<"FWeakObjectPtr.Get">();
+  auto* allowed = Function<"UPrimalInventoryComponent.IsRepairingAllowed">();
+  auto* can_repair = Function<"UPrimalItem.CanRepair">();
+  auto* meets = Function<"UPrimalItem.MeetRepairingRequirements">();
+  auto* repair = Function<"UPrimalInventoryComponent.ServerRepairItem">();
+  const UObject* first_box = get(&list[0], false);
   const size_t desc = OffsetOf(first_box, "APrimalTargetableActor.DescriptiveName");
   const size_t inventory_at =
       OffsetOf(first_box, "APrimalStructureItemContainer.MyInventoryComponent");
@@ -199,7 +193,7 @@ void FloorSweep() {
   };
 
   for (const FWeakObjectPtr& entry : list) {
-    UObject* box = get(&entry);
+    UObject* box = get(&entry, false);
     if (box == nullptr) continue;
     if (mendwell::host::Find(mendwell::host::View(At<FString>(box, desc)), mendwell::kMarkerWide,
                              true) < 0) {
@@ -236,7 +230,7 @@ bool Bit(const void* object) {
 void BareSweep() {
   static std::vector<UPrimalItem*> copy;
   for (const FWeakObjectPtr& entry : mendwell::TrackedContainers()) {
-    UObject* box = Function<WeakGet, "FWeakObjectPtr.Get">()(&entry);
+    UObject* box = Function<"FWeakObjectPtr.Get">()(&entry, false);
     if (box == nullptr) continue;
     if (mendwell::host::Find(
             mendwell::host::View(Field<FString, "APrimalTargetableActor.DescriptiveName">(box)),
@@ -247,8 +241,7 @@ void BareSweep() {
         Field<UPrimalInventoryComponent*, "APrimalStructureItemContainer.MyInventoryComponent">(
             box);
     if (inventory == nullptr ||
-        !Function<IsRepairingAllowed, "UPrimalInventoryComponent.IsRepairingAllowed">()(
-            inventory)) {
+        !Function<"UPrimalInventoryComponent.IsRepairingAllowed">()(inventory)) {
       continue;
     }
     const auto& items =
@@ -257,9 +250,8 @@ void BareSweep() {
     for (UPrimalItem* item : copy) {
       if (item == nullptr || Bit<"UPrimalItem.bIsBlueprint">(item) ||
           Bit<"UPrimalItem.bIsEngram">(item) || Bit<"UPrimalItem.bIsRepairing">(item) ||
-          !Function<CanRepair, "UPrimalItem.CanRepair">()(item, false) ||
-          !Function<MeetRequirements, "UPrimalItem.MeetRepairingRequirements">()(item, inventory,
-                                                                                 false)) {
+          !Function<"UPrimalItem.CanRepair">()(item, false) ||
+          !Function<"UPrimalItem.MeetRepairingRequirements">()(item, inventory, false)) {
         continue;
       }
       auto& id = Field<FItemNetID, "UPrimalItem.ItemID">(item);
@@ -268,8 +260,8 @@ void BareSweep() {
                  id)) {
         return;
       }
-      Function<ServerRepair, "UPrimalInventoryComponent.ServerRepairItem">()(
-          inventory, &id, nullptr, false, 1.0f, 1.0f);
+      Function<"UPrimalInventoryComponent.ServerRepairItem">()(inventory, &id, nullptr, false, 1.0f,
+                                                               1.0f);
     }
   }
 }

@@ -9,11 +9,19 @@
 #include "host/logger.h"
 
 namespace mendwell::host {
+namespace {
+
+// The allocator's own alignment.
+constexpr uint32_t kDefaultAlignment = 0;
+// The trace channel the aim is traced on.
+constexpr auto kAimChannel = static_cast<ECollisionChannel>(6);
+
+}  // namespace
 
 MissingMember::MissingMember(std::string_view name)
     : std::runtime_error("Game member not found: " + std::string(name)) {}
 
-uintptr_t GameModuleBase() { return ArkApi::GameModule::Base(); }
+uintptr_t GameCodeStart() { return ArkApi::GameModule::CodeStart(); }
 
 void ThrowMissing(std::string_view name) { throw MissingMember(name); }
 
@@ -25,10 +33,10 @@ void ThrowUnreadable(std::string_view name) {
   throw std::runtime_error("Game member has a layout the plugin cannot read: " + std::string(name));
 }
 
-void* Malloc(size_t size) { return ResolveFunction<"FMemory.Malloc">()(size, 0); }
+void* Malloc(size_t size) { return ResolveFunction<"FMemory.Malloc">()(size, kDefaultAlignment); }
 
 void* Realloc(void* block, size_t size) {
-  return ResolveFunction<"FMemory.Realloc">()(block, size);
+  return ResolveFunction<"FMemory.Realloc">()(block, size, kDefaultAlignment);
 }
 
 void Free(void* block) noexcept {
@@ -51,32 +59,36 @@ FWeakObjectPtr MakeWeak(const UObject* object) {
 }
 
 UObject* Resolve(const FWeakObjectPtr& weak) {
-  return ResolveFunction<"FWeakObjectPtr.Get">()(&weak);
+  return ResolveFunction<"FWeakObjectPtr.Get">()(&weak, /*even_if_pending_kill=*/false);
 }
 
 APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
-  return ResolveFunction<"AShooterPlayerController.GetPlayerCharacter">()(controller);
+  // A shooter character begins with its APrimalCharacter part.
+  return reinterpret_cast<APrimalCharacter*>(
+      ResolveFunction<"AShooterPlayerController.GetPlayerCharacter">()(controller));
 }
 
 AActor* GetAimedActor(APrimalCharacter* character) {
-  return ResolveFunction<"APrimalCharacter.GetAimedActor">()(character, 6, nullptr, 0.0f, 0.0f,
-                                                             nullptr, nullptr, false, false, false);
+  return ResolveFunction<"APrimalCharacter.GetAimedActor">()(
+      character, kAimChannel, /*hit_component=*/nullptr, /*max_distance=*/0.0f,
+      /*check_radius=*/0.0f, /*hit_body_index=*/nullptr, /*out_hit=*/nullptr,
+      /*camera_location=*/false, /*update_aimed_actors=*/false, /*actor_location=*/false);
 }
 
-bool IsA(const UObject* object, const UClass* cls) {
+bool IsA(const UObject* object, UClass* cls) {
   return ResolveFunction<"UObjectBaseUtility.IsA">()(object, cls);
 }
 
-const UClass* ContainerClass() {
+UClass* ContainerClass() {
   return ResolveFunction<"APrimalStructureItemContainer.GetPrivateStaticClass">()();
 }
 
-void GetAllActorsOfClass(UWorld* world, const UClass* cls, TArray<AActor*>* out) {
-  ResolveFunction<"UGameplayStatics.GetAllActorsOfClass">()(reinterpret_cast<const UObject*>(world),
-                                                            cls, out);
+void GetAllActorsOfClass(UWorld* world, UClass* cls, TArray<AActor*>* out) {
+  ResolveFunction<"UGameplayStatics.GetAllActorsOfClass">()(reinterpret_cast<UObject*>(world),
+                                                            TSubclassOf<AActor>{cls}, out);
 }
 
-void NetUpdateBoxName(APrimalStructureItemContainer* container, const FString& name) {
+void NetUpdateBoxName(APrimalStructureItemContainer* container, FString& name) {
   ResolveFunction<"APrimalStructureItemContainer.NetUpdateBoxName">()(container, &name);
 }
 
@@ -124,8 +136,8 @@ TArray<UPrimalItem*>& InventoryItems(UPrimalInventoryComponent* inventory) {
   return Field<TArray<UPrimalItem*>, "UPrimalInventoryComponent.InventoryItems">(inventory);
 }
 
-TArray<CraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory) {
-  return Field<TArray<CraftQueueEntry>, "UPrimalInventoryComponent.ItemCraftQueueEntries">(
+TArray<FItemCraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory) {
+  return Field<TArray<FItemCraftQueueEntry>, "UPrimalInventoryComponent.ItemCraftQueueEntries">(
       inventory);
 }
 

@@ -26,8 +26,8 @@ const std::string& NameOf() {
   return name;
 }
 
-// Where the game's module lies: what the host gives for a function name it does not know.
-uintptr_t GameModuleBase();
+// Where the game's code starts: what the host gives for a function name it does not know.
+uintptr_t GameCodeStart();
 
 // The refusals, out of line, so that the way through stays short: the sweep resolves every
 // member of every item by name.
@@ -37,8 +37,8 @@ uintptr_t GameModuleBase();
 [[noreturn]] void ThrowUnreadable(std::string_view name);
 
 inline bool IsUnknownFunction(const void* address) {
-  static const uintptr_t base = GameModuleBase();
-  return address == nullptr || reinterpret_cast<uintptr_t>(address) == base;
+  static const uintptr_t code_start = GameCodeStart();
+  return address == nullptr || reinterpret_cast<uintptr_t>(address) == code_start;
 }
 
 // The game function of that name, typed as the game defines it; null when the host does not
@@ -94,17 +94,18 @@ void* Malloc(size_t size);
 void* Realloc(void* block, size_t size);
 void Free(void* block) noexcept;
 
-// Weak references, which read as null once the object is gone.
+// Weak references, which read as null once the object is gone or being destroyed.
 FWeakObjectPtr MakeWeak(const UObject* object);
 UObject* Resolve(const FWeakObjectPtr& weak);
 
 // Game functions.
 APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller);
 AActor* GetAimedActor(APrimalCharacter* character);
-bool IsA(const UObject* object, const UClass* cls);
-const UClass* ContainerClass();
-void GetAllActorsOfClass(UWorld* world, const UClass* cls, TArray<AActor*>* out);
-void NetUpdateBoxName(APrimalStructureItemContainer* container, const FString& name);
+bool IsA(const UObject* object, UClass* cls);
+UClass* ContainerClass();
+void GetAllActorsOfClass(UWorld* world, UClass* cls, TArray<AActor*>* out);
+// The game copies the name, which stays the caller's.
+void NetUpdateBoxName(APrimalStructureItemContainer* container, FString& name);
 bool IsRepairingAllowed(UPrimalInventoryComponent* inventory);
 bool CanRepair(UPrimalItem* item);
 bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory);
@@ -119,13 +120,7 @@ UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container);
 bool AllowsRemoteRepairing(UPrimalInventoryComponent* inventory);
 TArray<UPrimalItem*>& InventoryItems(UPrimalInventoryComponent* inventory);
 
-// The game's craft queue entry: the queued item's id in its first 8 bytes.
-struct CraftQueueEntry {
-  FItemNetID ItemID;
-  unsigned char Rest[16];
-};
-static_assert(sizeof(CraftQueueEntry) == 24);
-TArray<CraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory);
+TArray<FItemCraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory);
 FItemNetID& ItemId(UPrimalItem* item);
 
 }  // namespace mendwell::host

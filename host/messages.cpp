@@ -51,9 +51,9 @@ void SendChatMessage(AShooterPlayerController* controller, const String& sender,
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text) {
   if (controller == nullptr) return;
   // Taken by pointer: the game copies the text, which stays ours to free.
-  const String message = String::FromNarrow(text);
+  String message = String::FromNarrow(text);
   ResolveFunction<"AShooterPlayerController.ClientServerChatDirectMessage">()(
-      controller, &message.Get(), ToLinear(color), false);
+      controller, message.Ptr(), ToLinear(color), false);
 }
 
 void SendRconAnswer(RCONClientConnection* connection, const RCONPacket& request,

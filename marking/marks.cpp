@@ -18,17 +18,17 @@ bool HasSwitchSuffix(const host::String& description) {
 
 void PutMarks(APrimalStructureItemContainer* container, const host::String& description) {
   description.Appended(Widen(kDescriptionSuffix)).MoveInto(host::DescriptiveName(container));
-  const host::String box =
+  host::String box =
       host::String::CopyOf(host::BoxName(container)).FormattedInto(Widen(kBoxNameFormat));
-  host::NetUpdateBoxName(container, box.Get());
+  host::NetUpdateBoxName(container, *box.Ptr());
 }
 
 void TakeMarksOff(APrimalStructureItemContainer* container, const host::String& description) {
   description.Without(Widen(kDescriptionSuffix), /*ignore_case=*/true)
       .MoveInto(host::DescriptiveName(container));
-  const host::String box = host::String::CopyOf(host::BoxName(container))
-                               .Without(Widen(kBoxNameSuffix), /*ignore_case=*/true);
-  host::NetUpdateBoxName(container, box.Get());
+  host::String box = host::String::CopyOf(host::BoxName(container))
+                         .Without(Widen(kBoxNameSuffix), /*ignore_case=*/true);
+  host::NetUpdateBoxName(container, *box.Ptr());
 }
 
 }  // namespace mendwell

@@ -15,7 +15,7 @@
 namespace mendwell {
 
 void RestoreTrackedContainers() {
-  const UClass* container_class = host::ContainerClass();
+  UClass* const container_class = host::ContainerClass();
   UWorld* world = ArkApi::GetApiUtils().GetWorld();
   host::Array<AActor*> actors;
   host::GetAllActorsOfClass(world, container_class, actors.Raw());

@@ -74,7 +74,7 @@ class EntrySet {
 };
 
 bool InCraftQueue(UPrimalInventoryComponent* inventory, const FItemNetID& id) {
-  const TArray<host::CraftQueueEntry>& queue = host::CraftQueue(inventory);
+  const TArray<FItemCraftQueueEntry>& queue = host::CraftQueue(inventory);
   for (int32_t i = 0; i < queue.ArrayNum; ++i) {
     if (queue.Data[i].ItemID == id) return true;
   }

@@ -134,7 +134,7 @@ Parsed ParseAim(Args& args, const Context&) {
     AActor* actor = target == "nothing" ? nullptr : server.Actor(target);
     // Aiming at a player means aiming at the character it plays.
     if (auto* other = dynamic_cast<AShooterPlayerController*>(actor)) {
-      actor = dynamic_cast<AActor*>(world.Resolve(other->Character));
+      actor = dynamic_cast<AActor*>(world.Resolve(other->Character, true));
     }
     world.Aim(aiming, actor);
   });
@@ -144,6 +144,12 @@ Parsed ParseDestroy(Args& args, const Context&) {
   const std::string id = args.Word("<actor>");
   args.End();
   return Step([id](Server& server) { standin::world().Destroy(server.Actor(id)); });
+}
+
+Parsed ParseBeginDestroy(Args& args, const Context&) {
+  const std::string id = args.Word("<actor>");
+  args.End();
+  return Step([id](Server& server) { standin::world().BeginDestroy(server.Actor(id)); });
 }
 
 Parsed ParseRename(Args& args, const Context&) {
@@ -359,6 +365,11 @@ constexpr Command kCommands[] = {
      "what the player's character aims at", ParseAim},
     {"destroy", "the game destroys it", "destroy <actor>",
      "the game destroys the actor (a container with its items)", ParseDestroy},
+    {"begin-destroy", "the game begins to destroy it", "begin-destroy <actor>",
+     "the game begins to destroy the actor (a container with its items): it stays in the world "
+     "until destroyed, but weak references read it as gone, traces and actor lists miss it and "
+     "the save leaves it out",
+     ParseBeginDestroy},
     {"rename", "the game renames a box", "rename <container> [desc=\"<text>\"] [box=\"<text>\"]",
      "the game changes the container's names, not the plugin", ParseRename},
     {"chat", "a player types a chat line", "chat <player> <text>",

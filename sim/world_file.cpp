@@ -282,6 +282,8 @@ void WriteWorld(SaveWriter& out) {
   std::vector<APrimalStructureItemContainer*> containers;
   standin::World& world = standin::world();
   for (AActor* actor : world.Actors()) {
+    // An actor being destroyed is gone by the time the world is loaded again.
+    if (actor->PendingKill) continue;
     if (auto* player = dynamic_cast<AShooterPlayerController*>(actor)) {
       players.push_back(player);
     } else if (dynamic_cast<APrimalDinoCharacter*>(actor) != nullptr) {

@@ -103,6 +103,18 @@ TEST(WorldSave, AGoodSaveLoadsAndIsWrittenBackAsItWas) {
   EXPECT_TRUE(BesideTheSave(root).empty());
 }
 
+// The game saves what it is still destroying as gone: the next start does not have it.
+TEST(WorldSave, ABoxBeingDestroyedIsLeftOutOfTheSave) {
+  const ServerRoot root;
+  WriteAll(root.World(), kGoodSave);
+  const ProgramRun outcome = root.Run("begin-destroy box\n");
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string saved = ReadAll(root.World());
+  EXPECT_EQ(saved.find(R"("id": "box")"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"("id": "bare")"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(R"("id": "alice")"), std::string::npos) << saved;
+}
+
 struct LoadCase {
   const char* name;
   std::string from;  // a text of the good save, and what replaces it

@@ -1,9 +1,23 @@
 // The host layer: engine strings and arrays, game members by name, colours and chat texts.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <cstdint>
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <elf.h>
+#include <sys/auxv.h>
+#endif
 
 #include "fixture.h"
 #include "host/engine_array.h"
@@ -33,7 +47,70 @@ void ExpectEmpty(const FString& text) {
   EXPECT_EQ(text.Chars.ArrayMax, 0);
 }
 
+// Where the program's code starts and where the program itself starts, as read from its file on
+// disk, on its own: what the host computes from the headers in memory.
+struct ProgramLayout {
+  uintptr_t base = 0;
+  uintptr_t code_start = 0;
+};
+
+template <typename T>
+T ReadAt(std::ifstream& file, std::streamoff at) {
+  T value{};
+  file.seekg(at);
+  file.read(reinterpret_cast<char*>(&value), sizeof value);
+  return value;
+}
+
+ProgramLayout ReadProgramLayout() {
+#if defined(_WIN32)
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  // The PE header's place; past its signature and the file header (20 bytes) lies the optional
+  // header, whose BaseOfCode is at byte 20.
+  const auto pe = ReadAt<uint32_t>(file, 0x3c);
+  const auto base_of_code = ReadAt<uint32_t>(file, std::streamoff{pe} + 4 + 20 + 20);
+  const auto base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  return {base, base + base_of_code};
+#else
+  std::ifstream file("/proc/self/exe", std::ios::binary);
+  const auto header = ReadAt<Elf64_Ehdr>(file, 0);
+  // Where the program was loaded, from where its entry point lies now.
+  const uintptr_t bias = getauxval(AT_ENTRY) - header.e_entry;
+  ProgramLayout layout;
+  for (int i = header.e_phnum - 1; i >= 0; --i) {
+    const auto segment = ReadAt<Elf64_Phdr>(
+        file, static_cast<std::streamoff>(header.e_phoff +
+                                          static_cast<uint64_t>(i) * header.e_phentsize));
+    if (segment.p_type != PT_LOAD) continue;
+    layout.base = bias + segment.p_vaddr;
+    if ((segment.p_flags & PF_X) != 0) layout.code_start = layout.base;
+  }
+  return layout;
+#endif
+}
+
 using HostLayerTest = PluginTest;
+
+// The host adds a function's offset to the start of the game's code, so that is what an unknown
+// name gives: not the program's base, which lies before it.
+TEST_F(HostLayerTest, AnUnknownFunctionIsTheStartOfTheGamesCodeAndIsRefused) {
+  const ProgramLayout program = ReadProgramLayout();
+  ASSERT_NE(program.code_start, 0u);
+  ASSERT_NE(program.code_start, program.base);
+  const void* unknown = GetAddress(std::string("UPrimalItem.NoSuchFunction"));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(unknown), program.code_start);
+  EXPECT_TRUE(host::IsUnknownFunction(unknown));
+  EXPECT_FALSE(host::IsUnknownFunction(reinterpret_cast<const void*>(program.base)));
+
+  auto* box = world_.AddContainer("box");
+  UPrimalItem* item = world_.AddItem(box, "sword", {.durability = 10});
+  host_.HideMember("UPrimalItem.CanRepair");
+  EXPECT_THROW(host::CanRepair(item), host::MissingMember);
+  host_.ShowAllMembers();
+  EXPECT_TRUE(host::CanRepair(item));
+}
 
 TEST_F(HostLayerTest, NarrowTextBecomesOneCharacterPerByte) {
   const struct {
@@ -228,7 +305,7 @@ TEST_F(HostLayerTest, AnUnknownNameReadsAsItsBasePlusZeroAndTheHostKeepsIt) {
   const auto box_address = reinterpret_cast<uintptr_t>(box);
   const void* function = GetAddress(std::string("UPrimalItem.NoSuchFunction"));
   EXPECT_NE(function, nullptr);
-  EXPECT_TRUE(host::IsUnknownFunction(function)) << "the game module's base";
+  EXPECT_TRUE(host::IsUnknownFunction(function)) << "the start of the game's code";
   EXPECT_FALSE(host::IsUnknownFunction(GetAddress(std::string("UPrimalItem.CanRepair"))));
   EXPECT_EQ(GetAddress(box, std::string("AActor.NoSuchField")), box_address);
   const BitField bits = GetBitField(box, std::string("AActor.bNoSuchBit"));

@@ -96,6 +96,16 @@ TEST_F(RestoreTest, ABoxDestroyedDuringTheDelayIsNeitherRestoredNorTouched) {
   EXPECT_TRUE(ListedIds().empty());
 }
 
+TEST_F(RestoreTest, AMarkedBoxBeingDestroyedIsNeitherRestoredNorTouched) {
+  auto* box = world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
+  world_.AddItem(box, "sword", {.durability = 10});
+  world_.BeginDestroy(box);
+  Load();
+  host_.Advance(2);
+  EXPECT_TRUE(ListedIds().empty());
+  EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 0);
+}
+
 TEST_F(RestoreTest, RunsWhileDisabledAndTheSweepThenWaits) {
   WriteConfig(ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell")"));
   auto* box = world_.AddContainer("marked", {.desc = "Chest - Mendwell: ON"});

@@ -204,17 +204,22 @@ const MissingMemberCase kMissingMembers[] = {
 INSTANTIATE_TEST_SUITE_P(Members, SweepMissingMemberTest, ::testing::ValuesIn(kMissingMembers),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(SweepTest, DestroyedBoxesDropOutWithoutBeingTouched) {
+TEST_F(SweepTest, BoxesDestroyedOrBeingDestroyedDropOutWithoutBeingTouched) {
   auto* a = TrackedBox("a");
   world_.Destroy(TrackedBox("gone"));
   auto* c = TrackedBox("c");
   world_.Destroy(TrackedBox("gone too"));
+  // Still in the world, its items too, until the game has finished destroying it.
+  world_.BeginDestroy(TrackedBox("going"));
 
   sweeper_.Run();
 
   EXPECT_EQ(Listed(), (std::vector{a, c}));
   EXPECT_EQ(Repairs("a"), 1);
   EXPECT_EQ(Repairs("c"), 1);
+  EXPECT_EQ(world_.Calls("going", "APrimalStructureItemContainer.NetUpdateBoxName"), 0);
+  EXPECT_EQ(world_.Calls("going.inventory", "UPrimalInventoryComponent.IsRepairingAllowed"), 0);
+  EXPECT_EQ(Repairs("going"), 0);
 }
 
 TEST_F(SweepTest, ABoxThatRefusesRepairingStaysListedAndIsAskedAgainNextTime) {

@@ -100,10 +100,10 @@ TEST_F(ToggleTest, AsksForTheAimedActorWithTheGamesArguments) {
   EXPECT_EQ(query.max_distance, 0.0f);
   EXPECT_EQ(query.check_radius, 0.0f);
   EXPECT_EQ(query.hit_body_index, nullptr);
-  EXPECT_EQ(query.hit_location, nullptr);
-  EXPECT_FALSE(query.force_use_camera_location);
-  EXPECT_FALSE(query.force_trace_all_components);
-  EXPECT_FALSE(query.use_xy_distance);
+  EXPECT_EQ(query.out_hit, nullptr);
+  EXPECT_FALSE(query.camera_location);
+  EXPECT_FALSE(query.update_aimed_actors);
+  EXPECT_FALSE(query.actor_location);
 }
 
 TEST_F(ToggleTest, WordsAfterTheCommandAndItsLetterCaseChangeNothing) {
@@ -257,6 +257,15 @@ TEST_F(ToggleTest, ADestroyedBoxIsNoLongerAimedAt) {
   EXPECT_EQ(Toggle(), "Automatic repair is ON");
   world_.Destroy(box);
   EXPECT_EQ(Toggle(), "Aim at a storage box");
+  EXPECT_EQ(ContainerOf(TrackedContainers()[0]), nullptr);
+}
+
+TEST_F(ToggleTest, ABoxBeingDestroyedIsNoLongerAimedAtAndKeepsItsNames) {
+  auto* box = AimAtBox({.desc = "Chest"});
+  EXPECT_EQ(Toggle(), "Automatic repair is ON");
+  world_.BeginDestroy(box);
+  EXPECT_EQ(Toggle(), "Aim at a storage box");
+  EXPECT_EQ(world_.DescriptiveName(box), "Chest - Mendwell: ON");
   EXPECT_EQ(ContainerOf(TrackedContainers()[0]), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <unordered_map>
 
 #include "standin/control.h"
@@ -16,40 +17,51 @@ namespace {
 
 // ---- Functions, called with the object first -------------------------------------------------
 
-void* MemoryMalloc(size_t size, uint32_t /*alignment*/) { return allocator().Malloc(size); }
-void* MemoryRealloc(void* block, size_t size) { return allocator().Realloc(block, size); }
-void MemoryFree(void* block) { allocator().Free(block); }
-
-UObject* WeakGet(const FWeakObjectPtr* weak) { return world().Resolve(*weak); }
-void WeakAssign(FWeakObjectPtr* weak, const UObject* object) { *weak = world().MakeWeak(object); }
-
-APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
-  static const int kCall = world().CallId("AShooterPlayerController.GetPlayerCharacter");
-  world().CountCall(controller, kCall);
-  return dynamic_cast<APrimalCharacter*>(world().Resolve(controller->Character));
+// The engine asserts on an alignment that is neither its default (0) nor a power of two.
+bool AlignmentIsValid(const char* function, uint32_t alignment) {
+  if (alignment == 0 || (alignment & (alignment - 1)) == 0) return true;
+  host().AddViolation(std::string(function) + " was asked for an alignment of " +
+                      std::to_string(alignment) +
+                      ", neither 0 (the default) nor a power of two; the real game asserts or "
+                      "hands back a block aligned to nothing the caller asked for");
+  return false;
 }
 
-AActor* GetAimedActor(APrimalCharacter* character, int channel, const void* hit_component,
-                      float max_distance, float check_radius, const void* hit_body_index,
-                      const void* hit_location, bool force_use_camera_location,
-                      bool force_trace_all_components, bool use_xy_distance) {
+void* MemoryMalloc(size_t count, uint32_t alignment) {
+  if (!AlignmentIsValid("FMemory.Malloc", alignment)) return nullptr;
+  return allocator().Malloc(count);
+}
+void* MemoryRealloc(void* original, size_t count, uint32_t alignment) {
+  if (!AlignmentIsValid("FMemory.Realloc", alignment)) return nullptr;
+  return allocator().Realloc(original, count);
+}
+void MemoryFree(void* original) { allocator().Free(original); }
+
+UObject* WeakGet(const FWeakObjectPtr* weak, bool even_if_pending_kill) {
+  return world().Resolve(*weak, even_if_pending_kill);
+}
+void WeakAssign(FWeakObjectPtr* weak, const UObject* object) { *weak = world().MakeWeak(object); }
+
+AShooterCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
+  static const int kCall = world().CallId("AShooterPlayerController.GetPlayerCharacter");
+  world().CountCall(controller, kCall);
+  return dynamic_cast<AShooterCharacter*>(world().Resolve(controller->Character, false));
+}
+
+// An actor being destroyed has lost its collision: no trace meets it.
+AActor* GetAimedActor(APrimalCharacter* character, ECollisionChannel channel,
+                      UActorComponent** hit_component, float max_distance, float check_radius,
+                      int* hit_body_index, FHitResult* out_hit, bool camera_location,
+                      bool update_aimed_actors, bool actor_location) {
   static const int kCall = world().CallId("APrimalCharacter.GetAimedActor");
   world().CountCall(character, kCall);
   AimQuery& query = world().MutableAimQuery();
-  query = {channel,
-           hit_component,
-           max_distance,
-           check_radius,
-           hit_body_index,
-           hit_location,
-           force_use_camera_location,
-           force_trace_all_components,
-           use_xy_distance,
-           query.count + 1};
-  return dynamic_cast<AActor*>(world().Resolve(character->AimedActor));
+  query = {channel, hit_component,   max_distance,        check_radius,   hit_body_index,
+           out_hit, camera_location, update_aimed_actors, actor_location, query.count + 1};
+  return dynamic_cast<AActor*>(world().Resolve(character->AimedActor, false));
 }
 
-bool IsA(const UObject* object, const UClass* cls) {
+bool IsA(const UObject* object, UClass* cls) {
   static const int kCall = world().CallId("UObjectBaseUtility.IsA");
   world().CountCall(object, kCall);
   for (const UClass* c = object->Class; c != nullptr; c = c->Super) {
@@ -58,11 +70,15 @@ bool IsA(const UObject* object, const UClass* cls) {
   return false;
 }
 
-const UClass* ContainerStaticClass() { return ContainerClass(); }
+// The game's classes are its own objects; the stand-in keeps its own unchanged.
+UClass* ContainerStaticClass() { return const_cast<UClass*>(ContainerClass()); }
 
-void GetAllActorsOfClass(const UObject* /*world_context*/, const UClass* cls,
+// As the engine's actor iterator, it passes over actors that are being destroyed.
+void GetAllActorsOfClass(UObject* /*world_context*/, TSubclassOf<AActor> actor_class,
                          TArray<AActor*>* out) {
+  const UClass* cls = actor_class.uClass;
   for (AActor* actor : world().Actors()) {
+    if (actor->PendingKill) continue;
     bool match = false;
     for (const UClass* c = actor->Class; c != nullptr && !match; c = c->Super) match = c == cls;
     if (!match) continue;
@@ -75,10 +91,10 @@ void GetAllActorsOfClass(const UObject* /*world_context*/, const UClass* cls,
   }
 }
 
-void NetUpdateBoxName(APrimalStructureItemContainer* container, const FString* name) {
+void NetUpdateBoxName(APrimalStructureItemContainer* container, FString* new_name) {
   static const int kCall = world().CallId("APrimalStructureItemContainer.NetUpdateBoxName");
   world().CountCall(container, kCall);
-  AssignString(container->BoxName, ToUtf8(*name));
+  AssignString(container->BoxName, ToUtf8(*new_name));
 }
 
 bool IsRepairingAllowed(UPrimalInventoryComponent* inventory) {
@@ -94,7 +110,7 @@ bool CanRepair(UPrimalItem* item, bool /*ignore_inventory_requirement*/) {
 }
 
 bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory,
-                               bool /*is_for_craft_queue_add*/) {
+                               bool /*for_craft_queue_addition*/) {
   static const int kCall = world().CallId("UPrimalItem.MeetRepairingRequirements");
   world().CountCall(item, kCall);
   return inventory != nullptr && inventory->Resources >= item->RepairCost;
@@ -150,7 +166,7 @@ void ClientChatMessage(AShooterPlayerController* controller, FChatMessage messag
 }
 
 // The text stays the caller's: it is read here and copied, never kept or freed.
-void ClientServerChatDirectMessage(AShooterPlayerController* controller, const FString* text,
+void ClientServerChatDirectMessage(AShooterPlayerController* controller, FString* text,
                                    FLinearColor color, bool bold) {
   static const int kCall = world().CallId("AShooterPlayerController.ClientServerChatDirectMessage");
   world().CountCall(controller, kCall);
@@ -232,10 +248,10 @@ const std::unordered_map<std::string_view, FieldGetter>& Fields() {
   return table;
 }
 
+// Every bit field the game has is one bit of a 32-bit word.
 struct BitSpec {
   FieldGetter word;
   uint32_t position;
-  size_t length = sizeof(uint32_t);  // the bytes of the field that holds the bit
 };
 
 const std::unordered_map<std::string_view, BitSpec>& Bits() {
@@ -249,7 +265,7 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
        {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kEngramBit}},
       {"APlayerController.bIsAdmin",
        {[](const void* o) { return FieldOf(o, &APlayerController::Flags); },
-        APlayerController::kAdminBit, sizeof(uint8_t)}},
+        APlayerController::kAdminBit}},
       {"UPrimalItem.bIsRepairing",
        {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kRepairingBit}},
   };
@@ -258,12 +274,13 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
 
 }  // namespace
 
-// The host's table: a name it does not know is added with offset 0, so it reads as the base.
+// The host's table: a name it does not know is added with offset 0, so it reads as the start of
+// the game's code.
 void* LookupFunction(const std::string& name) {
   auto it = Functions().find(name);
   if (it == Functions().end() || host().IsHidden(name)) {
     host().NoteUnknownMember(name);
-    return reinterpret_cast<void*>(ArkApi::GameModule::Base());
+    return reinterpret_cast<void*>(ArkApi::GameModule::CodeStart());
   }
   return it->second;
 }
@@ -309,7 +326,7 @@ BitField LookupBitField(const void* object, const std::string& name) {
   void* word = it->second.word(object);
   if (word == nullptr) return wrong_object("an object of another class");
   return {static_cast<DWORD64>(reinterpret_cast<uintptr_t>(word)), it->second.position, 1,
-          it->second.length};
+          sizeof(uint32_t)};
 }
 
 }  // namespace standin

@@ -100,7 +100,7 @@ AShooterPlayerController* World::AddPlayer(const std::string& id, bool with_char
 
 void World::SetTeam(AShooterPlayerController* player, int32_t team) {
   player->TargetingTeam = team;
-  if (UObject* character = Resolve(player->Character)) {
+  if (UObject* character = Resolve(player->Character, true)) {
     static_cast<AActor*>(character)->TargetingTeam = team;
   }
 }
@@ -110,8 +110,8 @@ int32_t World::TeamOf(const AShooterPlayerController* player) const {
 }
 
 void World::SetAdmin(AShooterPlayerController* player, bool admin) {
-  const auto bit = static_cast<uint8_t>(1u << APlayerController::kAdminBit);
-  player->Flags = static_cast<uint8_t>(admin ? player->Flags | bit : player->Flags & ~bit);
+  const uint32_t bit = 1u << APlayerController::kAdminBit;
+  player->Flags = admin ? player->Flags | bit : player->Flags & ~bit;
 }
 
 bool World::IsAdmin(const AShooterPlayerController* player) const {
@@ -165,7 +165,7 @@ APrimalDinoCharacter* World::AddCreature(const std::string& id) {
 }
 
 void World::Aim(AShooterPlayerController* player, AActor* target) {
-  auto* character = dynamic_cast<APrimalCharacter*>(Resolve(player->Character));
+  auto* character = dynamic_cast<APrimalCharacter*>(Resolve(player->Character, true));
   if (character != nullptr) character->AimedActor = MakeWeak(target);
 }
 
@@ -173,6 +173,7 @@ void World::Queue(APrimalStructureItemContainer* container, UPrimalItem* item) {
   if (container->MyInventoryComponent == nullptr) return;
   FItemCraftQueueEntry entry;
   entry.ItemID = item->ItemID;
+  entry.Quantity = 1;
   Push(container->MyInventoryComponent->ItemCraftQueueEntries, entry);
   // A repair the game starts queues the item, so a queued inventory is one FinishRepairs visits.
   under_repair_.insert(container->MyInventoryComponent->InternalIndex);
@@ -180,6 +181,17 @@ void World::Queue(APrimalStructureItemContainer* container, UPrimalItem* item) {
 
 void World::Rename(APrimalTargetableActor* actor, std::string_view desc) {
   AssignString(actor->DescriptiveName, desc);
+}
+
+void World::BeginDestroy(UObject* object) {
+  if (object == nullptr) return;
+  object->PendingKill = true;
+  if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(object)) {
+    if (auto* inventory = container->MyInventoryComponent) {
+      inventory->PendingKill = true;
+      for (UPrimalItem* item : Items(container)) item->PendingKill = true;
+    }
+  }
 }
 
 void World::Destroy(UObject* object) {
@@ -192,7 +204,7 @@ void World::Destroy(UObject* object) {
     }
   }
   if (auto* player = dynamic_cast<AShooterPlayerController*>(object)) {
-    if (UObject* character = Resolve(player->Character)) doomed.push_back(character);
+    if (UObject* character = Resolve(player->Character, true)) doomed.push_back(character);
   }
   if (auto* item = dynamic_cast<UPrimalItem*>(object); item && item->OwnerInventory) {
     EraseIf(item->OwnerInventory->InventoryItems, [item](UPrimalItem* i) { return i == item; });
@@ -285,12 +297,12 @@ std::vector<UPrimalItem*> World::Items(const APrimalStructureItemContainer* cont
 }
 
 AActor* World::AimedActor(const AShooterPlayerController* player) const {
-  auto* character = dynamic_cast<APrimalCharacter*>(Resolve(player->Character));
-  return character ? dynamic_cast<AActor*>(Resolve(character->AimedActor)) : nullptr;
+  auto* character = dynamic_cast<APrimalCharacter*>(Resolve(player->Character, true));
+  return character ? dynamic_cast<AActor*>(Resolve(character->AimedActor, true)) : nullptr;
 }
 
 bool World::HasCharacter(const AShooterPlayerController* player) const {
-  return Resolve(player->Character) != nullptr;
+  return Resolve(player->Character, true) != nullptr;
 }
 
 std::string World::DescriptiveName(const APrimalTargetableActor* actor) const {
@@ -386,12 +398,13 @@ void World::FinishRepairs(int64_t now) {
   }
 }
 
-UObject* World::Resolve(const FWeakObjectPtr& weak) const {
+UObject* World::Resolve(const FWeakObjectPtr& weak, bool even_if_pending_kill) const {
   if (weak.ObjectIndex < 0 || weak.ObjectIndex >= static_cast<int32_t>(slots_.size())) {
     return nullptr;
   }
   UObject* object = slots_[weak.ObjectIndex].get();
-  return object && object->SerialNumber == weak.ObjectSerialNumber ? object : nullptr;
+  if (object == nullptr || object->SerialNumber != weak.ObjectSerialNumber) return nullptr;
+  return object->PendingKill && !even_if_pending_kill ? nullptr : object;
 }
 
 FWeakObjectPtr World::MakeWeak(const UObject* object) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #if defined(_WIN32)
@@ -112,17 +113,42 @@ struct UObject;
 struct UClass;
 struct UWorld;
 struct UTexture2D;
+struct UActorComponent;
 struct AActor;
 struct APlayerController;
 struct AShooterPlayerController;
 struct AShooterGameMode;
 struct UShooterCheatManager;
 struct APrimalCharacter;
+// Derives from APrimalCharacter, which lies at its start.
+struct AShooterCharacter;
 struct APrimalTargetableActor;
 struct APrimalStructureItemContainer;
 struct UPrimalInventoryComponent;
 struct UPrimalItem;
 struct RCONClientConnection;
+// The result of a trace, filled in by the game; only ever passed by pointer.
+struct FHitResult;
+
+// The trace channel of a collision query: a plain enum, 4 bytes.
+enum ECollisionChannel : int32_t {};
+
+// The engine's reference to a class of T or of a class derived from it: the class alone, passed
+// by value in one register.
+template <typename T>
+struct TSubclassOf {
+  UClass* uClass = nullptr;
+};
+
+// One entry of an inventory's craft queue, a repair among them.
+struct FItemCraftQueueEntry {
+  FItemNetID ItemID;
+  int32_t Quantity = 0;
+  bool bIsRepair = false;
+  bool bIgnoreInventoryRequirement = false;
+  float RepairPercentage = 0;
+  float RepairSpeedMultiplier = 0;
+};
 
 // The host's record of one RCON request.
 struct RCONPacket {
@@ -227,8 +253,9 @@ class ARKAPI_EXPORT Timer {
 
 }  // namespace API
 
-// A game function or global: the game module's base plus its offset. An unknown name reads as
-// offset 0, so it gives the module's base itself, never null.
+// A game function: the start of the game's code (the executable's base plus the BaseOfCode of
+// its optional header) plus the function's offset. An unknown name reads as offset 0, so it gives
+// that start itself, never null.
 ARKAPI_EXPORT LPVOID GetAddress(const std::string& name);
 // A field's address: `base` plus the member's offset; an unknown name gives `base` itself.
 ARKAPI_EXPORT DWORD64 GetAddress(const void* base, const std::string& name);
@@ -246,7 +273,14 @@ static_assert(sizeof(FItemNetID) == 8 && offsetof(FItemNetID, ItemID2) == 4);
 static_assert(sizeof(BitField) == 32 && offsetof(BitField, offset) == 0 &&
               offsetof(BitField, bit_position) == 8 && offsetof(BitField, num_bits) == 16 &&
               offsetof(BitField, length) == 24);
-static_assert(sizeof(EChatSendMode::Type) == 4);
+static_assert(sizeof(EChatSendMode::Type) == 4 && sizeof(ECollisionChannel) == 4);
+static_assert(sizeof(TSubclassOf<AActor>) == 8 && std::is_trivially_copyable_v<TSubclassOf<AActor>>,
+              "passed in a register, as the game takes it");
+static_assert(sizeof(FItemCraftQueueEntry) == 24 && offsetof(FItemCraftQueueEntry, Quantity) == 8 &&
+              offsetof(FItemCraftQueueEntry, bIsRepair) == 12 &&
+              offsetof(FItemCraftQueueEntry, bIgnoreInventoryRequirement) == 13 &&
+              offsetof(FItemCraftQueueEntry, RepairPercentage) == 16 &&
+              offsetof(FItemCraftQueueEntry, RepairSpeedMultiplier) == 20);
 static_assert(sizeof(RCONPacket) == 32 && offsetof(RCONPacket, Id) == 4 &&
               offsetof(RCONPacket, Body) == 16);
 static_assert(sizeof(FChatMessage) == 144 && offsetof(FChatMessage, SenderSteamName) == 16 &&

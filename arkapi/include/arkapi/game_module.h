@@ -1,4 +1,4 @@
-// Where the game lies in the server process: the base that the host adds a game function's
+// Where the game's code starts in the server process: what the host adds a game function's
 // offset to, and so what it gives for a function name it does not know.
 #pragma once
 
@@ -19,24 +19,35 @@
 
 namespace ArkApi::GameModule {
 
-// The server's own program, which holds the game; it never moves while the process runs.
-inline uintptr_t Base() {
-  static const uintptr_t base = [] {
+// The host takes the server's own program, which holds the game, and adds the start of its code
+// to the program's base: on Windows the BaseOfCode of the executable's optional header, on Linux
+// the program's first executable segment. It never moves while the process runs.
+inline uintptr_t CodeStart() {
+  static const uintptr_t start = [] {
 #if defined(_WIN32)
-    return reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+    const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    return reinterpret_cast<uintptr_t>(base) + nt->OptionalHeader.BaseOfCode;
 #else
     // The first object the loader reports is the program itself.
     uintptr_t first = 0;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* out) {
-          *static_cast<uintptr_t*>(out) = info->dlpi_addr;
+          for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0) {
+              *static_cast<uintptr_t*>(out) = info->dlpi_addr + segment.p_vaddr;
+              break;
+            }
+          }
           return 1;
         },
         &first);
     return first;
 #endif
   }();
-  return base;
+  return start;
 }
 
 }  // namespace ArkApi::GameModule

@@ -80,10 +80,10 @@ struct AimQuery {
   float max_distance = -1;
   float check_radius = -1;
   const void* hit_body_index = reinterpret_cast<const void*>(1);
-  const void* hit_location = reinterpret_cast<const void*>(1);
-  bool force_use_camera_location = true;
-  bool force_trace_all_components = true;
-  bool use_xy_distance = true;
+  const void* out_hit = reinterpret_cast<const void*>(1);
+  bool camera_location = true;
+  bool update_aimed_actors = true;
+  bool actor_location = true;
   int count = 0;
 };
 
@@ -104,6 +104,9 @@ class STANDIN_EXPORT World {
   bool IsAdmin(const AShooterPlayerController* player) const;
   void Queue(APrimalStructureItemContainer* container, UPrimalItem* item);
   void Rename(APrimalTargetableActor* actor, std::string_view desc);
+  // Begins destroying the actor (a container with its inventory and items): it stays in the
+  // world, but weak references read it as null and actor queries pass it over, until Destroy.
+  void BeginDestroy(UObject* object);
   void Destroy(UObject* object);
   // Destroys every object, as the game does when it shuts down.
   void Clear();
@@ -140,7 +143,9 @@ class STANDIN_EXPORT World {
   // Ends the repairs whose time has come.
   void FinishRepairs(int64_t now);
 
-  UObject* Resolve(const FWeakObjectPtr& weak) const;
+  // As the game's FWeakObjectPtr.Get: an object being destroyed is null unless
+  // `even_if_pending_kill`.
+  UObject* Resolve(const FWeakObjectPtr& weak, bool even_if_pending_kill) const;
   FWeakObjectPtr MakeWeak(const UObject* object) const;
   UWorld* GameWorld();
 

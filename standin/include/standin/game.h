@@ -35,6 +35,8 @@ struct UObject {
   const UClass* Class = nullptr;
   int32_t InternalIndex = -1;
   int32_t SerialNumber = 0;
+  // Being destroyed: still there, but weak references read it as null unless asked otherwise.
+  bool PendingKill = false;
   std::string Id;  // the name scripts and tests know the object by
 };
 
@@ -63,7 +65,7 @@ struct AShooterCharacter : APrimalCharacter {};
 
 struct APlayerController : AActor {
   static constexpr uint32_t kAdminBit = 2;
-  uint8_t Flags = 0;  // bIsAdmin among them
+  uint32_t Flags = 0;  // bIsAdmin among them
 };
 
 struct AShooterPlayerController : APlayerController {
@@ -72,15 +74,6 @@ struct AShooterPlayerController : APlayerController {
   std::vector<standin::ChatReply> Replies;
   std::vector<standin::ServerMessage> ServerMessages;
 };
-
-// 24 bytes, the queued item's id first, as the game lays it out.
-struct FItemCraftQueueEntry {
-  FItemNetID ItemID;
-  double EndTime = 0;
-  float Speed = 1;
-  int32_t Flags = 0;
-};
-static_assert(sizeof(FItemCraftQueueEntry) == 24);
 
 struct UPrimalInventoryComponent : UObject {
   static constexpr uint32_t kAllowRemoteRepairingBit = 3;
