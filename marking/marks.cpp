@@ -7,13 +7,25 @@ namespace mendwell {
 
 using host::Widen;
 
-bool CarriesMarker(APrimalStructureItemContainer* container) {
-  return host::Find(host::View(host::DescriptiveName(container)), kMarkerWide,
-                    /*ignore_case=*/true) >= 0;
+namespace {
+
+// Taking a marker out can join the text around it into another marker, which goes too: each
+// round leaves the text shorter, so the rounds end.
+host::String WithoutMarkers(host::String text, FCharView suffix) {
+  while (text.Find(kMarkerWide, /*ignore_case=*/true) >= 0) {
+    text = text.Without(suffix, /*ignore_case=*/true).Without(kMarkerWide, /*ignore_case=*/true);
+  }
+  return text;
 }
 
-bool HasSwitchSuffix(const host::String& description) {
-  return description.Find(Widen(kDescriptionSuffix), /*ignore_case=*/true) >= 0;
+}  // namespace
+
+bool CarriesMarker(FCharView description) {
+  return host::Find(description, kMarkerWide, /*ignore_case=*/true) >= 0;
+}
+
+bool CarriesMarker(APrimalStructureItemContainer* container) {
+  return CarriesMarker(host::View(host::DescriptiveName(container)));
 }
 
 void PutMarks(APrimalStructureItemContainer* container, const host::String& description) {
@@ -24,10 +36,10 @@ void PutMarks(APrimalStructureItemContainer* container, const host::String& desc
 }
 
 void TakeMarksOff(APrimalStructureItemContainer* container, const host::String& description) {
-  description.Without(Widen(kDescriptionSuffix), /*ignore_case=*/true)
+  WithoutMarkers(host::String::FromWide(description.View()), Widen(kDescriptionSuffix))
       .MoveInto(host::DescriptiveName(container));
-  host::String box = host::String::CopyOf(host::BoxName(container))
-                         .Without(Widen(kBoxNameSuffix), /*ignore_case=*/true);
+  host::String box =
+      WithoutMarkers(host::String::CopyOf(host::BoxName(container)), Widen(kBoxNameSuffix));
   host::NetUpdateBoxName(container, *box.Ptr());
 }
 

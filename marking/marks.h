@@ -23,13 +23,15 @@ inline constexpr auto kMarkerChars = [] {
 }();
 inline constexpr FCharView kMarkerWide(kMarkerChars.data(), kMarkerChars.size());
 
-// Two rules read a mark. The sweep and the restore go by the marker anywhere in the description;
-// the toggle goes by its own suffix, so that what it switched on it also switches off.
+// The one rule of a mark, for the sweep, the restore and the toggle alike: the marker anywhere in
+// the description, in any letter case.
+bool CarriesMarker(FCharView description);
 bool CarriesMarker(APrimalStructureItemContainer* container);
-bool HasSwitchSuffix(const host::String& description);
 
-// The toggle's two writes: each sets the description from `description` and sends the box name,
-// with the suffixes put on, or taken off in any letter case (what answers "OFF" is off).
+// The toggle's two writes: each sets the description from `description` and sends the box name.
+// On puts the suffixes on; off takes every marker out of both, wherever it stands and in any
+// letter case, with the suffix's separator where it has one, so that what answers "OFF" stays
+// off after a restart. What players wrote around a marker stays.
 void PutMarks(APrimalStructureItemContainer* container, const host::String& description);
 void TakeMarksOff(APrimalStructureItemContainer* container, const host::String& description);
 

@@ -53,7 +53,7 @@ void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_
   // Taken now, so that the list is changed through the weak reference alone.
   const FWeakObjectPtr self = host::MakeWeak(object);
   const host::String description = host::String::CopyOf(host::DescriptiveName(container));
-  if (HasSwitchSuffix(description)) {
+  if (CarriesMarker(description.View())) {
     TakeMarksOff(container, description);
     // One pass: removing what is not listed changes nothing, so no membership test first.
     Untrack(self, &sweep_place);

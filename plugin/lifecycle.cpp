@@ -45,6 +45,8 @@ struct LoadedPlugin {
   explicit LoadedPlugin(SweepClock clock) : sweeper(clock) {}
 
   std::vector<Registration> registered;
+  // The chat command players type until the next load, whatever a reload reads since.
+  std::string chat_command;
   // Counts down the timer calls to the startup restore; zero once it has run. The restore runs
   // from the timer callback, which unload withdraws, so that nothing of this module stays with
   // the host's timer as a pending delayed run would.
@@ -104,12 +106,12 @@ void OnRconReload(RCONClientConnection* connection, RCONPacket* request, UWorld*
 }
 
 void OnStatus(LoadedPlugin& plugin, APlayerController* controller) {
-  Guarded<&StatusCommand>("Status command failed", plugin.sweeper.LastReport(), controller);
+  Guarded<&StatusCommand>("Status command failed", plugin.sweeper, plugin.chat_command, controller);
 }
 
 void OnRconStatus(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
-  Guarded<&StatusRconCommand>("Status command failed", plugin.sweeper.LastReport(), connection,
-                              request);
+  Guarded<&StatusRconCommand>("Status command failed", plugin.sweeper, plugin.chat_command,
+                              connection, request);
 }
 
 void OnChatCommand(LoadedPlugin& plugin, AShooterPlayerController* controller) {
@@ -192,7 +194,8 @@ void RegisterAll(LoadedPlugin& plugin) {
   Register(plugin, kStatusCommand,
            RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
                                      UWorld*) { OnRconStatus(*self, connection, request); }));
-  Register(plugin, ChatCommandName(),
+  plugin.chat_command = ChatCommandName();
+  Register(plugin, plugin.chat_command,
            ChatCommandHandler([self](AShooterPlayerController* controller, FString*,
                                      EChatSendMode::Type) { OnChatCommand(*self, controller); }));
   Register(plugin, kTimerId, TimerHandler([self] { OnTimer(*self); }));

@@ -25,40 +25,54 @@ int32_t DistinctBoxes(const TrackedList& list) {
   return static_cast<int32_t>(std::unique(entries.begin(), entries.end()) - entries.begin());
 }
 
-std::string SweepText(const SweepReport& sweep) {
+// Reads the time against the budget: the budget is read between boxes, so a sweep that was not
+// cut short may still have taken longer. The place to go on from is the sweeper's own, which
+// follows the list as boxes are switched off; the report's place may be gone.
+std::string SweepText(const Sweeper& sweeper) {
+  const SweepReport& sweep = sweeper.LastReport();
   if (!sweep.ran) return "no sweep yet";
   std::string text = fmt::format("last sweep {} {}, asked {} {}, took {:.3f} ms", sweep.visited,
                                  sweep.visited == 1 ? "entry" : "entries", sweep.repairs,
                                  sweep.repairs == 1 ? "repair" : "repairs",
                                  static_cast<double>(sweep.nanoseconds) / 1e6);
+  if (!sweep.budget_ms) return text;
   if (sweep.cut_short) {
-    text += fmt::format(", cut short by the {} ms budget: next at entry {} of {}", *sweep.budget_ms,
-                        sweep.next + 1, sweep.listed);
-  } else if (sweep.budget_ms) {
-    text += fmt::format(", within the {} ms budget", *sweep.budget_ms);
+    text += fmt::format(", cut short by the {} ms budget", *sweep.budget_ms);
+    const int32_t next = ValidIndex(sweeper.Place());
+    return text +
+           (next > 0 ? fmt::format(": next at entry {} of {}", next + 1, TrackedContainers().Num())
+                     : std::string(": the next starts at the first entry"));
   }
-  return text;
+  const bool within = static_cast<double>(sweep.nanoseconds) <= *sweep.budget_ms * 1e6;
+  return text + fmt::format(", {} the {} ms budget", within ? "within" : "over", *sweep.budget_ms);
+}
+
+std::string CommandText(std::string_view in_use) {
+  const std::string configured = ChatCommandName();
+  if (configured == in_use) return fmt::format("chat command \"{}\"", in_use);
+  return fmt::format("chat command \"{}\" (\"{}\" from the next start)", in_use, configured);
 }
 
 }  // namespace
 
-std::string StatusText(const SweepReport& sweep) {
+std::string StatusText(const Sweeper& sweeper, std::string_view chat_command) {
   const TrackedList& list = TrackedContainers();
   const int32_t boxes = DistinctBoxes(list);
-  return fmt::format("Mendwell is {}, chat command \"{}\"; {} {} tracked ({} {}); {}",
-                     IsEnabled() ? "enabled" : "disabled", ChatCommandName(), boxes,
+  return fmt::format("Mendwell is {}, {}; {} {} tracked ({} {}); {}",
+                     IsEnabled() ? "enabled" : "disabled", CommandText(chat_command), boxes,
                      boxes == 1 ? "box" : "boxes", list.Num(),
-                     list.Num() == 1 ? "entry" : "entries", SweepText(sweep));
+                     list.Num() == 1 ? "entry" : "entries", SweepText(sweeper));
 }
 
-void StatusCommand(const SweepReport& sweep, APlayerController* controller) {
+void StatusCommand(const Sweeper& sweeper, std::string_view chat_command,
+                   APlayerController* controller) {
   host::SendServerMessage(reinterpret_cast<AShooterPlayerController*>(controller),
-                          FColor{255, 255, 255, 255}, StatusText(sweep));
+                          FColor{255, 255, 255, 255}, StatusText(sweeper, chat_command));
 }
 
-void StatusRconCommand(const SweepReport& sweep, RCONClientConnection* connection,
-                       RCONPacket* request) {
-  host::SendRconAnswer(connection, *request, StatusText(sweep));
+void StatusRconCommand(const Sweeper& sweeper, std::string_view chat_command,
+                       RCONClientConnection* connection, RCONPacket* request) {
+  host::SendRconAnswer(connection, *request, StatusText(sweeper, chat_command));
 }
 
 }  // namespace mendwell

@@ -42,6 +42,7 @@ class Sweeper {
   const SweepReport& LastReport() const { return report_; }
   // Where the next sweep goes on; the start unless the last one was cut short.
   ListPlace& Place() { return resume_; }
+  const ListPlace& Place() const { return resume_; }
 
  private:
   class Storage;

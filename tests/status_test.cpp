@@ -85,6 +85,65 @@ TEST_F(StatusTest, ASweepCutShortByItsBudgetSaysHowFarItGot) {
             "entry 2 of 3");
 }
 
+// The budget is read between boxes: a sweep that was not cut short may still have been over it.
+TEST_F(StatusTest, ASweepIsWithinItsBudgetOnlyWhenItWas) {
+  WriteConfig(
+      ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
+  Load(&Clock);
+  host_.Advance(1);
+  TrackMarkedBox("a");
+  host_.Advance(1);
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 1 box tracked (1 entry); last sweep "
+            "1 entry, asked 1 repair, took 1.000 ms, over the 0.5 ms budget");
+
+  WriteConfig(
+      ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 5)"));
+  host_.Console(admin_, "Mendwell.Reload");
+  host_.Advance(1);
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 1 box tracked (1 entry); last sweep "
+            "1 entry, asked 0 repairs, took 1.000 ms, within the 5 ms budget");
+}
+
+TEST_F(StatusTest, ACutShortSweepNamesOnlyAPlaceTheListStillHas) {
+  WriteConfig(
+      ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
+  Load(&Clock);
+  host_.Advance(1);
+  for (const char* id : {"a", "b"}) TrackMarkedBox(id);
+  host_.Advance(1);
+  ASSERT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 2 boxes tracked (2 entries); last "
+            "sweep 1 entry, asked 1 repair, took 2.000 ms, cut short by the 0.5 ms budget: next at "
+            "entry 2 of 2");
+  auto* alice = world_.AddPlayer("alice");
+  for (const char* id : {"b", "a"}) {
+    world_.Aim(alice, world_.FindAs<AActor>(id));
+    host_.Chat(alice, "/mendwell");
+    ASSERT_EQ(alice->Replies.back().text, "Automatic repair is OFF");
+  }
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 0 boxes tracked (0 entries); last "
+            "sweep 1 entry, asked 1 repair, took 2.000 ms, cut short by the 0.5 ms budget: the "
+            "next starts at the first entry");
+}
+
+// Players type the command registered at load; a reload that names another says when it comes.
+TEST_F(StatusTest, ANewChatCommandIsNamedForTheNextStartAndTheOldOneStillWorks) {
+  Load(&Clock);
+  WriteConfig(ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/repair")"));
+  ASSERT_TRUE(host_.Rcon("Mendwell.Reload", 3));
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\" (\"/repair\" from the next start); "
+            "0 boxes tracked (0 entries); no sweep yet");
+  auto* alice = world_.AddPlayer("alice");
+  world_.Aim(alice, world_.AddContainer("box", {.desc = "Chest"}));
+  EXPECT_FALSE(host_.Chat(alice, "/repair"));
+  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  EXPECT_EQ(alice->Replies.back().text, "Automatic repair is ON");
+}
+
 TEST_F(StatusTest, ReloadOverRconAnswersTheConsolesWordsAndABrokenFileKeepsTheConfig) {
   Load(&Clock);
   EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 7));

@@ -218,6 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                                "Chest", "B", "Automatic repair is OFF"},
                       NameCase{"SuffixesTwice", "A - Mendwell: ON - Mendwell: ON",
                                "B Mendwell: ON Mendwell: ON", "A", "B", "Automatic repair is OFF"},
+                      // The marker anywhere is on, as the sweep and the restore read it; off
+                      // takes out every marker and leaves what was written around it.
+                      NameCase{"MarkerInsideTheText", "Old Mendwell: ON chest", "Tools",
+                               "Old  chest", "Tools", "Automatic repair is OFF"},
+                      NameCase{"MarkerAfterADoubledSeparator", "X - - Mendwell: ONMendwell: ON",
+                               "B Mendwell: ONMendwell: ON", "X -", "B", "Automatic repair is OFF"},
+                      NameCase{"MarkerJoinedWhenAnotherGoes", "MendMendwell: ONwell: ON",
+                               "MendMENDWELL: ONwell: on", "", "", "Automatic repair is OFF"},
                       NameCase{"NonAsciiNamesCarriedOver", "Kiste für Werkzeug", "Schränkchen ✓",
                                "Kiste für Werkzeug - Mendwell: ON", "Schränkchen ✓ Mendwell: ON",
                                "Automatic repair is ON"}),
