@@ -3,7 +3,7 @@
 # operator's own config.json is never replaced; a fresh root gets the working one.
 install(TARGETS Mendwell LIBRARY DESTINATION ${MENDWELL_PLUGIN_DIR} COMPONENT plugin)
 install(TARGETS mendwell-check-config RUNTIME DESTINATION ${MENDWELL_PLUGIN_DIR} COMPONENT plugin)
-install(FILES ${MENDWELL_PLUGIN_INFO} ${MENDWELL_EXAMPLE_CONFIG}
+install(FILES ${MENDWELL_PLUGIN_INFO} ${MENDWELL_EXAMPLE_CONFIG} ${MENDWELL_README}
         DESTINATION ${MENDWELL_PLUGIN_DIR} COMPONENT plugin)
 install(CODE "
   set(_folder \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${MENDWELL_PLUGIN_DIR}\")
@@ -19,7 +19,7 @@ install(TARGETS Mendwell LIBRARY DESTINATION Mendwell COMPONENT package EXCLUDE_
 install(TARGETS mendwell-check-config RUNTIME DESTINATION Mendwell COMPONENT package
         EXCLUDE_FROM_ALL)
 install(FILES ${MENDWELL_PLUGIN_INFO} ${MENDWELL_SHIPPED_CONFIG} ${MENDWELL_EXAMPLE_CONFIG}
-              ${PROJECT_SOURCE_DIR}/packaging/README.txt
+              ${MENDWELL_README}
         DESTINATION Mendwell COMPONENT package EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME Mendwell)
@@ -38,6 +38,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL package)
 set(CPACK_ARCHIVE_PACKAGE_FILE_NAME Mendwell-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+if(NOT WIN32)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/root_owned_archive.cmake)
+endif()
 include(CPack)
 
 # The package's own test: made from this build, unpacked, and its contents and checker tried.

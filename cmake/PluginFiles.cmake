@@ -8,6 +8,16 @@ set(MENDWELL_EXAMPLE_CONFIG ${PROJECT_SOURCE_DIR}/packaging/config.example.jsonc
 set(MENDWELL_SHIPPED_CONFIG ${PROJECT_BINARY_DIR}/packaging/config.json)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/PluginInfo.json.in ${MENDWELL_PLUGIN_INFO} @ONLY)
 
+# The operator's README.txt, with Windows line endings in the Windows package, where Notepad is
+# what opens it.
+set(MENDWELL_README ${PROJECT_BINARY_DIR}/packaging/README.txt)
+if(WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt ${MENDWELL_README} COPYONLY
+                 NEWLINE_STYLE CRLF)
+else()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt ${MENDWELL_README} COPYONLY)
+endif()
+
 # The working config.json that ships is the example without its comment lines, so that the two
 # never tell different texts. Comments are whole lines there: one at the end of a line would be
 # left in, and the check below stops the build.

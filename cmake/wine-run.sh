@@ -7,7 +7,9 @@ if (($# < 2)); then
   echo "usage: $0 PREFIX PROGRAM.exe [ARGUMENTS...]" >&2
   exit 2
 fi
-prefix=$1
+# Wine takes only an absolute prefix; a relative one is taken from where the runner was started.
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)
 shift
 
 export WINEPREFIX=$prefix

@@ -12,7 +12,8 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
 )
-case ${1:-all} in
+mode=${1:-all}
+case $mode in
   linux) ;;
   all)
     packages+=(
@@ -39,7 +40,7 @@ as_root=()
 if [[ $(id -u) -ne 0 ]]; then
   if ! command -v sudo >/dev/null; then
     echo "setup: these packages are missing: ${missing[*]}" >&2
-    echo "setup: there is no sudo here; run 'bash scripts/setup.sh' as root once" >&2
+    echo "setup: there is no sudo here; run 'bash scripts/setup.sh $mode' as root once" >&2
     exit 1
   fi
   as_root=(sudo)

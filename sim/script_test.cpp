@@ -45,6 +45,8 @@ struct ScriptCase {
   const char* line;  // follows a comment and a good line, so it is line 3
   const char* phrase;
 };
+// GoogleTest would print the case's bytes, padding and all: its name says enough.
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
 class ScriptErrorTest : public ::testing::TestWithParam<ScriptCase> {};
 

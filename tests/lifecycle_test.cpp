@@ -53,6 +53,8 @@ struct RefusedLoad {
   const char* text;   // null: no file
   const char* error;  // null: the config check's own refusal of `text`
 };
+// GoogleTest would print the case's bytes, padding and all: its name says enough.
+void PrintTo(const RefusedLoad& c, std::ostream* out) { *out << c.name; }
 
 class LifecycleRefusedLoadTest : public LifecycleTest,
                                  public ::testing::WithParamInterface<RefusedLoad> {};
@@ -102,6 +104,7 @@ struct CommandName {
   const char* json_name;
   const char* registered;
 };
+void PrintTo(const CommandName& c, std::ostream* out) { *out << c.name; }
 
 class LifecycleCommandNameTest : public LifecycleTest,
                                  public ::testing::WithParamInterface<CommandName> {};
@@ -145,6 +148,7 @@ struct ReloadedName {
   const char* settings;
   bool refused;
 };
+void PrintTo(const ReloadedName& c, std::ostream* out) { *out << c.name; }
 
 class LifecycleReloadedNameTest : public LifecycleTest,
                                   public ::testing::WithParamInterface<ReloadedName> {};
@@ -178,6 +182,7 @@ struct RestoreSecond {
   const char* settings;
   int requests;  // repair requests in the restore's second
 };
+void PrintTo(const RestoreSecond& c, std::ostream* out) { *out << c.name; }
 
 class LifecycleRestoreTest : public LifecycleTest,
                              public ::testing::WithParamInterface<RestoreSecond> {};

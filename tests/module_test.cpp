@@ -79,6 +79,8 @@ struct FailedLoad {
   const char*
       logged;  // null: the config check's refusal of `config`, after "Error reading config: "
 };
+// GoogleTest would print the case's bytes, padding and all: its name says enough.
+void PrintTo(const FailedLoad& c, std::ostream* out) { *out << c.name; }
 
 class ModuleFailedLoadTest : public ModuleTest, public ::testing::WithParamInterface<FailedLoad> {};
 

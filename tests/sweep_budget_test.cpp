@@ -155,6 +155,8 @@ struct BudgetCase {
   std::optional<double> budget;  // none: absent, or an error when `throws`
   bool throws;
 };
+// GoogleTest would print the case's bytes, padding and all: its name says enough.
+void PrintTo(const BudgetCase& c, std::ostream* out) { *out << c.name; }
 
 class SweepBudgetKeyTest : public PluginTest, public ::testing::WithParamInterface<BudgetCase> {};
 

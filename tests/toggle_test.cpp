@@ -190,6 +190,7 @@ struct NameCase {
   const char* box_after;
   const char* reply;
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class ToggleNamesTest : public ToggleTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -283,6 +284,7 @@ struct ReplyCase {
   const char* sender;
   const char* text;
 };
+void PrintTo(const ReplyCase& c, std::ostream* out) { *out << c.name; }
 
 class ToggleReplyTest : public ToggleTest, public ::testing::WithParamInterface<ReplyCase> {};
 

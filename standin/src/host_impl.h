@@ -1,5 +1,5 @@
-// The stand-in host behind HostControl: its registry, timer, log and modules, and the interface it gives
-// plugins. Each job is a file of its own: host.cpp (commands as the game hands them on),
+// The stand-in host behind HostControl: its registry, timer, log and modules, and the interface it
+// gives plugins. Each job is a file of its own: host.cpp (commands as the game hands them on),
 // registry.h, timer.cpp, log.cpp, modules.cpp, exports.cpp.
 #pragma once
 

@@ -23,6 +23,8 @@ struct AlignmentCase {
   uint32_t alignment;
   bool valid;
 };
+// GoogleTest would print the case's bytes, padding and all: its name says enough.
+void PrintTo(const AlignmentCase& c, std::ostream* out) { *out << c.name; }
 
 class AllocatorAlignmentTest : public GameTest,
                                public ::testing::WithParamInterface<AlignmentCase> {};

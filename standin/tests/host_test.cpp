@@ -51,6 +51,8 @@ struct LeftBehind {
   const char* module;
   Lines reports;
 };
+// GoogleTest would print the case's bytes, padding and all: its name says enough.
+void PrintTo(const LeftBehind& c, std::ostream* out) { *out << c.name; }
 
 std::vector<LeftBehind> LeftBehindCases() {
   return {
