@@ -21,10 +21,17 @@ if [[ ! -f $stl/inc/yvals_core.h || ! -f $host_spdlog/spdlog/sinks/sink.h ]]; th
 fi
 
 # The clang-cl preset builds only what vs2022 builds, the module and the checker, with no tests:
-# its module must take from version.dll only the real host's names and export nothing, and its
-# checker must accept the shipped config.json and refuse a broken file, under wine.
+# never the stand-in (clang has the GCC builtins it uses, cl does not); its module must take from
+# version.dll only the real host's names and export nothing, and its checker must accept the
+# shipped config.json and refuse a broken file, under wine.
 check_clang_cl() {
   local build=build/clang-cl
+  local targets
+  targets=$(ninja -C $build -t targets all)
+  if grep -q '^bin/version\.dll:' <<<"$targets"; then
+    echo "clang-cl: the build makes the stand-in, which the vs2022 route cannot compile" >&2
+    return 1
+  fi
   cmake -DREADOBJ=llvm-readobj-19 -DMODULE=$build/plugin/Mendwell.dll \
     -DHOST_DEF=arkapi/host-exports.def -P tests/windows/check_module.cmake
   local checker=(cmake/wine-run.sh "$PWD/$build/wine" $build/bin/mendwell-check-config.exe)
