@@ -1,8 +1,9 @@
 # Compiler warnings for the project's own targets, and the sanitizers when asked for.
 function(mendwell_warnings target)
   if(MSVC)
-    # Visual Studio's own compiler (the vs2022 preset).
-    target_compile_options(${target} PRIVATE /W4 /permissive- /utf-8)
+    # cl's own options, for Visual Studio's compiler (vs2022) and clang-cl alike: the standard as
+    # written, __cplusplus as it is (cl says 199711 without /Zc), sources in UTF-8, C++ exceptions.
+    target_compile_options(${target} PRIVATE /W4 /permissive- /Zc:__cplusplus /utf-8 /EHsc)
     if(MENDWELL_WARNINGS_AS_ERRORS)
       target_compile_options(${target} PRIVATE /WX)
     endif()

@@ -1,52 +1,8 @@
 # Cross toolchain for Windows x64 with Microsoft's C++ ABI, as the real host is built: Debian's
-# clang-19 and lld-19 for x86_64-pc-windows-msvc, Microsoft's STL, and a small sysroot made from
-# wine's CRT headers and its own ucrtbase, vcruntime140, msvcp140 and kernel32 (msvc/).
-#   MENDWELL_MSVC_STL: Microsoft's STL, its stl/ folder (default ../shared/msvc-abi/stl/stl)
-#   MENDWELL_MSVC_SYSROOT: where the sysroot is made (default build/msvc-sysroot)
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR AMD64)
-
-foreach(_setting MENDWELL_MSVC_STL MENDWELL_MSVC_SYSROOT)
-  if(NOT ${_setting} AND DEFINED ENV{${_setting}})
-    set(${_setting} $ENV{${_setting}})
-  endif()
-endforeach()
-get_filename_component(_project ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-if(NOT MENDWELL_MSVC_STL)
-  get_filename_component(MENDWELL_MSVC_STL ${_project}/../shared/msvc-abi/stl/stl ABSOLUTE)
-endif()
-if(NOT MENDWELL_MSVC_SYSROOT)
-  set(MENDWELL_MSVC_SYSROOT ${_project}/build/msvc-sysroot)
-endif()
-if(NOT EXISTS ${MENDWELL_MSVC_STL}/inc/yvals_core.h)
-  message(FATAL_ERROR "Microsoft's STL is not at ${MENDWELL_MSVC_STL} (no inc/yvals_core.h): "
-                      "put ../shared/msvc-abi beside the checkout or set MENDWELL_MSVC_STL")
-endif()
-find_program(_clang clang++-19)
-if(NOT _clang)
-  message(FATAL_ERROR "clang++-19 is missing: run 'bash scripts/setup.sh windows'")
-endif()
-
-# The sysroot is made once per STL and script; a change of either makes it again.
-file(SHA256 ${CMAKE_CURRENT_LIST_DIR}/msvc/make-sysroot.sh _script_hash)
-set(_stamp "${MENDWELL_MSVC_STL} ${_script_hash}")
-set(_stamp_file ${MENDWELL_MSVC_SYSROOT}/.made-from)
-set(_made "")
-if(EXISTS ${_stamp_file})
-  file(READ ${_stamp_file} _made)
-endif()
-if(NOT _made STREQUAL _stamp)
-  message(STATUS "Making the Windows sysroot in ${MENDWELL_MSVC_SYSROOT}")
-  file(REMOVE_RECURSE ${MENDWELL_MSVC_SYSROOT})
-  execute_process(
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/msvc/make-sysroot.sh ${MENDWELL_MSVC_STL}
-            ${MENDWELL_MSVC_SYSROOT}
-    RESULT_VARIABLE _status OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
-  if(NOT _status EQUAL 0)
-    message(FATAL_ERROR "Making the Windows sysroot failed:\n${_output}")
-  endif()
-  file(WRITE ${_stamp_file} "${_stamp}")
-endif()
+# clang-19 and lld-19 for x86_64-pc-windows-msvc through clang's own driver, Microsoft's STL, and
+# a small sysroot made from wine's CRT headers and its own ucrtbase, vcruntime140, msvcp140 and
+# kernel32 (msvc/sysroot.cmake, shared with clang-cl.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/msvc/sysroot.cmake)
 
 set(CMAKE_C_COMPILER clang-19)
 set(CMAKE_CXX_COMPILER clang++-19)
@@ -55,18 +11,14 @@ set(CMAKE_CXX_COMPILER_TARGET x86_64-pc-windows-msvc)
 set(CMAKE_LINKER lld-link-19)
 set(CMAKE_AR /usr/bin/llvm-ar-19)
 set(CMAKE_RANLIB /usr/bin/llvm-ranlib-19)
-set(CMAKE_RC_COMPILER llvm-rc-19)
-set(CMAKE_MT llvm-mt-19)
-set(CMAKE_OBJDUMP /usr/bin/llvm-objdump-19)
-set(MENDWELL_LLVM_READOBJ /usr/bin/llvm-readobj-19)
 set(MENDWELL_LLVM_DLLTOOL /usr/bin/llvm-dlltool-19)
-set(CMAKE_MSVC_RUNTIME_LIBRARY MultiThreadedDLL)
-set(_wine /usr/include/wine/wine)
-string(CONCAT _flags
-  "-fms-compatibility-version=19.44 -fms-runtime-lib=dll -nostdinc "
-  "-isystem /usr/lib/llvm-19/lib/clang/19/include -isystem ${MENDWELL_MSVC_STL}/inc "
-  "-isystem ${MENDWELL_MSVC_SYSROOT}/include -isystem ${_wine}/msvcrt -isystem ${_wine}/windows "
-  "-D_USE_STD_VECTOR_ALGORITHMS=0 -DWINE_UNICODE_NATIVE -DUSE_COMPILER_EXCEPTIONS")
+set(_flags "-fms-compatibility-version=19.44 -fms-runtime-lib=dll -nostdinc")
+foreach(_dir IN ITEMS /usr/lib/llvm-19/lib/clang/19/include ${MENDWELL_MSVC_INCLUDE})
+  string(APPEND _flags " -isystem ${_dir}")
+endforeach()
+foreach(_define IN LISTS MENDWELL_MSVC_DEFINES)
+  string(APPEND _flags " -D${_define}")
+endforeach()
 set(CMAKE_C_FLAGS_INIT "${_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_flags}")
 foreach(_kind EXE SHARED MODULE)
@@ -74,12 +26,3 @@ foreach(_kind EXE SHARED MODULE)
 endforeach()
 set(CMAKE_C_STANDARD_LIBRARIES "-lkernel32" CACHE STRING "" FORCE)
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lkernel32" CACHE STRING "" FORCE)
-set(CMAKE_FIND_ROOT_PATH /nonexistent)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MENDWELL_MSVC_STL MENDWELL_MSVC_SYSROOT)
-
-# Tests and tools of the build run under wine, in a prefix that the build keeps to itself.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine)

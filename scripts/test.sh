@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux with warnings as errors, Linux under GCC's and clang's
-# sanitizers, the Windows build under wine, and a short run of each fuzz target. Installs what is
-# missing first.
+# sanitizers, the Windows build under wine, the Visual Studio route with clang-cl, and a short run
+# of each fuzz target. Installs what is missing first.
 #   MENDWELL_FUZZ_SECONDS=<n> sets how long each fuzz target runs (20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,9 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# The Windows build needs what ../shared/msvc-abi holds (Microsoft's STL, the host's spdlog), or
+# The Windows builds need what ../shared/msvc-abi holds (Microsoft's STL, the host's spdlog), or
 # the paths MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG name.
-presets=(ci asan clang-asan windows fuzz)
+presets=(ci asan clang-asan windows clang-cl fuzz)
 stl=${MENDWELL_MSVC_STL:-../shared/msvc-abi/stl/stl}
 host_spdlog=${MENDWELL_HOST_SPDLOG:-../shared/msvc-abi/host-spdlog/include}
 windows=yes
@@ -20,7 +20,40 @@ if [[ ! -f $stl/inc/yvals_core.h || ! -f $host_spdlog/spdlog/sinks/sink.h ]]; th
   presets=(ci asan clang-asan fuzz)
 fi
 
+# The clang-cl preset builds only what vs2022 builds, the module and the checker, with no tests:
+# never the stand-in (clang has the GCC builtins it uses, cl does not); its module must take from
+# version.dll only the real host's names and export nothing, and its checker must accept the
+# shipped config.json and refuse a broken file, under wine.
+check_clang_cl() {
+  local build=build/clang-cl
+  local targets
+  targets=$(ninja -C $build -t targets all)
+  if grep -q '^bin/version\.dll:' <<<"$targets"; then
+    echo "clang-cl: the build makes the stand-in, which the vs2022 route cannot compile" >&2
+    return 1
+  fi
+  cmake -DREADOBJ=llvm-readobj-19 -DMODULE=$build/plugin/Mendwell.dll \
+    -DHOST_DEF=arkapi/host-exports.def -P tests/windows/check_module.cmake
+  local checker=(cmake/wine-run.sh "$PWD/$build/wine" $build/bin/mendwell-check-config.exe)
+  "${checker[@]}" $build/packaging/config.json
+  printf '{"Mendwell": {"Enabled": tru' >$build/broken.json
+  local output status=0
+  output=$("${checker[@]}" $build/broken.json 2>&1) || status=$?
+  if ((status != 1)); then
+    echo "$output"
+    echo "clang-cl: the checker answered a broken file with exit $status, not 1" >&2
+    return 1
+  fi
+}
+
 for preset in "${presets[@]}"; do
+  if [[ $preset == clang-cl ]]; then
+    echo "=== clang-cl: configure, build, check the module and the checker"
+    cmake --preset clang-cl >/dev/null
+    cmake --build --preset clang-cl -j "$jobs"
+    check_clang_cl
+    continue
+  fi
   echo "=== ${preset}: configure, build, test"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
@@ -31,7 +64,7 @@ bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
 
 skipped=()
 if [[ $windows == no ]]; then
-  skipped+=("the Windows build under wine (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
+  skipped+=("the Windows build under wine and the clang-cl route (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
 fi
 if [[ ! -d ../shared/corpus ]]; then
   skipped+=("the JSON corpus tests and fuzzer seeds (no ../shared/corpus)")

@@ -1,7 +1,8 @@
 # Reads a plugin DLL's import and export tables as the real host's loader would meet them: it
 # exports nothing; from version.dll it takes only names the real host exports (HOST_DEF), each of
-# which the stand-in (STANDIN) exports too; and it needs no DLL that a server lacks.
-#   cmake -DREADOBJ=llvm-readobj -DMODULE=Mendwell.dll -DSTANDIN=version.dll -DHOST_DEF=x.def -P
+# which the stand-in (STANDIN, where the build has one) exports too; and it needs no DLL that a
+# server lacks.
+#   cmake -DREADOBJ=llvm-readobj -DMODULE=Mendwell.dll [-DSTANDIN=version.dll] -DHOST_DEF=x.def -P
 cmake_minimum_required(VERSION 3.20)
 
 function(read_table file option out)
@@ -41,19 +42,25 @@ endif()
 # Every name from version.dll: in the real host's list, and in the stand-in's exports.
 file(STRINGS ${HOST_DEF} host_exports REGEX "^[^ ;]+$")
 list(REMOVE_ITEM host_exports EXPORTS)
-read_table(${STANDIN} --coff-exports standin_dump)
-string(REGEX MATCHALL "\n  Name: [^\n]+" standin_exports "${standin_dump}")
-list(TRANSFORM standin_exports REPLACE "\n  Name: " "")
+if(STANDIN)
+  read_table(${STANDIN} --coff-exports standin_dump)
+  string(REGEX MATCHALL "\n  Name: [^\n]+" standin_exports "${standin_dump}")
+  list(TRANSFORM standin_exports REPLACE "\n  Name: " "")
+endif()
 foreach(name IN LISTS host_names)
   if(NOT name IN_LIST host_exports)
     string(APPEND problems "imports ${name}, which the real host does not export\n")
   endif()
-  if(NOT name IN_LIST standin_exports)
+  if(STANDIN AND NOT name IN_LIST standin_exports)
     string(APPEND problems "imports ${name}, which the stand-in does not export\n")
   endif()
 endforeach()
 list(LENGTH host_names count)
-message(STATUS "${count} names from version.dll, each in the real host's list and the stand-in's")
+if(STANDIN)
+  message(STATUS "${count} names from version.dll, each in the real host's list and the stand-in's")
+else()
+  message(STATUS "${count} names from version.dll, each in the real host's list")
+endif()
 
 read_table(${MODULE} --coff-exports exports)
 if(exports MATCHES "Export {")
