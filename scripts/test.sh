@@ -69,6 +69,11 @@ fi
 if [[ ! -d ../shared/corpus ]]; then
   skipped+=("the JSON corpus tests and fuzzer seeds (no ../shared/corpus)")
 fi
+if (($(id -u) != 0)); then
+  skipped+=("the small-disk save tests (SmallDisk.*), which mount a tmpfs and need root")
+else
+  skipped+=("the read-only folder save test, which root writes through")
+fi
 summary="test: all presets passed (${presets[*]}) and every fuzz target ran"
 for ((i = 0; i < ${#skipped[@]}; ++i)); do
   summary+="$( ((i == 0)) && echo "; skipped: " || echo "; ")${skipped[i]}"
