@@ -12,7 +12,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/PluginInfo.json.in ${MENDWELL_PLU
 # what opens it.
 set(MENDWELL_README ${PROJECT_BINARY_DIR}/packaging/README.txt)
 if(WIN32)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt ${MENDWELL_README} COPYONLY
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt ${MENDWELL_README} @ONLY
                  NEWLINE_STYLE CRLF)
 else()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt ${MENDWELL_README} COPYONLY)

@@ -36,16 +36,19 @@ class LineWriter {
   virtual void Flush() {}
 };
 
+// A finished line without its end, which is CR LF in the Windows library and LF elsewhere.
+std::string WithoutLineEnd(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
 // Keeps every line the sinks got, as spdlog's test sink does.
 class RecordingWriter final : public LineWriter {
  public:
   explicit RecordingWriter(std::vector<LogLine>& lines) : lines_(lines) {}
   void Write(const std::string& logger, int level, const std::string& message,
              std::string formatted) override {
-    while (!formatted.empty() && (formatted.back() == '\n' || formatted.back() == '\r')) {
-      formatted.pop_back();
-    }
-    lines_.push_back({logger, level, message, std::move(formatted)});
+    lines_.push_back({logger, level, message, WithoutLineEnd(std::move(formatted))});
   }
 
  private:
@@ -53,11 +56,12 @@ class RecordingWriter final : public LineWriter {
 };
 
 // Writes the lines to the console, through the program's standard output (whose buffer the
-// program may filter), or appends them to a file.
+// program may filter), or appends them to a file. The console gets a plain line end, which a
+// Windows console stream makes CR LF itself: the library's own CR would be a stray character.
 class ConsoleWriter final : public LineWriter {
  public:
   void Write(const std::string&, int, const std::string&, std::string formatted) override {
-    std::cout << formatted;
+    std::cout << WithoutLineEnd(std::move(formatted)) << '\n';
   }
   void Flush() override { std::cout.flush(); }
 };
