@@ -113,6 +113,9 @@ class ListCopy {
   }
   void Clear() { copy_.clear(); }
 
+  int32_t Num() const { return static_cast<int32_t>(copy_.size()); }
+  const T& operator[](int32_t index) const { return copy_[static_cast<size_t>(index)]; }
+
   const T* begin() const { return copy_.data(); }
   const T* end() const { return copy_.data() + copy_.size(); }
 

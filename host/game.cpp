@@ -3,6 +3,7 @@
 
 #include <arkapi/game_module.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +32,19 @@ void ThrowNoObject(std::string_view name) {
 
 void ThrowUnreadable(std::string_view name) {
   throw std::runtime_error("Game member has a layout the plugin cannot read: " + std::string(name));
+}
+
+bool ReadUnusualBit(const BitField& field, std::string_view name) {
+  if (field.num_bits == 0) ThrowMissing(name);
+  if (field.length == 0 || field.length > sizeof(uint64_t) ||
+      field.bit_position + field.num_bits > field.length * 8) {
+    ThrowUnreadable(name);
+  }
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<const void*>(static_cast<uintptr_t>(field.offset)),
+              static_cast<size_t>(field.length));
+  const uint64_t mask = field.num_bits >= 64 ? ~0ull : (1ull << field.num_bits) - 1ull;
+  return ((bytes >> field.bit_position) & mask) != 0;
 }
 
 void* Malloc(size_t size) { return ResolveFunction<"FMemory.Malloc">()(size, kDefaultAlignment); }

@@ -68,18 +68,19 @@ T& Field(const void* object) {
 }
 
 // Whether the bit field's value is nonzero, read from the bytes the host names: little-endian,
-// as the game's platform, so the field's first byte holds its lowest bits.
+// as the game's platform, so the field's first byte holds its lowest bits. Every bit field the
+// game has is one bit of a 32-bit word: that shape is read here with a fixed-size copy; any other,
+// and a name the host does not know, goes out of line.
+bool ReadUnusualBit(const BitField& field, std::string_view name);
+
 inline bool ReadBit(const BitField& field, std::string_view name) {
-  if (field.num_bits == 0) ThrowMissing(name);
-  if (field.length == 0 || field.length > sizeof(uint64_t) ||
-      field.bit_position + field.num_bits > field.length * 8) {
-    ThrowUnreadable(name);
+  if (field.num_bits == 1 && field.length == sizeof(uint32_t) && field.bit_position < 32) {
+    uint32_t word;
+    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<uintptr_t>(field.offset)),
+                sizeof word);
+    return ((word >> field.bit_position) & 1u) != 0;
   }
-  uint64_t bytes = 0;
-  std::memcpy(&bytes, reinterpret_cast<const void*>(static_cast<uintptr_t>(field.offset)),
-              static_cast<size_t>(field.length));
-  const uint64_t mask = field.num_bits >= 64 ? ~0ull : (1ull << field.num_bits) - 1ull;
-  return ((bytes >> field.bit_position) & mask) != 0;
+  return ReadUnusualBit(field, name);
 }
 
 template <ArkApi::Game::MemberName Name>
@@ -118,6 +119,10 @@ FString& DescriptiveName(APrimalStructureItemContainer* container);
 FString& BoxName(APrimalStructureItemContainer* container);
 UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container);
 bool AllowsRemoteRepairing(UPrimalInventoryComponent* inventory);
+// Read for every item of every swept box: inline, as the bit read itself.
+inline bool IsBlueprint(UPrimalItem* item) { return Bit<"UPrimalItem.bIsBlueprint">(item); }
+inline bool IsEngram(UPrimalItem* item) { return Bit<"UPrimalItem.bIsEngram">(item); }
+inline bool IsRepairing(UPrimalItem* item) { return Bit<"UPrimalItem.bIsRepairing">(item); }
 TArray<UPrimalItem*>& InventoryItems(UPrimalInventoryComponent* inventory);
 
 TArray<FItemCraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -18,87 +19,144 @@ namespace mendwell {
 namespace {
 
 // What a box's walk tells the sweep.
-enum class BoxResult { kGoOn, kEndSweep };
+enum class BoxResult { kGoOn, kEndSweep, kOutOfTime };
 
-// The containers found without their mark in one call, so that their other entries go without
-// another look. Open addressing over storage kept from call to call: no allocation per entry.
-class EntrySet {
+uint64_t KeyOf(const FWeakObjectPtr& entry) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(entry.ObjectIndex)) << 32) |
+         static_cast<uint32_t>(entry.ObjectSerialNumber);
+}
+
+uint64_t KeyOf(const FItemNetID& id) { return (uint64_t{id.ItemID1} << 32) | id.ItemID2; }
+
+// A set of 8-byte keys, by open addressing over storage kept from call to call: no allocation
+// once it has grown to the most it held. Emptying it takes constant time, whatever it held
+// before: a slot belongs to the round it was filled in.
+class KeySet {
  public:
   void Clear() {
     if (count_ == 0) return;
-    std::fill(slots_.begin(), slots_.end(), kFree);
     count_ = 0;
+    if (++round_ == 0) {
+      std::fill(slots_.begin(), slots_.end(), Slot{});
+      round_ = 1;
+    }
   }
   bool IsEmpty() const { return count_ == 0; }
 
-  bool Contains(const FWeakObjectPtr& entry) const {
+  bool Contains(uint64_t key) const {
     if (count_ == 0) return false;
-    for (size_t i = Home(entry);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == entry) return true;
-      if (slots_[i] == kFree) return false;
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].round != round_) return false;
+      if (slots_[i].key == key) return true;
     }
   }
 
-  void Insert(const FWeakObjectPtr& entry) {
+  void Insert(uint64_t key) {
     if ((count_ + 1) * 2 > slots_.size()) Grow();
-    Place(entry);
-    ++count_;
+    if (Place(key)) ++count_;
   }
 
  private:
-  // No entry that named a container has this index.
-  static constexpr FWeakObjectPtr kFree{-1, 0};
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t round = 0;  // 0: never filled
+  };
 
-  size_t Home(const FWeakObjectPtr& entry) const {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(entry.ObjectIndex)) << 32) |
-                         static_cast<uint32_t>(entry.ObjectSerialNumber);
+  size_t Home(uint64_t key) const {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
   }
 
-  void Place(const FWeakObjectPtr& entry) {
-    size_t i = Home(entry);
-    while (!(slots_[i] == kFree)) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = entry;
+  // False when the key was there already.
+  bool Place(uint64_t key) {
+    size_t i = Home(key);
+    for (; slots_[i].round == round_; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return false;
+    }
+    slots_[i] = {key, round_};
+    return true;
   }
 
   void Grow() {
-    std::vector<FWeakObjectPtr> old = std::move(slots_);
-    slots_.assign(std::max<size_t>(64, old.size() * 2), kFree);
-    for (const FWeakObjectPtr& entry : old) {
-      if (!(entry == kFree)) Place(entry);
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    for (const Slot& slot : old) {
+      if (slot.round == round_) Place(slot.key);
     }
   }
 
-  std::vector<FWeakObjectPtr> slots_;
+  std::vector<Slot> slots_;
   size_t count_ = 0;
+  uint32_t round_ = 1;
 };
 
-bool InCraftQueue(UPrimalInventoryComponent* inventory, const FItemNetID& id) {
-  const TArray<FItemCraftQueueEntry>& queue = host::CraftQueue(inventory);
-  for (int32_t i = 0; i < queue.ArrayNum; ++i) {
-    if (queue.Data[i].ItemID == id) return true;
-  }
-  return false;
-}
+// The sweep's time: read after each item and each box when there is a budget, never otherwise.
+class Budget {
+ public:
+  Budget(SweepClock clock, std::optional<double> ms)
+      : clock_(clock),
+        started_(clock()),
+        limited_(ms.has_value()),
+        ns_(ms ? Nanoseconds(*ms) : 0) {}
+
+  bool Limited() const { return limited_; }
+  bool Spent() const { return limited_ && clock_() - started_ >= ns_; }
+  int64_t Elapsed() const { return clock_() - started_; }
+
+ private:
+  static int64_t Nanoseconds(double ms) { return static_cast<int64_t>(std::min(ms * 1e6, 9e18)); }
+
+  SweepClock clock_;
+  int64_t started_;
+  bool limited_;
+  int64_t ns_;
+};
 
 bool PassesRepairTests(UPrimalItem* item, UPrimalInventoryComponent* inventory) {
-  return item != nullptr && !host::Bit<"UPrimalItem.bIsBlueprint">(item) &&
-         !host::Bit<"UPrimalItem.bIsEngram">(item) &&
-         !host::Bit<"UPrimalItem.bIsRepairing">(item) && host::CanRepair(item) &&
+  return item != nullptr && !host::IsBlueprint(item) && !host::IsEngram(item) &&
+         !host::IsRepairing(item) && host::CanRepair(item) &&
          host::MeetRepairingRequirements(item, inventory);
 }
 
-// The game may change its own list while it repairs: `items` takes a copy, one buffer for all
-// boxes.
-BoxResult RepairItems(UPrimalInventoryComponent* inventory, host::ListCopy<UPrimalItem*>& items,
-                      SweepReport& report) {
+// What the sweep keeps between boxes and calls, so that a sweep allocates only while the lists it
+// meets grow.
+struct SweepStorage {
+  KeySet unmarked;  // the entries found without their mark in one call
+  KeySet queued;    // the ids in one box's craft queue
+  host::ListCopy<UPrimalItem*> items;
+};
+
+// One box's items from `first` on. The game may change its own list while it repairs: the walk
+// goes over a copy. The craft queue is read once, when the first item needs it, and the ids asked
+// for since are added, so that the box costs what its items and its queue hold together.
+BoxResult RepairItems(UPrimalInventoryComponent* inventory, ItemPlace& place, SweepStorage& storage,
+                      const Budget& budget, SweepReport& report) {
+  host::ListCopy<UPrimalItem*>& items = storage.items;
   items.CopyFrom(host::InventoryItems(inventory));
-  for (UPrimalItem* item : items) {
-    if (!PassesRepairTests(item, inventory)) continue;
-    FItemNetID& id = host::ItemId(item);
-    if (InCraftQueue(inventory, id)) return BoxResult::kEndSweep;
-    host::ServerRepairItem(inventory, id);
-    ++report.repairs;
+  // A box changed since the last call left it is walked again from its first item: never an item
+  // twice in one call, and none passed over for good.
+  int32_t i = place.index < items.Num() && items[place.index] == place.item ? place.index : 0;
+  bool queue_read = false;
+  for (; i < items.Num(); ++i) {
+    UPrimalItem* item = items[i];
+    if (PassesRepairTests(item, inventory)) {
+      if (!queue_read) {
+        storage.queued.Clear();
+        const TArray<FItemCraftQueueEntry>& queue = host::CraftQueue(inventory);
+        for (int32_t q = 0; q < queue.ArrayNum; ++q)
+          storage.queued.Insert(KeyOf(queue.Data[q].ItemID));
+        queue_read = true;
+      }
+      FItemNetID& id = host::ItemId(item);
+      if (storage.queued.Contains(KeyOf(id))) return BoxResult::kEndSweep;
+      host::ServerRepairItem(inventory, id);
+      storage.queued.Insert(KeyOf(id));
+      ++report.repairs;
+    }
+    if (i + 1 < items.Num() && budget.Spent()) {
+      place.index = i + 1;
+      place.item = items[i + 1];
+      return BoxResult::kOutOfTime;
+    }
   }
   return BoxResult::kGoOn;
 }
@@ -108,7 +166,7 @@ BoxResult RepairItems(UPrimalInventoryComponent* inventory, host::ListCopy<UPrim
 // a game member the host cannot resolve, the gap is closed and the list stays whole.
 class Walk {
  public:
-  Walk(TrackedList& list, int32_t start, EntrySet& unmarked)
+  Walk(TrackedList& list, int32_t start, KeySet& unmarked)
       : list_(list),
         raw_(*list.Raw()),
         count_(raw_.ArrayNum),
@@ -125,7 +183,7 @@ class Walk {
     // have; empty entries wait for the next call, since finding them means asking the game.
     Close();
     if (!unmarked_.IsEmpty()) {
-      list_.RemoveIf([this](const FWeakObjectPtr& e) { return unmarked_.Contains(e); });
+      list_.RemoveIf([this](const FWeakObjectPtr& e) { return unmarked_.Contains(KeyOf(e)); });
     }
   }
 
@@ -133,9 +191,11 @@ class Walk {
 
   // An entry counts as visited only once it is decided, so that an error while the game is
   // asked about it leaves it where it stands.
-  BoxResult VisitNext(host::ListCopy<UPrimalItem*>& items, SweepReport& report) {
+  // `place` is where in the box its item walk begins, and where it stopped when out of time.
+  BoxResult VisitNext(SweepStorage& storage, ItemPlace& place, const Budget& budget,
+                      SweepReport& report) {
     const FWeakObjectPtr entry = raw_.Data[next_];
-    if (unmarked_.Contains(entry)) {
+    if (unmarked_.Contains(KeyOf(entry))) {
       ++next_;
       return BoxResult::kGoOn;
     }
@@ -146,7 +206,7 @@ class Walk {
       return BoxResult::kGoOn;
     }
     if (!CarriesMarker(container)) {
-      unmarked_.Insert(entry);
+      unmarked_.Insert(KeyOf(entry));
       ++next_;
       return BoxResult::kGoOn;
     }
@@ -155,18 +215,19 @@ class Walk {
     // A container without an inventory stays listed and is passed over.
     UPrimalInventoryComponent* inventory = host::Inventory(container);
     if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) return BoxResult::kGoOn;
-    return RepairItems(inventory, items, report);
+    return RepairItems(inventory, place, storage, budget, report);
   }
 
   // Ends the walk: every other entry of a box found unmarked goes, and every empty entry once
-  // one was seen, wherever it stands. Returns where the first entry not visited now stands.
-  int32_t Finish() {
+  // one was seen, wherever it stands. Returns where the first entry not visited now stands, or
+  // the box left midway (`inside_box`), the latest kept.
+  int32_t Finish(bool inside_box) {
     Close();
-    int32_t next = kept_;
+    int32_t next = inside_box ? kept_ - 1 : kept_;
     if (saw_empty_ || !unmarked_.IsEmpty()) {
       list_.RemoveIf(
           [this](const FWeakObjectPtr& e) {
-            return unmarked_.Contains(e) || (saw_empty_ && ContainerOf(e) == nullptr);
+            return unmarked_.Contains(KeyOf(e)) || (saw_empty_ && ContainerOf(e) == nullptr);
           },
           &next);
     }
@@ -189,27 +250,20 @@ class Walk {
   const int32_t count_;
   int32_t kept_;
   int32_t next_;
-  EntrySet& unmarked_;
+  KeySet& unmarked_;
   bool saw_empty_ = false;
   bool closed_ = false;
 };
 
-int64_t Nanoseconds(double ms) { return static_cast<int64_t>(std::min(ms * 1e6, 9e18)); }
-
 }  // namespace
+
+class Sweeper::Storage : public SweepStorage {};
 
 int64_t SteadyClock() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-// Kept from call to call, so that a sweep allocates only while the lists it meets grow.
-class Sweeper::Storage {
- public:
-  EntrySet unmarked;
-  host::ListCopy<UPrimalItem*> items;
-};
 
 Sweeper::Sweeper(SweepClock clock) : clock_(clock), storage_(std::make_unique<Storage>()) {}
 Sweeper::~Sweeper() = default;
@@ -218,31 +272,42 @@ void Sweeper::Run() {
   if (!IsEnabled()) return;
   TrackedList& list = TrackedContainers();
   if (list.IsEmpty()) return;
-  const std::optional<double> budget_ms = SweepBudgetMs();
+  const Budget budget(clock_, SweepBudgetMs());
 
-  // Without a budget every call walks the whole list from its start.
-  const int32_t start = budget_ms ? ValidIndex(resume_) : 0;
-  const int64_t budget_ns = budget_ms ? Nanoseconds(*budget_ms) : 0;
-  const int64_t started = clock_();
+  // Without a budget every call walks the whole list from its start, each box from its first item.
+  const int32_t start = budget.Limited() ? ValidIndex(resume_) : 0;
+  ItemPlace place = std::exchange(resume_item_, {});
+  if (!budget.Limited() || !(list[start] == place.box)) place = {};
   // Cleared first: after an error the next call starts from the top.
   resume_ = {};
   report_ = {};
   report_.ran = true;
-  report_.budget_ms = budget_ms;
+  report_.budget_ms = SweepBudgetMs();
 
   bool round_done = true;
+  bool inside_box = false;
   Walk walk(list, start, storage_->unmarked);
   while (!walk.AtEnd()) {
     ++report_.visited;
-    if (walk.VisitNext(storage_->items, report_) == BoxResult::kEndSweep) break;
-    if (budget_ms && !walk.AtEnd() && clock_() - started >= budget_ns) {
+    const BoxResult result = walk.VisitNext(*storage_, place, budget, report_);
+    if (result == BoxResult::kEndSweep) break;
+    if (result == BoxResult::kOutOfTime) {
+      round_done = false;
+      inside_box = true;
+      break;
+    }
+    place = {};  // only the first box may go on from an item of its own
+    if (!walk.AtEnd() && budget.Spent()) {
       round_done = false;
       break;
     }
   }
-  const int32_t next = walk.Finish();
-  if (!round_done && next < list.Num()) resume_ = {next, list[next]};
-  report_.nanoseconds = clock_() - started;
+  const int32_t next = walk.Finish(inside_box);
+  if (!round_done && next < list.Num()) {
+    resume_ = {next, list[next]};
+    if (inside_box) resume_item_ = {list[next], place.index, place.item};
+  }
+  report_.nanoseconds = budget.Elapsed();
   report_.cut_short = !round_done;
   report_.next = next;
   report_.listed = list.Num();

@@ -21,8 +21,16 @@ struct SweepReport {
   std::optional<double> budget_ms;  // its time budget, if it had one
 };
 
-// Nanoseconds on a steady clock: the sweep reads it at its start and end, and after each box
-// when it has a time budget.
+// Where in a box a sweep cut short by its budget goes on: the box's entry, and the item that
+// stood next in its list, so that a box changed in between is noticed.
+struct ItemPlace {
+  FWeakObjectPtr box;
+  int32_t index = 0;
+  UPrimalItem* item = nullptr;
+};
+
+// Nanoseconds on a steady clock: the sweep reads it at its start and end, and after each item
+// and each box when it has a time budget.
 using SweepClock = int64_t (*)();
 int64_t SteadyClock();
 
@@ -49,6 +57,7 @@ class Sweeper {
 
   SweepClock clock_;
   ListPlace resume_;
+  ItemPlace resume_item_;
   SweepReport report_;
   std::unique_ptr<Storage> storage_;
 };

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config.h"
@@ -30,8 +31,11 @@ class SweepBudgetTest : public PluginTest {
     PluginTest::SetUp();
     clock_ns = 0;
     clock_reads = 0;
-    host_.SetEventPrinter([](const std::string& line) {
-      if (line.rfind("repair started:", 0) == 0) clock_ns += 10 * kMs;
+    host_.SetEventPrinter([this](const std::string& line) {
+      constexpr std::string_view kStarted = "repair started: ";
+      if (line.rfind(kStarted, 0) != 0) return;
+      clock_ns += 10 * kMs;
+      started_.push_back(line.substr(line.find('/') + 1));
     });
     UseBudget("25");
   }
@@ -67,8 +71,16 @@ class SweepBudgetTest : public PluginTest {
     return visited;
   }
 
+  // The items the next sweep asks the game to repair, in order.
+  std::vector<std::string> Started() {
+    started_.clear();
+    sweeper_.Run();
+    return started_;
+  }
+
   Sweeper sweeper_{&ReadClock};
   std::vector<APrimalStructureItemContainer*> boxes_;
+  std::vector<std::string> started_;
 };
 
 TEST_F(SweepBudgetTest, ALongListIsWalkedOverSeveralCallsAndThenFromTheTopAgain) {
@@ -81,11 +93,41 @@ TEST_F(SweepBudgetTest, ALongListIsWalkedOverSeveralCallsAndThenFromTheTopAgain)
   EXPECT_EQ(TrackedContainers().Num(), 7);
 }
 
-TEST_F(SweepBudgetTest, ABoxIsAlwaysFinishedBeforeTheSweepStops) {
+using Items = std::vector<std::string>;
+
+// Each repair costs 10 ms of the 25: the third item spends the budget, and the next call goes on
+// from the fourth, in the same box.
+TEST_F(SweepBudgetTest, TheBudgetHoldsInsideABoxAndTheNextCallGoesOnFromItsNextItem) {
   TrackBoxes(2, 4);
-  EXPECT_EQ(Sweep(), std::vector{0});
-  EXPECT_EQ(world_.Calls("b0.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 4);
-  EXPECT_EQ(Sweep(), std::vector{1});
+  EXPECT_EQ(Started(), (Items{"b0.item0", "b0.item1", "b0.item2"}));
+  EXPECT_EQ(Started(), (Items{"b0.item3", "b1.item0", "b1.item1"}));
+  EXPECT_EQ(Started(), (Items{"b1.item2", "b1.item3"}));
+  EXPECT_EQ(Started(), Items{}) << "every item is under repair: a whole round, from the top";
+}
+
+TEST_F(SweepBudgetTest, ABoxThatShrankInBetweenIsWalkedAgainFromItsFirstItem) {
+  TrackBoxes(1, 6);
+  EXPECT_EQ(Started(), (Items{"b0.item0", "b0.item1", "b0.item2"}));
+  // The item the sweep would go on with is gone, and the list moved up.
+  world_.Destroy(world_.Items(boxes_[0])[3]);
+  world_.Destroy(world_.Items(boxes_[0])[0]);
+  EXPECT_EQ(Started(), (Items{"b0.item4", "b0.item5"}))
+      << "the items before are under repair, and none is asked for twice";
+}
+
+TEST_F(SweepBudgetTest, ABoxThatGrewInBetweenGoesOnAndItsNewItemsComeInTheirTurn) {
+  TrackBoxes(1, 4);
+  EXPECT_EQ(Started(), (Items{"b0.item0", "b0.item1", "b0.item2"}));
+  world_.AddItem(boxes_[0], "b0.new", {.durability = 10});
+  EXPECT_EQ(Started(), (Items{"b0.item3", "b0.new"}));
+}
+
+TEST_F(SweepBudgetTest, ABoxSwitchedOffWhileASweepIsInsideItLeavesTheNextBoxWhole) {
+  TrackBoxes(2, 4);
+  EXPECT_EQ(Started(), (Items{"b0.item0", "b0.item1", "b0.item2"}));
+  Untrack(TrackedContainers()[0], &sweeper_.Place());
+  EXPECT_EQ(Started(), (Items{"b1.item0", "b1.item1", "b1.item2"}))
+      << "the next box from its first item, not from the place in the box that went";
 }
 
 TEST_F(SweepBudgetTest, TheNextCallGoesOnFromTheSameBoxWhenTheListChangedInBetween) {

@@ -121,15 +121,9 @@ void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID* item_id,
                       float /*percentage*/, float /*speed*/) {
   static const int kCall = world().CallId("UPrimalInventoryComponent.ServerRepairItem");
   world().CountCall(inventory, kCall);
-  UPrimalItem* item = nullptr;
-  for (int32_t i = 0; i < inventory->InventoryItems.ArrayNum; ++i) {
-    UPrimalItem* candidate = inventory->InventoryItems.Data[i];
-    if (candidate->ItemID.ItemID1 == item_id->ItemID1 &&
-        candidate->ItemID.ItemID2 == item_id->ItemID2) {
-      item = candidate;
-    }
-  }
-  if (item == nullptr) return;
+  // An id of no item of this inventory repairs nothing.
+  UPrimalItem* item = world().FindItem(*item_id);
+  if (item == nullptr || item->OwnerInventory != inventory) return;
   // Whatever a world holds, the sums saturate instead of overflowing.
   constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
   if (!ignore_requirements) {

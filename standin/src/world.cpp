@@ -43,6 +43,8 @@ void Release(TArray<T>& array) {
   array = {};
 }
 
+uint64_t ItemKey(const FItemNetID& id) { return (uint64_t{id.ItemID1} << 32) | id.ItemID2; }
+
 bool SameId(const FItemNetID& a, const FItemNetID& b) {
   return a.ItemID1 == b.ItemID1 && a.ItemID2 == b.ItemID2;
 }
@@ -140,6 +142,7 @@ UPrimalItem* World::AddItem(APrimalStructureItemContainer* container, const std:
   auto* item = Make<UPrimalItem>(id, &kItemClass);
   item->ItemID = {next_item_id_, next_item_id_ * 7919u};
   ++next_item_id_;
+  item_slots_[ItemKey(item->ItemID)] = item->InternalIndex;
   item->Durability = setup.durability;
   item->MaxDurability = setup.max_durability;
   if (setup.blueprint) item->Flags |= 1u << UPrimalItem::kBlueprintBit;
@@ -233,6 +236,9 @@ void World::Destroy(UObject* object) {
 
 void World::Bury(int32_t index) {
   UObject* object = slots_[index].release();
+  if (const auto* item = dynamic_cast<const UPrimalItem*>(object)) {
+    item_slots_.erase(ItemKey(item->ItemID));
+  }
   object->~UObject();
   std::memset(static_cast<void*>(object), kDestroyedPattern, slot_sizes_[index]);
   graveyard_.push_back(object);
@@ -257,9 +263,15 @@ void World::Clear() {
   players_.clear();
   actor_ids_.clear();
   under_repair_.clear();
+  item_slots_.clear();
   dead_actors_ = 0;
   next_item_id_ = 1;
   aim_query_ = {};
+}
+
+UPrimalItem* World::FindItem(const FItemNetID& id) const {
+  auto it = item_slots_.find(ItemKey(id));
+  return it == item_slots_.end() ? nullptr : static_cast<UPrimalItem*>(slots_[it->second].get());
 }
 
 UObject* World::Find(const std::string& id) const {

@@ -123,6 +123,9 @@ class STANDIN_EXPORT World {
   // Player controllers in the order they were made.
   std::vector<AShooterPlayerController*> Players() const;
   std::vector<UPrimalItem*> Items(const APrimalStructureItemContainer* container) const;
+  // The item with this id, wherever it is, or null: as the game finds it, without a walk over an
+  // inventory.
+  UPrimalItem* FindItem(const FItemNetID& id) const;
   AActor* AimedActor(const AShooterPlayerController* player) const;
   bool HasCharacter(const AShooterPlayerController* player) const;
 
@@ -168,6 +171,7 @@ class STANDIN_EXPORT World {
   std::unordered_map<std::string, std::vector<int32_t>> actor_ids_;
   // Inventories that may hold a repair under way: every one with a repairing item or a queue.
   std::set<int32_t> under_repair_;
+  std::unordered_map<uint64_t, int32_t> item_slots_;  // by item id
   int32_t next_serial_ = 1;
   uint32_t next_item_id_ = 1;
   // Moves an object's counts to retired_calls_ before its slot is given up.
