@@ -147,12 +147,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ModuleTest, AnUnloadWithABoxSwitchedOnWithdrawsEverythingAndGivesItsMemoryBack) {
+  // Who holds each of the host's sinks: its list and its own logger, and the plugin's logger
+  // while it is loaded.
+  const auto holders = [] {
+    std::vector<long> counts;
+    for (const auto& sink : GetLogSinks()) counts.push_back(sink.use_count());
+    return counts;
+  };
+  const std::vector<long> before = holders();
   LoadAndSwitchOnABox();
+  EXPECT_NE(holders(), before);
   host_.ClearCalls();
   EXPECT_TRUE(host_.UnloadModule("Mendwell"));
   EXPECT_EQ(HostCalls(), kUnloadCalls);
   EXPECT_TRUE(Registrations().empty());
   EXPECT_EQ(standin::allocator().LiveBlocks(), blocks_before_load_);
+  EXPECT_EQ(holders(), before) << "the plugin's logger let go of the host's sinks";
 }
 
 // The memory of a process goes with its end. This test's process goes on, so what the module
