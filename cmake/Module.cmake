@@ -20,6 +20,11 @@ function(mendwell_add_module target)
   if(WIN32)
     # Nothing is declared for export, so the module exports nothing.
     set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".dll")
+    if(MENDWELL_MSVC_SYSROOT)
+      # Its startup code comes from the sysroot: a sysroot made again links the module again.
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+                   ${MENDWELL_MSVC_SYSROOT}/lib/msvcrt.lib)
+    endif()
   else()
     target_link_options(${target} PRIVATE
       -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module-exports.map

@@ -8,12 +8,14 @@
 #include <stdexcept>
 
 #include "config/validate.h"
+#include "host/never_destroyed.h"
 
 namespace mendwell {
 
 nlohmann::json& PluginConfig() {
-  static nlohmann::json config;
-  return config;
+  // Never destroyed: see host::NeverDestroyed; Unload empties it.
+  static host::NeverDestroyed<nlohmann::json> config;
+  return config.Get();
 }
 
 void ReadConfig() {

@@ -15,8 +15,12 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
+#include "host/never_destroyed.h"
+
 namespace mendwell {
 namespace {
+
+using host::NeverDestroyed;
 
 constexpr const char* kPattern = "%D %R [%n][%l] %v";
 
@@ -27,8 +31,10 @@ struct PluginLogger {
 };
 
 PluginLogger& Holder() {
-  static PluginLogger holder;
-  return holder;
+  // Never destroyed, as the logger holds the host's sinks: see NeverDestroyed. CloseLogger
+  // empties it at an unload.
+  static NeverDestroyed<PluginLogger> holder;
+  return holder.Get();
 }
 
 void Write(spdlog::level::level_enum level, std::string_view text) {
@@ -60,6 +66,8 @@ void InitLogger() {
   logger->flush_on(spdlog::level::info);
   Holder() = {std::move(logger), {}};
 }
+
+void CloseLogger() { Holder() = {}; }
 
 void LogError(std::string_view text) { Write(spdlog::level::err, text); }
 

@@ -7,6 +7,9 @@ namespace mendwell {
 
 // Creates the logger over the host's sinks, replacing and releasing any earlier one.
 void InitLogger();
+// Releases the logger, and with it the host's sinks and the lines said once; nothing is written
+// until the next InitLogger.
+void CloseLogger();
 
 // One line each, as it stands: the text is not a format. Nothing is written before InitLogger.
 void LogError(std::string_view text);

@@ -2,12 +2,14 @@
 #include "marking/tracked_containers.h"
 
 #include "host/game.h"
+#include "host/never_destroyed.h"
 
 namespace mendwell {
 
 TrackedList& TrackedContainers() {
-  static TrackedList list;
-  return list;
+  // Never destroyed, as its blocks are the game's: see host::NeverDestroyed; Unload empties it.
+  static host::NeverDestroyed<TrackedList> list;
+  return list.Get();
 }
 
 void Track(APrimalStructureItemContainer* container) {

@@ -7,13 +7,15 @@
 
 namespace {
 
-// False fails the load; the loader then detaches the module before it unmaps it.
-bool AttachOrDetach(unsigned long reason) {
+// False fails the load; the loader then detaches the module before it unmaps it. A detach with a
+// non-null `reserved` is the process's exit: other threads are gone and may hold the game's
+// locks, so the plugin calls nothing and gives nothing back; the process's end takes it all.
+bool AttachOrDetach(unsigned long reason, const void* reserved) {
   switch (reason) {
     case ArkApi::ModuleEntry::kProcessAttach:
       return mendwell::AttachPlugin();
     case ArkApi::ModuleEntry::kProcessDetach:
-      mendwell::DetachPlugin();
+      if (reserved == nullptr) mendwell::DetachPlugin();
       return true;
     default:  // thread attach and detach
       return true;
@@ -25,8 +27,8 @@ bool AttachOrDetach(unsigned long reason) {
 #if defined(_WIN32)
 #include <windows.h>
 
-BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
-  return AttachOrDetach(reason) ? TRUE : FALSE;
+BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
+  return AttachOrDetach(reason, reserved) ? TRUE : FALSE;
 }
 
 #else
@@ -34,8 +36,8 @@ BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
 // The host's Linux loader calls this as Windows calls DllMain; it is the module's only export.
 extern "C" __attribute__((visibility("default"))) int DllMain(void* /*module*/,
                                                               unsigned long reason,
-                                                              void* /*reserved*/) {
-  return AttachOrDetach(reason) ? 1 : 0;
+                                                              void* reserved) {
+  return AttachOrDetach(reason, reserved) ? 1 : 0;
 }
 static_assert(std::is_same_v<decltype(DllMain), ArkApi::ModuleEntry::Function>);
 

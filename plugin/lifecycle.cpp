@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "config/reload.h"
 #include "host/logger.h"
+#include "host/never_destroyed.h"
 #include "host/string.h"
 #include "marking/restore.h"
 #include "marking/toggle.h"
@@ -55,10 +56,11 @@ struct LoadedPlugin {
   Sweeper sweeper;
 };
 
-// Made by Load, gone at Unload; null while the plugin is not loaded.
+// Made by Load, gone at Unload; null while the plugin is not loaded. Never destroyed, as nothing
+// is given back at the process's exit (host::NeverDestroyed).
 std::unique_ptr<LoadedPlugin>& Loaded() {
-  static std::unique_ptr<LoadedPlugin> loaded;
-  return loaded;
+  static host::NeverDestroyed<std::unique_ptr<LoadedPlugin>> loaded;
+  return loaded.Get();
 }
 
 // The message of the exception being handled; called from inside a handler. The exception is
@@ -222,6 +224,20 @@ void LoadLogging(SweepClock clock, bool& logged) {
   Loaded() = std::move(plugin);
 }
 
+// Unload but for the logger, which stays to log what this throws.
+void UnloadButTheLogger() {
+  std::unique_ptr<LoadedPlugin> plugin = std::move(Loaded());
+  // What the globals hold goes back to the host and the game while they are still there: the
+  // globals are never destroyed, so nothing else gives it back.
+  struct Release {
+    ~Release() {
+      TrackedContainers() = TrackedList();
+      PluginConfig() = nullptr;
+    }
+  } release;
+  if (plugin != nullptr) Withdraw(*plugin);
+}
+
 }  // namespace
 
 void Load(SweepClock clock) {
@@ -230,16 +246,10 @@ void Load(SweepClock clock) {
 }
 
 void Unload() {
-  std::unique_ptr<LoadedPlugin> plugin = std::move(Loaded());
-  // What the globals hold goes back to the game while the host is still there, as unmapping the
-  // library would give it back.
-  struct Release {
-    ~Release() {
-      TrackedContainers() = TrackedList();
-      PluginConfig() = nullptr;
-    }
-  } release;
-  if (plugin != nullptr) Withdraw(*plugin);
+  struct Close {
+    ~Close() { CloseLogger(); }
+  } close;
+  UnloadButTheLogger();
 }
 
 bool AttachPlugin() {
@@ -255,7 +265,8 @@ bool AttachPlugin() {
 }
 
 void DetachPlugin() {
-  if (auto error = Contained(Unload)) LogFailure("Unload failed", *error);
+  if (auto error = Contained(UnloadButTheLogger)) LogFailure("Unload failed", *error);
+  CloseLogger();
 }
 
 }  // namespace mendwell

@@ -8,12 +8,13 @@ namespace mendwell {
 // Throws what reading the configuration or the chat command's name threw, after withdrawing
 // whatever it had registered. The sweep reads `clock`; tests step it by hand.
 void Load(SweepClock clock = &SteadyClock);
-// Withdraws what the load registered and gives back what the plugin holds: the tracked list and
-// the configuration are empty after it.
+// Withdraws what the load registered and gives back what the plugin holds: the tracked list, the
+// configuration and the logger (with the host's sinks) are empty after it.
 void Unload();
 
 // The library entry's side. No exception leaves either. A failed load is logged, leaves nothing
-// registered and answers false; detaching after it is harmless.
+// registered and answers false; detaching after it is harmless. At the process's exit the entry
+// calls neither: nothing is withdrawn or given back then (host::NeverDestroyed).
 bool AttachPlugin();
 void DetachPlugin();
 

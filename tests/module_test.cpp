@@ -8,6 +8,17 @@
 #include <sys/wait.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MENDWELL_LEAK_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MENDWELL_LEAK_SANITIZER 1
+#endif
+#endif
+#if defined(MENDWELL_LEAK_SANITIZER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "fixture.h"
 
 namespace mendwell::testing {
@@ -32,6 +43,21 @@ class ModuleTest : public PluginTest {
     ASSERT_TRUE(host_.LoadModule("Mendwell", kModulePath, &error)) << error;
   }
 
+  // Loads the module and switches a box on, so that the tracked list holds game memory.
+  void LoadAndSwitchOnABox() {
+    auto* alice = world_.AddPlayer("alice");
+    box_ = world_.AddContainer("box", {.desc = "Chest", .box = "Tools"});
+    world_.Aim(alice, box_);
+    blocks_before_load_ = standin::allocator().LiveBlocks();
+    LoadModule();
+    EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+    EXPECT_EQ(alice->Replies.size(), 1u);
+    host_.Advance(2);  // the restore, and sweeps
+    EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
+    EXPECT_GT(standin::allocator().LiveBlocks(), blocks_before_load_)
+        << "the tracked list holds game memory";
+  }
+
   // The host's own warnings and errors, such as what a module left behind when it was unloaded.
   Lines HostComplaints() const {
     Lines complaints;
@@ -42,6 +68,9 @@ class ModuleTest : public PluginTest {
     }
     return complaints;
   }
+
+  APrimalStructureItemContainer* box_ = nullptr;
+  size_t blocks_before_load_ = 0;
 };
 
 TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
@@ -118,6 +147,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedLoad{"NoChatCommand",
                                  R"({"Mendwell": {"Enabled": true}, "Messages": {}})", nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(ModuleTest, AnUnloadWithABoxSwitchedOnWithdrawsEverythingAndGivesItsMemoryBack) {
+  // Who holds each of the host's sinks: its list and its own logger, and the plugin's logger
+  // while it is loaded.
+  const auto holders = [] {
+    std::vector<long> counts;
+    for (const auto& sink : GetLogSinks()) counts.push_back(sink.use_count());
+    return counts;
+  };
+  const std::vector<long> before = holders();
+  LoadAndSwitchOnABox();
+  EXPECT_NE(holders(), before);
+  host_.ClearCalls();
+  EXPECT_TRUE(host_.UnloadModule("Mendwell"));
+  EXPECT_EQ(HostCalls(), kUnloadCalls);
+  EXPECT_TRUE(Registrations().empty());
+  EXPECT_EQ(standin::allocator().LiveBlocks(), blocks_before_load_);
+  EXPECT_EQ(holders(), before) << "the plugin's logger let go of the host's sinks";
+}
+
+// The memory of a process goes with its end. This test's process goes on, so what the module
+// still holds then is no leak of the plugin's.
+class EndedProcessMemory {
+#if defined(MENDWELL_LEAK_SANITIZER)
+  __lsan::ScopedDisabler not_a_leak_;
+#endif
+};
+
+TEST_F(ModuleTest, AtTheProcessExitItCallsNothingAndGivesNothingBack) {
+  [[maybe_unused]] const EndedProcessMemory ended_process_memory;
+  LoadAndSwitchOnABox();
+  const std::string marked = world_.DescriptiveName(box_);
+  host_.ClearCalls();
+  host_.EndProcess();
+  EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
+  EXPECT_EQ(HostCalls(), Lines{});
+  EXPECT_FALSE(host_.IsLoaded("Mendwell"));
+  EXPECT_TRUE(Registrations().empty()) << "what it left ended with the process";
+  EXPECT_EQ(world_.DescriptiveName(box_), marked);
+}
 
 TEST_F(ModuleTest, AnUnloadBeforeTheRestoreLeavesNothingPending) {
   LoadModule();

@@ -30,8 +30,18 @@ if(NOT _clang)
   message(FATAL_ERROR "clang++-19 is missing: run 'bash scripts/setup.sh windows'")
 endif()
 
-# The sysroot is made once per STL and script; a change of either makes it again.
-file(SHA256 ${CMAKE_CURRENT_LIST_DIR}/make-sysroot.sh _script_hash)
+# The sysroot is made once per STL, script and shim (its startup code among them); a change of
+# any makes it again at the next configure, which a change of a shim file starts.
+file(GLOB_RECURSE _shim_files ${CMAKE_CURRENT_LIST_DIR}/shim/*)
+list(SORT _shim_files)
+set(_script_hash "")
+foreach(_file ${CMAKE_CURRENT_LIST_DIR}/make-sysroot.sh ${_shim_files})
+  file(SHA256 ${_file} _file_hash)
+  string(APPEND _script_hash ${_file_hash})
+endforeach()
+string(SHA256 _script_hash "${_script_hash}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/make-sysroot.sh ${_shim_files})
 set(_stamp "${MENDWELL_MSVC_STL} ${_script_hash}")
 set(_stamp_file ${MENDWELL_MSVC_SYSROOT}/.made-from)
 set(_made "")

@@ -28,7 +28,7 @@ void BadFree(std::vector<std::string>& errors, const std::string& what) {
 void* Allocator::Malloc(size_t size) {
   ++taken_;
   void* block = std::malloc(size == 0 ? 1 : size);
-  live_[block] = size;
+  live_[block] = {size};
   return block;
 }
 
@@ -40,7 +40,7 @@ void* Allocator::Realloc(void* block, size_t size) {
     return nullptr;
   }
   // Always moved, as the game's may be: a pointer kept into the old block reads the pattern.
-  const size_t old_size = it->second;
+  const size_t old_size = it->second.size;
   void* moved = Malloc(size);
   std::memcpy(moved, block, std::min(old_size, size));
   Free(block);
@@ -55,7 +55,7 @@ void Allocator::Free(void* block) {
     BadFree(errors_, "free a block that is not live (freed twice, or never taken from it)");
     return;
   }
-  const size_t size = it->second;
+  const size_t size = it->second.size;
   live_.erase(it);
   std::memset(block, kFreedPattern, size);
   quarantine_.push_back({block, size});
@@ -65,6 +65,24 @@ void Allocator::Free(void* block) {
     std::free(quarantine_.front().first);
     quarantine_.pop_front();
   }
+}
+
+void Allocator::MarkProcessEnd() {
+  for (auto& [block, facts] : live_) facts.live_at_process_end = true;
+}
+
+size_t Allocator::TakeBackWhatEndedProcessesHeld() {
+  size_t taken_back = 0;
+  for (auto it = live_.begin(); it != live_.end();) {
+    if (!it->second.live_at_process_end) {
+      ++it;
+      continue;
+    }
+    std::free(it->first);
+    it = live_.erase(it);
+    ++taken_back;
+  }
+  return taken_back;
 }
 
 Allocator& allocator() {

@@ -7,12 +7,33 @@
 
 namespace ArkApi {
 
-ICommands& GetCommands() { return standin::host().Impl(); }
-IApiUtils& GetApiUtils() { return standin::host().Impl(); }
+namespace {
+
+// Every export says it was called: while the process exits, any call is a violation.
+void Called(std::string_view what, std::string_view more = {}) {
+  standin::host().Impl().Called(what, more);
+}
+
+}  // namespace
+
+ICommands& GetCommands() {
+  Called("the host's GetCommands");
+  return standin::host().Impl();
+}
+IApiUtils& GetApiUtils() {
+  Called("the host's GetApiUtils");
+  return standin::host().Impl();
+}
 
 namespace Tools {
-std::string GetCurrentDir() { return standin::host().Options().current_dir; }
-FCharString Utf8Decode(const std::string& text) { return standin::Utf8ToWide(text); }
+std::string GetCurrentDir() {
+  Called("the host's Tools::GetCurrentDir");
+  return standin::host().Options().current_dir;
+}
+FCharString Utf8Decode(const std::string& text) {
+  Called("the host's Tools::Utf8Decode");
+  return standin::Utf8ToWide(text);
+}
 }  // namespace Tools
 
 }  // namespace ArkApi
@@ -20,26 +41,35 @@ FCharString Utf8Decode(const std::string& text) { return standin::Utf8ToWide(tex
 namespace API {
 
 Timer& Timer::Get() {
+  ArkApi::Called("the host's Timer::Get");
   static Timer instance;
   return instance;
 }
 
 void Timer::DelayExecuteInternal(const std::function<void()>& function, int delay) {
+  ArkApi::Called("the host's Timer::DelayExecute");
   standin::host().Impl().DelayExecute(function, delay);
 }
 
 }  // namespace API
 
-LPVOID GetAddress(const std::string& name) { return standin::LookupFunction(name); }
+LPVOID GetAddress(const std::string& name) {
+  ArkApi::Called("the host's GetAddress of ", name);
+  return standin::LookupFunction(name);
+}
 DWORD64 GetAddress(const void* base, const std::string& name) {
+  ArkApi::Called("the host's GetAddress of ", name);
   return standin::LookupField(base, name);
 }
 BitField GetBitField(const void* base, const std::string& name) {
+  ArkApi::Called("the host's GetBitField of ", name);
   return standin::LookupBitField(base, name);
 }
 BitField GetBitField(LPVOID base, const std::string& name) {
+  ArkApi::Called("the host's GetBitField of ", name);
   return standin::LookupBitField(base, name);
 }
 std::vector<std::shared_ptr<spdlog::sinks::sink>>& GetLogSinks() {
+  ArkApi::Called("the host's GetLogSinks");
   return standin::host().Impl().Log().Sinks();
 }

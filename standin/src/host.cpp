@@ -82,7 +82,22 @@ bool HostImpl::RemoveOnChatMessageCallback(const FString& id) {
   return Remove(registry_.chat_messages, "RemoveOnChatMessageCallback", id);
 }
 
-UWorld* HostImpl::GetWorld() const { return world().GameWorld(); }
+UWorld* HostImpl::GetWorld() const {
+  Called("the host's GetWorld");
+  return world().GameWorld();
+}
+AShooterGameMode* HostImpl::GetShooterGameMode() const {
+  Called("the host's GetShooterGameMode");
+  return nullptr;
+}
+ArkApi::ServerStatus HostImpl::GetStatus() const {
+  Called("the host's GetStatus");
+  return ArkApi::ServerStatus::Ready;
+}
+UShooterCheatManager* HostImpl::GetCheatManager() const {
+  Called("the host's GetCheatManager");
+  return nullptr;
+}
 
 // As the host's hook of the game's chat: the chat command that the line names, then every
 // chat-message callback, told whether a command took the line.
@@ -190,6 +205,7 @@ bool HostControl::LoadModule(const std::string& name, const std::string& path, s
 bool HostControl::UnloadModule(const std::string& name) { return impl_->UnloadModule(name); }
 bool HostControl::IsLoaded(const std::string& name) const { return impl_->IsLoaded(name); }
 std::vector<std::string> HostControl::LoadedModules() const { return impl_->LoadedModules(); }
+void HostControl::EndProcess() { impl_->EndProcess(); }
 bool HostControl::Chat(AShooterPlayerController* player, std::string_view line) {
   return impl_->Chat(player, line);
 }

@@ -44,9 +44,9 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
 
   // IApiUtils. The simulated game has no game mode or cheat manager of its own.
   UWorld* GetWorld() const override;
-  AShooterGameMode* GetShooterGameMode() const override { return nullptr; }
-  ArkApi::ServerStatus GetStatus() const override { return ArkApi::ServerStatus::Ready; }
-  UShooterCheatManager* GetCheatManager() const override { return nullptr; }
+  AShooterGameMode* GetShooterGameMode() const override;
+  ArkApi::ServerStatus GetStatus() const override;
+  UShooterCheatManager* GetCheatManager() const override;
 
   // The game's side: lines typed and sent, and game time (timer.cpp).
   bool Chat(AShooterPlayerController* player, std::string_view line);
@@ -63,6 +63,12 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   bool UnloadModule(const std::string& name);
   bool IsLoaded(const std::string& name) const;
   std::vector<std::string> LoadedModules() const;
+  void EndProcess();
+  // Each entry of the host's and the game's interface says what was called, `what` followed by
+  // `more` ("the host's ", "RemoveChatCommand"): while the process exits, any call is a violation.
+  void Called(std::string_view what, std::string_view more = {}) const {
+    if (ending_) CalledWhileEnding(what, more);
+  }
   // The real host would crash or corrupt here; the stand-in says so and fails the run.
   void Violation(const std::string& text);
   const std::vector<std::string>& Violations() const { return violations_; }
@@ -93,6 +99,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   template <typename Handler>
   void Add(Registrations<Handler>& list, const char* op, const FString& name,
            const Handler& callback) {
+    Called("the host's ", op);
     const std::string text = ToUtf8(name);
     Record(op, text);
     list.Add(++serial_, text, callback, current_module_);
@@ -100,6 +107,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
 
   template <typename Handler>
   bool Remove(Registrations<Handler>& list, const char* op, const FString& name) {
+    Called("the host's ", op);
     const std::string text = ToUtf8(name);
     const bool found = list.RemoveFirst(text);
     Record(op, text, found);
@@ -128,6 +136,10 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   // stays flat.
   void ForgetIfDone(uint64_t instance);
   void ReportWhatIsLeftBy(uint64_t instance);
+  // What a module left with the host when the process ended: taken out unreported, and never
+  // called or destroyed.
+  void LetGoOf(uint64_t instance);
+  void CalledWhileEnding(std::string_view what, std::string_view more) const;
 
   struct LoadedModule {
     std::string name;
@@ -151,6 +163,8 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   // Names GetAddress or GetBitField did not know, which the host's table keeps at offset 0.
   std::set<std::string, std::less<>> unknown_members_;
 
+  // True while EndProcess ends the modules.
+  bool ending_ = false;
   uint64_t last_instance_ = 0;
   std::map<uint64_t, LoadedModule> loaded_;
   std::map<uint64_t, std::string> unloaded_;  // instance: name

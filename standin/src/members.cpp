@@ -9,7 +9,9 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
+#include "host_impl.h"
 #include "standin/control.h"
 
 namespace standin {
@@ -181,11 +183,26 @@ void RconSendMessage(RCONClientConnection* connection, int id, int /*type*/, FSt
   connection->Replies.push_back({id, text});
 }
 
+// What the table hands out for a game function: a function of the same type that says it was
+// called (while the process exits, any call is a violation) and then calls the game's.
+template <ArkApi::Game::MemberName Name, typename Type>
+struct Announced;
+template <ArkApi::Game::MemberName Name, typename Result, typename... Args>
+struct Announced<Name, Result(Args...)> {
+  static inline Result (*function)(Args...) = nullptr;
+  static Result Call(Args... args) {
+    host().Impl().Called("the game's ", Name.View());
+    return function(std::forward<Args>(args)...);
+  }
+};
+
 // An entry of the table, defined against the type the plugin calls it through: a function of
 // another type does not compile.
 template <ArkApi::Game::MemberName Name>
 std::pair<const std::string_view, void*> Entry(ArkApi::Game::FunctionType<Name>* function) {
-  return {Name.View(), reinterpret_cast<void*>(function)};
+  using Guard = Announced<Name, ArkApi::Game::FunctionType<Name>>;
+  Guard::function = function;
+  return {Name.View(), reinterpret_cast<void*>(&Guard::Call)};
 }
 
 const std::unordered_map<std::string_view, void*>& Functions() {

@@ -3,6 +3,8 @@
 
 #include <arkapi/module_entry.h>
 
+#include <cstdint>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -17,6 +19,10 @@ constexpr const char* kEntryFailed =
     "its entry point failed the load (error 1114, a DLL initialization routine failed)";
 constexpr const char* kEntryThrew =
     "its entry point threw a C++ exception, which failed the load (error 0xE06D7363)";
+
+// What the entry's reserved pointer is at the process's exit: anything but null.
+int process_exit;
+void* const kProcessExit = &process_exit;
 
 }  // namespace
 
@@ -38,6 +44,25 @@ void* OpenModule(const std::string& path, std::string* error) {
 
 void CloseModule(void* handle) { FreeLibrary(reinterpret_cast<HMODULE>(handle)); }
 
+void EndModule(void* handle) {
+  // The entry point itself, as the loader calls it at the process's exit: for a module of
+  // Microsoft's runtime, its startup code, which runs DllMain's detach and then the module's
+  // static destructors. The DETACH that FreeLibrary sends after it must find nothing to do.
+  auto* base = reinterpret_cast<const unsigned char*>(handle);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (const DWORD start = nt->OptionalHeader.AddressOfEntryPoint; start != 0) {
+    using Entry = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
+    const auto entry = reinterpret_cast<Entry>(reinterpret_cast<uintptr_t>(base + start));
+    try {
+      entry(reinterpret_cast<HINSTANCE>(handle), DLL_PROCESS_DETACH, kProcessExit);
+    } catch (...) {
+      // The loader stops whatever the entry throws.
+    }
+  }
+  FreeLibrary(reinterpret_cast<HMODULE>(handle));
+}
+
 #else
 
 namespace {
@@ -50,9 +75,10 @@ ArkApi::ModuleEntry::Function* EntryOf(void* handle) {
 enum class EntryAnswer { kTrue, kFalse, kThrew };
 
 // The entry as Windows' loader calls it: whatever it throws ends at the loader, as a failure.
-EntryAnswer CallEntry(ArkApi::ModuleEntry::Function* entry, void* handle, unsigned long reason) {
+EntryAnswer CallEntry(ArkApi::ModuleEntry::Function* entry, void* handle, unsigned long reason,
+                      void* reserved = nullptr) {
   try {
-    return entry(handle, reason, nullptr) != 0 ? EntryAnswer::kTrue : EntryAnswer::kFalse;
+    return entry(handle, reason, reserved) != 0 ? EntryAnswer::kTrue : EntryAnswer::kFalse;
   } catch (...) {
     return EntryAnswer::kThrew;
   }
@@ -81,6 +107,13 @@ void* OpenModule(const std::string& path, std::string* error) {
 
 void CloseModule(void* handle) {
   if (auto* entry = EntryOf(handle)) CallEntry(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
+  dlclose(handle);
+}
+
+void EndModule(void* handle) {
+  if (auto* entry = EntryOf(handle)) {
+    CallEntry(entry, handle, ArkApi::ModuleEntry::kProcessDetach, kProcessExit);
+  }
   dlclose(handle);
 }
 

@@ -10,5 +10,8 @@ namespace standin {
 void* OpenModule(const std::string& path, std::string* error);
 // Runs the entry's detach and unmaps the module.
 void CloseModule(void* handle);
+// Ends the module as the end of the process does: the entry's detach with a non-null reserved
+// pointer, then the module's static destructors; the handle is gone after it.
+void EndModule(void* handle);
 
 }  // namespace standin

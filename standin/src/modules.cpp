@@ -1,5 +1,7 @@
 // The host's plugin modules: which instance owns what, and what an unloaded one left behind.
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "host_impl.h"
 #include "module_loader.h"
@@ -40,6 +42,41 @@ bool HostImpl::UnloadModule(const std::string& name) {
   ReportWhatIsLeftBy(instance);
   ForgetIfDone(instance);
   return true;
+}
+
+// As a process's exit: each module, the last loaded first, has its entry's detach with a
+// non-null reserved pointer and its static destructors run. Nothing is unloaded first and no
+// other code runs meanwhile; what the modules left is theirs until the process is gone.
+void HostImpl::EndProcess() {
+  ending_ = true;
+  while (!loaded_.empty()) {
+    const auto last = std::prev(loaded_.end());
+    const uint64_t instance = last->first;
+    void* handle = last->second.handle;
+    RunAs(instance, [&] { EndModule(handle); });
+    loaded_.erase(instance);
+    LetGoOf(instance);
+  }
+  allocator().MarkProcessEnd();
+  ending_ = false;
+}
+
+void HostImpl::LetGoOf(uint64_t instance) {
+  registry_.ForEachKind([&](auto& list) { list.TakeOutOwnedBy(instance); });
+  delayed_.AbandonOwnedBy(instance);
+  log_.ParkSinksOf(instance);
+  log_.ParkFormattersOf(instance);
+}
+
+void HostImpl::CalledWhileEnding(std::string_view what, std::string_view more) const {
+  const auto module = loaded_.find(current_module_);
+  std::string text = module != loaded_.end() ? module->second.name : std::string("the host");
+  text += " called ";
+  text += what;
+  text += more;
+  text += " while the process exits: other threads are gone and may hold the game's locks";
+  // The host's const entries (IApiUtils) report as well; the host itself is never const.
+  const_cast<HostImpl*>(this)->Violation(text);
 }
 
 bool HostImpl::IsLoaded(const std::string& name) const {

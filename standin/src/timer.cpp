@@ -47,6 +47,15 @@ void DelayedRuns::Clear(const std::function<bool(uint64_t owner)>& is_gone) {
   runs_.clear();
 }
 
+void DelayedRuns::AbandonOwnedBy(uint64_t owner) {
+  for (auto& run : runs_) {
+    if (run.owner == owner) Abandon(std::move(run.handler));
+  }
+  runs_.erase(std::remove_if(runs_.begin(), runs_.end(),
+                             [owner](const DelayedRun& run) { return run.owner == owner; }),
+              runs_.end());
+}
+
 void HostImpl::DelayExecute(const std::function<void()>& function, int delay) {
   Record("DelayExecute", std::to_string(delay));
   delayed_.Add(++serial_, now_ + std::max(delay, 0), function, current_module_);

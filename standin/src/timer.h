@@ -25,6 +25,8 @@ class DelayedRuns {
   size_t Pending() const { return runs_.size(); }
   // For a fresh host: a run of a module that is gone holds code that is gone, and is parked.
   void Clear(const std::function<bool(uint64_t owner)>& is_gone);
+  // Takes out the runs of `owner`, whose code is about to go, and parks them.
+  void AbandonOwnedBy(uint64_t owner);
 
  private:
   std::vector<DelayedRun> runs_;

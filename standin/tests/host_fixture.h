@@ -22,6 +22,8 @@ class HostFixture : public ::testing::Test {
 
   void TearDown() override {
     world_.Clear();
+    // What a test's ended process held on the game's allocator went with it (EndProcess).
+    allocator().TakeBackWhatEndedProcessesHeld();
     EXPECT_TRUE(host_.Violations().empty())
         << "the real host would have failed here: " << host_.Violations().front();
     EXPECT_EQ(allocator().LiveBlocks(), live_blocks_at_start_) << "game allocator blocks leaked";

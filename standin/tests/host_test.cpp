@@ -1,6 +1,7 @@
 // The stand-in fails what the real host and game would crash or corrupt on, loudly.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <arkapi/api.h>
@@ -163,6 +164,95 @@ TEST_F(StrictHostTest, AModuleWhoseEntryThrowsFailsTheLoadAndWhatItLeftIsReporte
             Lines{"a chat command \"/broken\" of unloaded module Broken is left registered; the "
                   "real host would call unloaded code"});
   EXPECT_FALSE(host_.Chat(alice, "/broken")) << "never called";
+}
+
+struct FailedAttach {
+  const char* name;
+  const char* module;
+  Lines reports;
+};
+
+class StrictHostFailedAttachTest : public StrictHostTest,
+                                   public ::testing::WithParamInterface<FailedAttach> {};
+
+// After an attach that answers false the loader detaches the module before it unmaps it, as
+// Windows does; a module's startup code ends its C runtime once, after DllMain's detach.
+TEST_P(StrictHostFailedAttachTest, AFailedAttachIsFollowedByTheDetachAlone) {
+  const FailedAttach& c = GetParam();
+  std::string error;
+  EXPECT_FALSE(host_.LoadModule("Broken", c.module, &error));
+  EXPECT_EQ(error,
+            "its entry point failed the load (error 1114, a DLL initialization routine failed)");
+  EXPECT_FALSE(host_.IsLoaded("Broken"));
+  EXPECT_EQ(host_.Violations(), c.reports);
+  standin::allocator().ClearErrors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, StrictHostFailedAttachTest,
+    ::testing::Values(
+        // Its attach gives its block back, and so does its detach.
+        FailedAttach{"GivesBackTwice",
+                     MENDWELL_MODULE_FREES_AGAIN_AFTER_FAILED_ATTACH,
+                     {"the game allocator was asked to free a block that is not live (freed "
+                      "twice, or never taken from it); the real game would corrupt its heap"}},
+        // Its detach gives back the block that a static holder keeps, before the holder's
+        // destructor runs: right in Microsoft's order, twice in any other.
+        FailedAttach{"UndoesItInItsDetach", MENDWELL_MODULE_UNDOES_FAILED_ATTACH_IN_DETACH, {}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(StrictHostTest, AModuleThatCallsTheHostOrTheGameAsTheProcessExitsIsReported) {
+  std::string error;
+  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error)) << error;
+  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  ASSERT_TRUE(host_.Violations().empty()) << "right at an unload: " << host_.Violations().front();
+
+  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error)) << error;
+  host_.EndProcess();
+  const std::string exiting =
+      " while the process exits: other threads are gone and may hold the game's locks";
+  // Its detach, then its static destructor, and nothing from the loader's detach after them.
+  EXPECT_EQ(host_.Violations(),
+            (Lines{"Broken called the host's GetCommands" + exiting,
+                   "Broken called the host's RemoveChatCommand" + exiting,
+                   "Broken called the host's GetAddress of FMemory.Free" + exiting,
+                   "Broken called the game's FMemory.Free" + exiting}));
+  EXPECT_EQ(HostErrorLines().size(), host_.Violations().size());
+  EXPECT_FALSE(host_.IsLoaded("Broken"));
+}
+
+TEST_F(StrictHostTest, WhatModulesLeaveAtTheProcessEndIsNeverCalledNorReported) {
+  auto* alice = world_.AddPlayer("alice");
+  std::vector<std::pair<const char*, const char*>> modules {
+    {"Registrations", MENDWELL_MODULE_LEAVES_REGISTRATIONS},
+        {"DelayedRun", MENDWELL_MODULE_LEAVES_DELAYED_RUN}, {"Sink", MENDWELL_MODULE_ADDS_SINK},
+#if defined(MENDWELL_MODULE_LEAVES_FORMATTER)
+        {"Formatter", MENDWELL_MODULE_LEAVES_FORMATTER},
+#endif
+  };
+  std::string error;
+  for (const auto& [name, path] : modules) {
+    ASSERT_TRUE(host_.LoadModule(name, path, &error)) << name << ": " << error;
+  }
+  host_.EndProcess();
+  EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
+  EXPECT_TRUE(host_.LoadedModules().empty());
+
+  // Afterwards the host is a new process's: nothing of the ended modules is left to call.
+  host_.Advance(2);
+  EXPECT_FALSE(host_.Chat(alice, "/broken"));
+  EXPECT_FALSE(host_.Console(alice, "broken.console"));
+  EXPECT_FALSE(host_.Rcon("broken.rcon"));
+  host_.Log(standin::kLogInfo, "the host goes on");
+  EXPECT_TRUE(host_.ChatCommands().empty());
+  EXPECT_TRUE(host_.TickCallbacks().empty());
+  EXPECT_TRUE(host_.TimerCallbacks().empty());
+  EXPECT_TRUE(host_.ChatMessageCallbacks().empty());
+  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error)) << error;
+  EXPECT_EQ(host_.ChatCommands(), Lines{"/broken"});
+  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
 }
 
 TEST_F(StrictHostTest, ABadFreeIsReportedAtOnce) {

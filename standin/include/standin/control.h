@@ -34,8 +34,18 @@ class STANDIN_EXPORT Allocator {
   const std::vector<std::string>& Errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
 
+  // The end of a process (HostControl::EndProcess) marks every live block. The marked blocks
+  // still live once the world that shared them is gone (World::Clear) are what the ended
+  // modules held, which the end of a real process takes back: they go, unreported; how many.
+  void MarkProcessEnd();
+  size_t TakeBackWhatEndedProcessesHeld();
+
  private:
-  std::map<void*, size_t> live_;
+  struct Block {
+    size_t size;
+    bool live_at_process_end = false;
+  };
+  std::map<void*, Block> live_;
   std::deque<std::pair<void*, size_t>> quarantine_;
   size_t quarantined_bytes_ = 0;
   std::vector<std::string> errors_;
@@ -234,7 +244,7 @@ class STANDIN_EXPORT HostControl {
   const HostOptions& Options() const;
 
   // Loads a plugin module the way the host does, its entry included; false and a reason when it
-  // cannot, also when the entry answers false (the module is then unmapped again).
+  // cannot, also when the entry answers false (the module is then detached and unmapped again).
   bool LoadModule(const std::string& name, const std::string& path, std::string* error);
   // Runs the module's detach and unmaps it. As with the real host, nothing is withdrawn for it:
   // what it left registered or in the shared sinks is reported (Violations), and its pending
@@ -242,6 +252,17 @@ class STANDIN_EXPORT HostControl {
   bool UnloadModule(const std::string& name);
   bool IsLoaded(const std::string& name) const;
   std::vector<std::string> LoadedModules() const;
+  // Ends the process as the system does, with every module still loaded: for each, the last
+  // loaded first, its entry's detach with a non-null reserved pointer, then its static
+  // destructors (Linux: dlclose; Windows: the DLL's own entry point, whose startup code runs
+  // DllMain and then the destructors, and then FreeLibrary, whose detach must do nothing).
+  // Other threads are gone by then and may hold the game's locks: any call of the host or the
+  // game meanwhile is a violation, answered as at any other time. What the modules left
+  // registered, pending, in the sinks or on the game's allocator is no violation, as a process
+  // just ends; it is taken out unreported and never called, moved or destroyed. Afterwards the
+  // host answers as a new process's would: no module loaded and nothing of them left, on the
+  // same world and game time.
+  void EndProcess();
 
   // A chat line typed by the player; true when a chat command took it.
   bool Chat(AShooterPlayerController* player, std::string_view line);

@@ -33,7 +33,10 @@ class Sink final : public spdlog::sinks::sink {
 
 }  // namespace
 
-void Attach() { GetLogSinks().push_back(std::make_shared<Sink>()); }
+bool Attach() {
+  GetLogSinks().push_back(std::make_shared<Sink>());
+  return true;
+}
 
 void Detach() {}
 

@@ -1,4 +1,4 @@
-// The entry of each deliberately broken test module: attach runs its mistake, detach its
+// The entry of each test module: attach runs its mistake and answers as it says, detach runs its
 // withdrawal.
 #include <arkapi/module_entry.h>
 
@@ -10,7 +10,7 @@
 #include <windows.h>
 
 BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
-  if (reason == ArkApi::ModuleEntry::kProcessAttach) broken_module::Attach();
+  if (reason == ArkApi::ModuleEntry::kProcessAttach) return broken_module::Attach() ? TRUE : FALSE;
   if (reason == ArkApi::ModuleEntry::kProcessDetach) broken_module::Detach();
   return TRUE;
 }
@@ -20,7 +20,7 @@ BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID /*reserved*/) {
 extern "C" __attribute__((visibility("default"))) int DllMain(void* /*module*/,
                                                               unsigned long reason,
                                                               void* /*reserved*/) {
-  if (reason == ArkApi::ModuleEntry::kProcessAttach) broken_module::Attach();
+  if (reason == ArkApi::ModuleEntry::kProcessAttach) return broken_module::Attach() ? 1 : 0;
   if (reason == ArkApi::ModuleEntry::kProcessDetach) broken_module::Detach();
   return 1;
 }

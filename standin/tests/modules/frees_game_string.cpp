@@ -9,13 +9,14 @@
 
 namespace broken_module {
 
-void Attach() {
+bool Attach() {
   FChar storage[16];
   ArkApi::GetCommands().AddChatCommand(
       Name("/broken", storage), [](AShooterPlayerController*, FString* line, EChatSendMode::Type) {
         auto* free = reinterpret_cast<void (*)(void*)>(GetAddress(std::string("FMemory.Free")));
         free(line->Chars.Data);
       });
+  return true;
 }
 
 void Detach() {

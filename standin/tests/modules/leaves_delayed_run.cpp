@@ -5,8 +5,9 @@
 
 namespace broken_module {
 
-void Attach() {
+bool Attach() {
   API::Timer::Get().DelayExecute([] {}, 1);
+  return true;
 }
 
 void Detach() {}

@@ -10,11 +10,12 @@
 
 namespace broken_module {
 
-void Attach() {
+bool Attach() {
   const auto& sinks = GetLogSinks();
   auto logger = std::make_shared<spdlog::logger>("Broken", sinks.begin(), sinks.end());
   logger->set_pattern("%D %R [%n][%l] %v");
   logger->info("attached");
+  return true;
 }
 
 void Detach() {}

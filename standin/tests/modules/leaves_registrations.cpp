@@ -6,7 +6,7 @@
 
 namespace broken_module {
 
-void Attach() {
+bool Attach() {
   FChar storage[6][16];
   auto& commands = ArkApi::GetCommands();
   commands.AddChatCommand(Name("/broken", storage[0]),
@@ -20,6 +20,7 @@ void Attach() {
   commands.AddOnChatMessageCallback(
       Name("broken.chat", storage[5]),
       [](AShooterPlayerController*, FString*, EChatSendMode::Type, bool, bool) { return false; });
+  return true;
 }
 
 void Detach() {}

@@ -36,7 +36,7 @@ void Peek() {
 
 }  // namespace
 
-void Attach() {
+bool Attach() {
   FChar storage[2][16];
   auto& commands = ArkApi::GetCommands();
   commands.AddChatCommand(Name("/keep", storage[0]), [](AShooterPlayerController* player,
@@ -47,6 +47,7 @@ void Attach() {
   });
   commands.AddConsoleCommand(Name("broken.peek", storage[1]),
                              [](APlayerController*, FString*, bool) { Peek(); });
+  return true;
 }
 
 void Detach() {

@@ -7,7 +7,7 @@
 
 namespace broken_module {
 
-void Attach() {
+bool Attach() {
   FChar storage[16];
   ArkApi::GetCommands().AddChatCommand(
       Name("/broken", storage), [](AShooterPlayerController*, FString*, EChatSendMode::Type) {});
