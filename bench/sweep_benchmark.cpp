@@ -31,6 +31,7 @@
 #include "marking/tracked_containers.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
+#include "test_support/bare_sweep.h"
 #include "test_support/host_root.h"
 #include "test_support/sample_config.h"
 
@@ -146,17 +147,12 @@ size_t OffsetOf(const void* object, const std::string& name) {
   return static_cast<size_t>(GetAddress(object, name) - reinterpret_cast<uintptr_t>(object));
 }
 
-bool BitSet(const BitField& field) {
-  return ((*reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(field.offset)) >>
-           field.bit_position) &
-          1u) != 0;
-}
-
-bool Queued(const TArray<FItemCraftQueueEntry>& queue, const FItemNetID& id) {
-  for (int32_t i = 0; i < queue.ArrayNum; ++i) {
-    if (queue.Data[i].ItemID == id) return true;
-  }
-  return false;
+// The craft queue is read once per box, where its first item passes the tests, as the plugin
+// reads it; what the plugin does with it (no item asked for twice) is the plugin's own code.
+void ReadQueueOnce(const TArray<FItemCraftQueueEntry>& queue, bool& read) {
+  if (read) return;
+  benchmark::DoNotOptimize(queue.ArrayNum);
+  read = true;
 }
 
 // The floor of the by-name rule: every member resolved once, then the same game calls.
@@ -203,67 +199,23 @@ void FloorSweep() {
     if (inventory == nullptr || !allowed(inventory)) continue;
     const auto& items = At<TArray<UPrimalItem*>>(inventory, items_at);
     copy.assign(items.Data, items.Data + items.ArrayNum);
+    bool queue_read = false;
     for (UPrimalItem* item : copy) {
       if (item == nullptr || set(item, blueprint) || set(item, engram) || set(item, repairing) ||
           !can_repair(item, false) || !meets(item, inventory, false)) {
         continue;
       }
+      ReadQueueOnce(At<TArray<FItemCraftQueueEntry>>(inventory, queue_at), queue_read);
       auto& id = At<FItemNetID>(item, id_at);
-      if (Queued(At<TArray<FItemCraftQueueEntry>>(inventory, queue_at), id)) return;
       repair(inventory, &id, nullptr, false, 1.0f, 1.0f);
     }
   }
 }
 
-template <typename T, ArkApi::Game::MemberName Name>
-T& Field(const void* object) {
-  return *reinterpret_cast<T*>(
-      static_cast<uintptr_t>(GetAddress(object, mendwell::host::NameOf<Name>())));
-}
-
-template <ArkApi::Game::MemberName Name>
-bool Bit(const void* object) {
-  return BitSet(GetBitField(object, mendwell::host::NameOf<Name>()));
-}
-
 // The same by-name calls as the plugin makes, with nothing of the plugin's around them.
 void BareSweep() {
-  static std::vector<UPrimalItem*> copy;
-  for (const FWeakObjectPtr& entry : mendwell::TrackedContainers()) {
-    UObject* box = Function<"FWeakObjectPtr.Get">()(&entry, false);
-    if (box == nullptr) continue;
-    if (mendwell::host::Find(
-            mendwell::host::View(Field<FString, "APrimalTargetableActor.DescriptiveName">(box)),
-            mendwell::kMarkerWide, true) < 0) {
-      continue;
-    }
-    auto* inventory =
-        Field<UPrimalInventoryComponent*, "APrimalStructureItemContainer.MyInventoryComponent">(
-            box);
-    if (inventory == nullptr ||
-        !Function<"UPrimalInventoryComponent.IsRepairingAllowed">()(inventory)) {
-      continue;
-    }
-    const auto& items =
-        Field<TArray<UPrimalItem*>, "UPrimalInventoryComponent.InventoryItems">(inventory);
-    copy.assign(items.Data, items.Data + items.ArrayNum);
-    for (UPrimalItem* item : copy) {
-      if (item == nullptr || Bit<"UPrimalItem.bIsBlueprint">(item) ||
-          Bit<"UPrimalItem.bIsEngram">(item) || Bit<"UPrimalItem.bIsRepairing">(item) ||
-          !Function<"UPrimalItem.CanRepair">()(item, false) ||
-          !Function<"UPrimalItem.MeetRepairingRequirements">()(item, inventory, false)) {
-        continue;
-      }
-      auto& id = Field<FItemNetID, "UPrimalItem.ItemID">(item);
-      if (Queued(Field<TArray<FItemCraftQueueEntry>,
-                       "UPrimalInventoryComponent.ItemCraftQueueEntries">(inventory),
-                 id)) {
-        return;
-      }
-      Function<"UPrimalInventoryComponent.ServerRepairItem">()(inventory, &id, nullptr, false, 1.0f,
-                                                               1.0f);
-    }
-  }
+  const mendwell::TrackedList& list = mendwell::TrackedContainers();
+  mendwell::testing::BareSweep(list.begin(), list.Num());
 }
 
 // ---- The cases -------------------------------------------------------------------------------

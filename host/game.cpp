@@ -110,19 +110,6 @@ bool IsRepairingAllowed(UPrimalInventoryComponent* inventory) {
   return ResolveFunction<"UPrimalInventoryComponent.IsRepairingAllowed">()(inventory);
 }
 
-bool CanRepair(UPrimalItem* item) {
-  return ResolveFunction<"UPrimalItem.CanRepair">()(item, false);
-}
-
-bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory) {
-  return ResolveFunction<"UPrimalItem.MeetRepairingRequirements">()(item, inventory, false);
-}
-
-void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID& item_id) {
-  ResolveFunction<"UPrimalInventoryComponent.ServerRepairItem">()(inventory, &item_id, nullptr,
-                                                                  false, 1.0f, 1.0f);
-}
-
 int32_t TargetingTeam(AActor* actor) { return Field<int32_t, "AActor.TargetingTeam">(actor); }
 
 bool IsAdmin(AShooterPlayerController* controller) {
@@ -154,7 +141,5 @@ TArray<FItemCraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory) {
   return Field<TArray<FItemCraftQueueEntry>, "UPrimalInventoryComponent.ItemCraftQueueEntries">(
       inventory);
 }
-
-FItemNetID& ItemId(UPrimalItem* item) { return Field<FItemNetID, "UPrimalItem.ItemID">(item); }
 
 }  // namespace mendwell::host

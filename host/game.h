@@ -11,6 +11,14 @@
 #include <string>
 #include <string_view>
 
+// What every item of every swept box goes through: inlined whatever the compiler would weigh, so
+// that the plugin's own cost around each by-name lookup is a few compares.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define MENDWELL_HOT_PATH __forceinline
+#else
+#define MENDWELL_HOT_PATH inline __attribute__((always_inline))
+#endif
+
 namespace mendwell::host {
 
 // Thrown instead of calling or reading through a member that the host cannot resolve.
@@ -19,11 +27,14 @@ class MissingMember : public std::runtime_error {
   explicit MissingMember(std::string_view name);
 };
 
-// A member's name as the host takes it, made once: a lookup by name allocates nothing.
+// A member's name as the host takes it, made once when the module starts: a lookup by name
+// allocates nothing and asks no guard whether the name is made yet.
 template <ArkApi::Game::MemberName Name>
-const std::string& NameOf() {
-  static const std::string name(Name.View());
-  return name;
+inline const std::string kMemberName{Name.View()};
+
+template <ArkApi::Game::MemberName Name>
+MENDWELL_HOT_PATH const std::string& NameOf() {
+  return kMemberName<Name>;
 }
 
 // Where the game's code starts: what the host gives for a function name it does not know.
@@ -44,14 +55,14 @@ inline bool IsUnknownFunction(const void* address) {
 // The game function of that name, typed as the game defines it; null when the host does not
 // know the name.
 template <ArkApi::Game::MemberName Name>
-ArkApi::Game::FunctionType<Name>* FindFunction() {
+MENDWELL_HOT_PATH ArkApi::Game::FunctionType<Name>* FindFunction() {
   void* address = GetAddress(NameOf<Name>());
   if (IsUnknownFunction(address)) return nullptr;
   return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(address);
 }
 
 template <ArkApi::Game::MemberName Name>
-ArkApi::Game::FunctionType<Name>* ResolveFunction() {
+MENDWELL_HOT_PATH ArkApi::Game::FunctionType<Name>* ResolveFunction() {
   auto* function = FindFunction<Name>();
   if (function == nullptr) ThrowMissing(Name.View());
   return function;
@@ -60,7 +71,7 @@ ArkApi::Game::FunctionType<Name>* ResolveFunction() {
 // A field of `object`. Every field the game has lies past the object's own start, where its
 // table of virtual operations is; the object's own address is what an unknown name gives.
 template <typename T, ArkApi::Game::MemberName Name>
-T& Field(const void* object) {
+MENDWELL_HOT_PATH T& Field(const void* object) {
   if (object == nullptr) ThrowNoObject(Name.View());
   const DWORD64 address = GetAddress(object, NameOf<Name>());
   if (address == reinterpret_cast<uintptr_t>(object)) ThrowMissing(Name.View());
@@ -73,7 +84,7 @@ T& Field(const void* object) {
 // and a name the host does not know, goes out of line.
 bool ReadUnusualBit(const BitField& field, std::string_view name);
 
-inline bool ReadBit(const BitField& field, std::string_view name) {
+MENDWELL_HOT_PATH bool ReadBit(const BitField& field, std::string_view name) {
   if (field.num_bits == 1 && field.length == sizeof(uint32_t) && field.bit_position < 32) {
     uint32_t word;
     std::memcpy(&word, reinterpret_cast<const void*>(static_cast<uintptr_t>(field.offset)),
@@ -84,7 +95,7 @@ inline bool ReadBit(const BitField& field, std::string_view name) {
 }
 
 template <ArkApi::Game::MemberName Name>
-bool Bit(const void* object) {
+MENDWELL_HOT_PATH bool Bit(const void* object) {
   if (object == nullptr) ThrowNoObject(Name.View());
   return ReadBit(GetBitField(object, NameOf<Name>()), Name.View());
 }
@@ -108,9 +119,19 @@ void GetAllActorsOfClass(UWorld* world, UClass* cls, TArray<AActor*>* out);
 // The game copies the name, which stays the caller's.
 void NetUpdateBoxName(APrimalStructureItemContainer* container, FString& name);
 bool IsRepairingAllowed(UPrimalInventoryComponent* inventory);
-bool CanRepair(UPrimalItem* item);
-bool MeetRepairingRequirements(UPrimalItem* item, UPrimalInventoryComponent* inventory);
-void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID& item_id);
+MENDWELL_HOT_PATH bool CanRepair(UPrimalItem* item) {
+  return ResolveFunction<"UPrimalItem.CanRepair">()(item, /*ignore_inventory_requirement=*/false);
+}
+MENDWELL_HOT_PATH bool MeetRepairingRequirements(UPrimalItem* item,
+                                                 UPrimalInventoryComponent* inventory) {
+  return ResolveFunction<"UPrimalItem.MeetRepairingRequirements">()(
+      item, inventory, /*for_craft_queue_addition=*/false);
+}
+MENDWELL_HOT_PATH void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID& item_id) {
+  ResolveFunction<"UPrimalInventoryComponent.ServerRepairItem">()(
+      inventory, &item_id, /*by_player=*/nullptr, /*ignore_inventory_requirement=*/false,
+      /*repair_percentage=*/1.0f, /*repair_speed_multiplier=*/1.0f);
+}
 
 // Game fields.
 int32_t TargetingTeam(AActor* actor);
@@ -119,13 +140,18 @@ FString& DescriptiveName(APrimalStructureItemContainer* container);
 FString& BoxName(APrimalStructureItemContainer* container);
 UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container);
 bool AllowsRemoteRepairing(UPrimalInventoryComponent* inventory);
-// Read for every item of every swept box: inline, as the bit read itself.
-inline bool IsBlueprint(UPrimalItem* item) { return Bit<"UPrimalItem.bIsBlueprint">(item); }
-inline bool IsEngram(UPrimalItem* item) { return Bit<"UPrimalItem.bIsEngram">(item); }
-inline bool IsRepairing(UPrimalItem* item) { return Bit<"UPrimalItem.bIsRepairing">(item); }
+MENDWELL_HOT_PATH bool IsBlueprint(UPrimalItem* item) {
+  return Bit<"UPrimalItem.bIsBlueprint">(item);
+}
+MENDWELL_HOT_PATH bool IsEngram(UPrimalItem* item) { return Bit<"UPrimalItem.bIsEngram">(item); }
+MENDWELL_HOT_PATH bool IsRepairing(UPrimalItem* item) {
+  return Bit<"UPrimalItem.bIsRepairing">(item);
+}
 TArray<UPrimalItem*>& InventoryItems(UPrimalInventoryComponent* inventory);
 
 TArray<FItemCraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory);
-FItemNetID& ItemId(UPrimalItem* item);
+MENDWELL_HOT_PATH FItemNetID& ItemId(UPrimalItem* item) {
+  return Field<FItemNetID, "UPrimalItem.ItemID">(item);
+}
 
 }  // namespace mendwell::host

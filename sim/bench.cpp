@@ -17,6 +17,7 @@
 #include "sim/terminal.h"
 #include "standin/control.h"
 #include "standin/plugins.h"
+#include "test_support/bare_sweep.h"
 
 namespace mendwell::sim {
 namespace {
@@ -204,9 +205,21 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
         fmt::format("only {} of {} boxes were switched on", on, options.boxes));
   }
 
+  // The same boxes for the bare by-name calls, in the order the plugin tracks them.
+  std::vector<FWeakObjectPtr> entries;
+  entries.reserve(boxes.size());
+  for (const APrimalStructureItemContainer* box : boxes) entries.push_back(world.MakeWeak(box));
+  const auto bare_sweep = [&entries] {
+    const Clock::time_point start = Clock::now();
+    mendwell::testing::BareSweep(entries.data(), static_cast<int32_t>(entries.size()));
+    return Milliseconds(Clock::now() - start);
+  };
+
   const std::vector<UPrimalItem*> share = DamagedShare(boxes, options.damaged_percent);
   Sweeps repairing;
   Sweeps whole;
+  Sweeps bare_repairing;
+  Sweeps bare_whole;
   size_t requested = 0;
   Progress sweeping(err, "sweeping (rounds)", options.sweeps);
   for (int64_t round = 0; round < options.sweeps; ++round) {
@@ -217,10 +230,19 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
       repairing.ms.push_back(Milliseconds(Clock::now() - start));
       requested = RepairsUnderWay(share);
     }
-    // Repairs take a second: this one finishes them, then sweeps a world of whole items.
+    // Repairs take a second: this one finishes them, and the next sweeps a world of whole items.
+    if (!share.empty()) host.Advance(1);
     const Clock::time_point start = Clock::now();
     host.Advance(1);
     whole.ms.push_back(Milliseconds(Clock::now() - start));
+    // The bare calls on the same world, whole and then with the same share damaged; the second
+    // that follows finishes what they asked for, so that the plugin's next round starts alike.
+    bare_whole.ms.push_back(bare_sweep());
+    if (!share.empty()) {
+      for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
+      bare_repairing.ms.push_back(bare_sweep());
+      host.Advance(1);
+    }
     sweeping.Step(round + 1);
   }
   sweeping.Finish();
@@ -233,8 +255,22 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
     PrintSweeps(out, fmt::format("sweep asking {} repairs", requested), repairing, options);
   }
   PrintSweeps(out, "sweep of whole items", whole, options);
+  out << "The same by-name calls with none of the plugin's code around them (bare), and what the\n"
+         "plugin costs beside them (plugin/bare; about 1 is the plugin adding nothing):\n";
+  const auto ratio = [](const Sweeps& plugin, const Sweeps& bare) {
+    return bare.Median() > 0 ? plugin.Median() / bare.Median() : 0.0;
+  };
+  if (!share.empty()) {
+    PrintSweeps(out, "bare, damaged share", bare_repairing, options);
+    out << fmt::format("  {:<27} {:8.2f}\n", "plugin/bare, damaged share",
+                       ratio(repairing, bare_repairing));
+  }
+  PrintSweeps(out, "bare, whole items", bare_whole, options);
+  out << fmt::format("  {:<27} {:8.2f}\n", "plugin/bare, whole items", ratio(whole, bare_whole));
   out << "The sweep runs once a second on the game thread, which stalls for that long\n"
-         "(a frame at 30 fps is 33 ms). The figures include the stand-in game's own\n"
+         "(a frame at 30 fps is 33 ms); a server that cannot spare it sets \"SweepBudgetMs\"\n"
+         "in config.json, and each second's sweep then stops within that budget and goes on\n"
+         "where it stopped a second later. The figures include the stand-in game's own\n"
          "bookkeeping per call; a real game's repair checks cost more.\n"
       << fmt::format("Measured on a {} build{}.\n", MENDWELL_SIM_BUILD_TYPE,
                      std::string_view(MENDWELL_SIM_BUILD_TYPE) == "Debug"

@@ -11,7 +11,7 @@ namespace {
 
 // Every export says it was called: while the process exits, any call is a violation.
 void Called(std::string_view what, std::string_view more = {}) {
-  standin::host().Impl().Called(what, more);
+  if (standin::HostImpl::Ending()) standin::host().Impl().Called(what, more);
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   void Called(std::string_view what, std::string_view more = {}) const {
     if (ending_) CalledWhileEnding(what, more);
   }
+  static bool Ending() { return ending_; }
   // The real host would crash or corrupt here; the stand-in says so and fails the run.
   void Violation(const std::string& text);
   const std::vector<std::string>& Violations() const { return violations_; }
@@ -163,8 +164,9 @@ class HostImpl final : public ArkApi::ICommands, public ArkApi::IApiUtils {
   // Names GetAddress or GetBitField did not know, which the host's table keeps at offset 0.
   std::set<std::string, std::less<>> unknown_members_;
 
-  // True while EndProcess ends the modules.
-  bool ending_ = false;
+  // True while EndProcess ends the modules: the process's own state, which every game function
+  // reads before anything else.
+  static inline bool ending_ = false;
   uint64_t last_instance_ = 0;
   std::map<uint64_t, LoadedModule> loaded_;
   std::map<uint64_t, std::string> unloaded_;  // instance: name

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -183,49 +184,48 @@ void RconSendMessage(RCONClientConnection* connection, int id, int /*type*/, FSt
   connection->Replies.push_back({id, text});
 }
 
-// What the table hands out for a game function: a function of the same type that says it was
-// called (while the process exits, any call is a violation) and then calls the game's.
-template <ArkApi::Game::MemberName Name, typename Type>
+// What the table hands out for a game function: the game's function itself, behind a check that
+// the process is not exiting (while it exits, any call is a violation). Defined against the type
+// the plugin calls it through: a function of another type does not compile.
+template <ArkApi::Game::MemberName Name, auto Function,
+          typename Type = ArkApi::Game::FunctionType<Name>>
 struct Announced;
-template <ArkApi::Game::MemberName Name, typename Result, typename... Args>
-struct Announced<Name, Result(Args...)> {
-  static inline Result (*function)(Args...) = nullptr;
+template <ArkApi::Game::MemberName Name, auto Function, typename Result, typename... Args>
+struct Announced<Name, Function, Result(Args...)> {
+  static_assert(std::is_same_v<decltype(Function), Result (*)(Args...)>,
+                "the game's function has the type the plugin calls it through");
   static Result Call(Args... args) {
-    host().Impl().Called("the game's ", Name.View());
-    return function(std::forward<Args>(args)...);
+    if (HostImpl::Ending()) host().Impl().Called("the game's ", Name.View());
+    return Function(std::forward<Args>(args)...);
   }
 };
 
-// An entry of the table, defined against the type the plugin calls it through: a function of
-// another type does not compile.
-template <ArkApi::Game::MemberName Name>
-std::pair<const std::string_view, void*> Entry(ArkApi::Game::FunctionType<Name>* function) {
-  using Guard = Announced<Name, ArkApi::Game::FunctionType<Name>>;
-  Guard::function = function;
-  return {Name.View(), reinterpret_cast<void*>(&Guard::Call)};
+template <ArkApi::Game::MemberName Name, auto Function>
+std::pair<const std::string_view, void*> Entry() {
+  return {Name.View(), reinterpret_cast<void*>(&Announced<Name, Function>::Call)};
 }
 
 const std::unordered_map<std::string_view, void*>& Functions() {
   static const std::unordered_map<std::string_view, void*> table{
-      Entry<"FMemory.Malloc">(&MemoryMalloc),
-      Entry<"FMemory.Realloc">(&MemoryRealloc),
-      Entry<"FMemory.Free">(&MemoryFree),
-      Entry<"FWeakObjectPtr.Get">(&WeakGet),
-      Entry<"FWeakObjectPtr.operator=">(&WeakAssign),
-      Entry<"AShooterPlayerController.GetPlayerCharacter">(&GetPlayerCharacter),
-      Entry<"APrimalCharacter.GetAimedActor">(&GetAimedActor),
-      Entry<"UObjectBaseUtility.IsA">(&IsA),
-      Entry<"APrimalStructureItemContainer.GetPrivateStaticClass">(&ContainerStaticClass),
-      Entry<"UGameplayStatics.GetAllActorsOfClass">(&GetAllActorsOfClass),
-      Entry<"APrimalStructureItemContainer.NetUpdateBoxName">(&NetUpdateBoxName),
-      Entry<"UPrimalInventoryComponent.IsRepairingAllowed">(&IsRepairingAllowed),
-      Entry<"UPrimalInventoryComponent.ServerRepairItem">(&ServerRepairItem),
-      Entry<"UPrimalItem.CanRepair">(&CanRepair),
-      Entry<"UPrimalItem.MeetRepairingRequirements">(&MeetRepairingRequirements),
-      Entry<"AShooterPlayerController.ClientChatMessage">(&ClientChatMessage),
-      Entry<"AShooterPlayerController.ClientServerChatDirectMessage">(
-          &ClientServerChatDirectMessage),
-      Entry<"RCONClientConnection.SendMessageW">(&RconSendMessage),
+      Entry<"FMemory.Malloc", &MemoryMalloc>(),
+      Entry<"FMemory.Realloc", &MemoryRealloc>(),
+      Entry<"FMemory.Free", &MemoryFree>(),
+      Entry<"FWeakObjectPtr.Get", &WeakGet>(),
+      Entry<"FWeakObjectPtr.operator=", &WeakAssign>(),
+      Entry<"AShooterPlayerController.GetPlayerCharacter", &GetPlayerCharacter>(),
+      Entry<"APrimalCharacter.GetAimedActor", &GetAimedActor>(),
+      Entry<"UObjectBaseUtility.IsA", &IsA>(),
+      Entry<"APrimalStructureItemContainer.GetPrivateStaticClass", &ContainerStaticClass>(),
+      Entry<"UGameplayStatics.GetAllActorsOfClass", &GetAllActorsOfClass>(),
+      Entry<"APrimalStructureItemContainer.NetUpdateBoxName", &NetUpdateBoxName>(),
+      Entry<"UPrimalInventoryComponent.IsRepairingAllowed", &IsRepairingAllowed>(),
+      Entry<"UPrimalInventoryComponent.ServerRepairItem", &ServerRepairItem>(),
+      Entry<"UPrimalItem.CanRepair", &CanRepair>(),
+      Entry<"UPrimalItem.MeetRepairingRequirements", &MeetRepairingRequirements>(),
+      Entry<"AShooterPlayerController.ClientChatMessage", &ClientChatMessage>(),
+      Entry<"AShooterPlayerController.ClientServerChatDirectMessage",
+            &ClientServerChatDirectMessage>(),
+      Entry<"RCONClientConnection.SendMessageW", &RconSendMessage>(),
   };
   return table;
 }
