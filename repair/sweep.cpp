@@ -125,8 +125,9 @@ struct SweepStorage {
   host::ListCopy<UPrimalItem*> items;
 };
 
-// One box's items from `first` on. The game may change its own list while it repairs: the walk
-// goes over a copy. The craft queue is read once, when the first item needs it, and the ids asked
+// One box's items, from where `place` says the last call stopped in it, and where this one stops
+// when the budget runs out. The game may change its own list while it repairs: the walk goes over
+// a copy. The craft queue is read once, when the first item needs it, and the ids asked
 // for since are added, so that the box costs what its items and its queue hold together.
 BoxResult RepairItems(UPrimalInventoryComponent* inventory, ItemPlace& place, SweepStorage& storage,
                       const Budget& budget, SweepReport& report) {
@@ -142,8 +143,9 @@ BoxResult RepairItems(UPrimalInventoryComponent* inventory, ItemPlace& place, Sw
       if (!queue_read) {
         storage.queued.Clear();
         const TArray<FItemCraftQueueEntry>& queue = host::CraftQueue(inventory);
-        for (int32_t q = 0; q < queue.ArrayNum; ++q)
+        for (int32_t q = 0; q < queue.ArrayNum; ++q) {
           storage.queued.Insert(KeyOf(queue.Data[q].ItemID));
+        }
         queue_read = true;
       }
       FItemNetID& id = host::ItemId(item);
@@ -272,7 +274,8 @@ void Sweeper::Run() {
   if (!IsEnabled()) return;
   TrackedList& list = TrackedContainers();
   if (list.IsEmpty()) return;
-  const Budget budget(clock_, SweepBudgetMs());
+  const std::optional<double> budget_ms = SweepBudgetMs();
+  const Budget budget(clock_, budget_ms);
 
   // Without a budget every call walks the whole list from its start, each box from its first item.
   const int32_t start = budget.Limited() ? ValidIndex(resume_) : 0;
@@ -282,7 +285,7 @@ void Sweeper::Run() {
   resume_ = {};
   report_ = {};
   report_.ran = true;
-  report_.budget_ms = SweepBudgetMs();
+  report_.budget_ms = budget_ms;
 
   bool round_done = true;
   bool inside_box = false;
