@@ -83,7 +83,6 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
         << " is as it was; mend it or move it aside before the next run\n";
     return true;
   };
-  standin::host().ClearViolations();
   try {
     server.BeginStep();
     server.Start();
@@ -211,10 +210,16 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::optional<fs::path> root;
   std::optional<fs::path> script;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--root" && i + 1 < args.size()) {
-      root = fs::path(args[++i]);
-    } else if (args[i] == "--script" && i + 1 < args.size()) {
-      script = fs::path(args[++i]);
+    std::optional<fs::path>* option = args[i] == "--root"     ? &root
+                                      : args[i] == "--script" ? &script
+                                                              : nullptr;
+    if (option != nullptr && i + 1 < args.size()) {
+      // One run has one root and one script: a second would silently replace the first.
+      if (option->has_value()) {
+        err << "mendwell-sim: " << args[i] << " is given twice; give it once\n" << kUsage;
+        return 2;
+      }
+      *option = fs::path(args[++i]);
     } else {
       err << "mendwell-sim: unknown argument \"" << args[i] << "\"\n" << kUsage;
       return 2;

@@ -127,6 +127,69 @@ TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
   EXPECT_NE(outcome.err.find("cannot read the script"), std::string::npos) << outcome.err;
 }
 
+// A script's run with what it printed on the way (expectations that failed, the trace).
+struct TracedRun {
+  ProgramRun run;
+  std::string trace;
+};
+
+TracedRun RunTraced(const std::vector<std::string>& args) {
+  ::testing::internal::CaptureStdout();
+  ProgramRun run = RunProgram(args);
+  return {std::move(run), ::testing::internal::GetCapturedStdout()};
+}
+
+// Each RCON command starts with no answer: an earlier command's is no answer to the latest.
+struct RconCase {
+  const char* name;
+  const char* between;  // what comes after an answered command, before the one nobody takes
+};
+
+class RconAnswerTest : public ::testing::TestWithParam<RconCase> {};
+
+TEST_P(RconAnswerTest, ACommandNoPluginTakesHasNoAnswer) {
+  const TempFile script(std::string("rcon Mendwell.Reload\nexpect rcon \"Reloaded config\"\n") +
+                        GetParam().between + "expect rcon \"Reloaded config\"\n");
+  const TracedRun outcome = RunTraced({"--script", script.Path().string()});
+  EXPECT_EQ(outcome.run.status, 1) << outcome.trace << outcome.run.err;
+  EXPECT_NE(outcome.trace.find("no answer to the latest RCON command"), std::string::npos)
+      << outcome.trace;
+  EXPECT_NE(outcome.trace.find("1 expectations met, 1 failed"), std::string::npos) << outcome.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RconAnswerTest,
+    ::testing::Values(RconCase{"NoCommandTakesIt", "rcon Nobody.Knows\n"},
+                      RconCase{"PluginUnloaded",
+                               "console - plugins.unload Mendwell\nrcon Mendwell.Reload\n"}),
+    CaseName<RconCase>);
+
+// One run has one root and one script: a second of either is refused before anything runs.
+TEST(CommandLine, AnOptionGivenTwiceIsRefused) {
+  const TempFile failing("expect loaded Mendwell no\n");
+  const TempFile passing("expect loaded Mendwell yes\n");
+  const TempDir first;
+  const TempDir second;
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--script", failing.Path().string(), "--script", passing.Path().string()},
+       "--script is given twice"},
+      {{"--root", first.Path().string(), "--root", second.Path().string(), "--script",
+        passing.Path().string()},
+       "--root is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const TracedRun outcome = RunTraced(c.args);
+    EXPECT_EQ(outcome.run.status, 2);
+    EXPECT_NE(outcome.run.err.find(c.said), std::string::npos) << outcome.run.err;
+    EXPECT_EQ(outcome.trace.find("Server root"), std::string::npos) << "a server started";
+  }
+  EXPECT_FALSE(fs::exists(first.Path()) || fs::exists(second.Path())) << "a root was laid out";
+}
+
 // A long run keeps what a script can still ask about, the latest step's lines and each player's
 // latest reply, and no more.
 TEST(LongRun, EachStepKeepsOnlyWhatAScriptCanAskAbout) {
