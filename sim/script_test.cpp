@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ExpectInRepeat", "repeat 3 \"expect loaded Mendwell yes\"",
                    "not a step that can be repeated"},
         ScriptCase{"ConfigTwoSources", "config a.json text=\"{}\"", "only one of them"},
+        ScriptCase{"IdOfACharacter", "container alice.character",
+                   "the id \"alice.character\" ends in \".character\", as the id of a player's "
+                   "character does"},
+        ScriptCase{"IdOfAnInventory", "player box1.inventory",
+                   "ends in \".inventory\", as the id of a container's inventory does"},
         ScriptCase{"IdNotUtf8", "player bob\xff", "not UTF-8 text (byte 0xFF at column 11)"},
         ScriptCase{"QuotedTextNotUtf8", "container box1 desc=\"Caf\xE9\"",
                    "not UTF-8 text (byte 0xE9 at column 25)"},

@@ -45,6 +45,15 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kReservedIds[] = {"nothing", "-"};  // words of the script, not ids
 
+// The ids the world gives what belongs to an object: a player's character is "<player>.character"
+// and a container's inventory "<container>.inventory". No object is given one, so that every id
+// names one thing, before and after a restart.
+constexpr struct {
+  std::string_view suffix;
+  std::string_view of;
+} kDerivedIds[] = {{".character", "a player's character"},
+                   {".inventory", "a container's inventory"}};
+
 // The levels of lists and objects a save nests: the top object, a list of actors, a container,
 // its items, an item. Deeper text is no save, and the JSON library's copies recurse per level.
 constexpr int kDeepestSave = 5;
@@ -488,7 +497,8 @@ void LoadItem(const Json& saved, size_t index, APrimalStructureItemContainer* co
   const int64_t now = standin::host().Now();
   const int64_t left = entry.Whole("repair_left", -1, 0, std::numeric_limits<int64_t>::max() - now);
   UPrimalItem* item = standin::world().AddItem(container, id, setup);
-  if (left >= 0) item->RepairDoneAt = now + left;
+  // 0 is the stand-in's mark of a repair without an end: one due now ends at the next second.
+  if (left >= 0) item->RepairDoneAt = std::max<int64_t>(now + left, 1);
   items.emplace(id, item);
 }
 
@@ -555,6 +565,13 @@ std::optional<std::string> IdProblem(std::string_view id) {
   }
   if (id.empty()) return "an id is no empty text";
   if (id.find('\0') != std::string_view::npos) return "an id holds no NUL character";
+  for (const auto& derived : kDerivedIds) {
+    if (id.size() > derived.suffix.size() &&
+        id.substr(id.size() - derived.suffix.size()) == derived.suffix) {
+      return fmt::format("the id {} ends in \"{}\", as the id of {} does", Quoted(std::string(id)),
+                         derived.suffix, derived.of);
+    }
+  }
   return std::nullopt;
 }
 

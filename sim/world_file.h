@@ -13,7 +13,9 @@ namespace mendwell::sim {
 
 // Why `id` cannot name an object of the world, or nothing: the one rule for scripts and saves,
 // so that whatever is accepted saves and loads back. The script reads "nothing" and "-" in an
-// id's place; an id is no empty text and holds no NUL.
+// id's place; an id is no empty text and holds no NUL, and it does not end as the ids the world
+// gives a player's character ("<player>.character") or a container's inventory
+// ("<container>.inventory") do: one id, one object.
 std::optional<std::string> IdProblem(std::string_view id);
 
 // <root>/ShooterGame/Saved/world.json
