@@ -332,6 +332,7 @@ Parsed ParseRepeat(Args& args, const Context& context) {
   return Step([times, steps](Server& server) {
     for (int64_t i = 0; i < times && !StopRequested(); ++i) {
       for (const auto& step : steps) step(server);
+      server.EndRound();
     }
   });
 }
@@ -405,7 +406,9 @@ constexpr Command kCommands[] = {
      ParseShow},
     {"echo", "prints a text", "echo \"<text>\"", "prints the text, to tell a story", ParseEcho},
     {"repeat", "runs commands n times", "repeat <n> \"<command>\" [\"<command>\"...]",
-     "runs the commands in turn, n times, as one step", ParseRepeat},
+     "runs the commands in turn, n times, as one step: the expectations after it see each log "
+     "line of its rounds once, and each player's latest reply and server message",
+     ParseRepeat},
     {"help", "this list, or one command", "help [<command>]",
      "the list of commands, or what one command takes and does", ParseHelp},
     {"quit", "ends the run", "quit", "ends the run (the world is saved)", ParseQuit},

@@ -224,6 +224,32 @@ TEST(LongRun, EachStepKeepsOnlyWhatAScriptCanAskAbout) {
   server.Stop();
 }
 
+// A step of many rounds keeps no more than that many steps would: each log line once, and each
+// player's latest reply; the expectations after it still see what its rounds did.
+TEST(LongRun, ARepeatedStepKeepsEachLineOnceAndTheLatestReply) {
+  const TemporaryRoot root;
+  Server server(root.Path());
+  server.BeginStep();
+  server.Start();
+  Runner runner(server, /*echo=*/false);
+  const fs::path base = fs::current_path();
+  for (const char* text :
+       {"container box", "player alice", "aim alice box",
+        "repeat 300 \"chat alice /mendwell\" \"console - Mendwell.Reload\" "
+        "\"console - plugins.unload Mendwell\" \"console - plugins.load "
+        "Mendwell\" \"tick\"",
+        "expect log \"Success structures loaded\"", "expect log \"Unloaded plugin Mendwell\""}) {
+    ASSERT_TRUE(runner.Execute(*ParseLine(text, 1, base))) << text;
+  }
+  EXPECT_EQ(runner.Failed(), 0);
+  EXPECT_EQ(runner.Met(), 2);
+  AShooterPlayerController* alice = server.Player("alice");
+  EXPECT_LE(alice->Replies.size(), 2u) << "the one before the step, and the step's latest";
+  EXPECT_EQ(server.RepliesThisStep(alice).size(), 1u);
+  EXPECT_LT(standin::host().LogLines().size() + server.LogThisStep().size(), 40u);
+  server.Stop();
+}
+
 TEST(Terminal, ControlCharactersInNamesAreShownEscaped) {
   std::ostringstream shown;
   TerminalSafeBuffer safe(shown.rdbuf());
