@@ -21,6 +21,7 @@
 #include "sim/server.h"
 #include "sim/stop.h"
 #include "sim/terminal.h"
+#include "sim/world_file.h"
 #include "tools/check_config.h"
 
 namespace mendwell::sim {
@@ -63,15 +64,21 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   fs::path root;
   bool laid_out = false;
   std::optional<RootLock> lock;
+  std::vector<fs::path> cleared;
   try {
     if (given_root) {
       root = fs::absolute(*given_root);
-      laid_out = OpenRoot(root);
+      OpenRoot(root);
     } else {
       temporary.emplace();
       root = temporary->Path();
     }
+    // The lock comes first: two servers started at once on a new root would otherwise both lay
+    // it out, one over the other's half-made files.
     lock.emplace(root);
+    if (given_root) laid_out = LayOutIfNew(root);
+    // What only a run of ours writes, and what none is writing now that the lock is ours.
+    cleared = ClearUnfinishedSaves(WorldFile(root));
   } catch (const std::exception& error) {
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
@@ -81,6 +88,10 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
                 : laid_out ? " (laid out now, with the built plugin and the sample config.json)"
                            : "")
             << std::endl;
+  for (const fs::path& file : cleared) {
+    std::cout << "Removed " << file.string() << ", a save that a stopped run left unfinished"
+              << std::endl;
+  }
 
   Server server(root);
   Runner runner(server, echo);

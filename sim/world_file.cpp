@@ -72,7 +72,9 @@ int CreateAside(const std::filesystem::path& file, std::filesystem::path& aside)
   const int process = static_cast<int>(::getpid());
 #endif
   static int serial = 0;
-  for (int tries = 0; tries < 100; ++tries) {
+  // Files of a stopped run of ours are cleared at the start; what is left of the name is not
+  // ours, and is passed over however much of it there is.
+  for (int tries = 0; tries < (1 << 20); ++tries) {
     aside = file;
     aside += fmt::format(".new-{}-{}", process, ++serial);
 #ifdef _WIN32
@@ -579,6 +581,56 @@ std::filesystem::path WorldFile(const std::filesystem::path& root) {
   return root / "ShooterGame" / "Saved" / "world.json";
 }
 
+namespace {
+
+// Where the save goes: a link is followed, so that the save goes beside the file it leads to and
+// the link stays.
+std::filesystem::path SaveTarget(const std::filesystem::path& file, std::error_code& error) {
+  std::error_code missing;  // no file yet is no error: the first save makes it
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, missing))) {
+    return std::filesystem::canonical(file, error);
+  }
+  error.clear();
+  return file;
+}
+
+// "<save>.new-<digits>-<digits>": what CreateAside names a file.
+bool IsAsideName(const std::string& name, const std::string& save) {
+  const std::string prefix = save + ".new-";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string_view rest = std::string_view(name).substr(prefix.size());
+  const size_t dash = rest.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+         digits(rest.substr(dash + 1));
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ClearUnfinishedSaves(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path target = SaveTarget(file, error);
+  std::vector<std::filesystem::path> removed;
+  if (error) return removed;
+  const std::string save = target.filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+    const std::filesystem::path& path = entry.path();
+    if (!IsAsideName(path.filename().string(), save)) continue;
+    // A link or a folder of that name is not of our making, nor a file with other names too.
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
+        std::filesystem::hard_link_count(path, ignored) != 1) {
+      continue;
+    }
+    if (std::filesystem::remove(path, ignored)) removed.push_back(path);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
+}
+
 void SaveWorld(const std::filesystem::path& file) {
   const auto fail = [&file](const std::string& why) {
     return std::runtime_error(fmt::format(
@@ -592,13 +644,9 @@ void SaveWorld(const std::filesystem::path& file) {
     throw fail(error.what());
   }
   const std::string& text = out.Text();
-  // A link is followed: the save goes beside the file it leads to, and the link stays.
-  std::filesystem::path target = file;
   std::error_code error;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
-    target = std::filesystem::canonical(file, error);
-    if (error) throw fail("it is a link that leads nowhere");
-  }
+  const std::filesystem::path target = SaveTarget(file, error);
+  if (error) throw fail("it is a link that leads nowhere");
   std::filesystem::create_directories(target.parent_path(), error);
   if (error) throw fail(fmt::format("cannot make its folder: {}", error.message()));
   // Beside the old save, so that the rename replaces it in one step on the same disk.

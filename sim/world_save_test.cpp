@@ -353,6 +353,26 @@ TEST(WorldSave, WhatLiesBesideTheSaveIsNeverWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(root.Saved() / "world.json.new")) << "not ours to remove";
 }
 
+// A run killed while it saved leaves its unfinished save beside the world, under a name that a
+// later run of the same process number (as in a container) would want again: the next run that
+// holds the root's lock clears them, and saves whatever their number.
+TEST(WorldSave, WhatAStoppedSaveLeftIsClearedAndNeverFailsTheSave) {
+  const ServerRoot root;
+  WriteAll(root.World(), kGoodSave);
+  // This process's number, as a container's next run has it, with every serial it may reach.
+  const int process = static_cast<int>(::getpid());
+  for (int serial = 1; serial <= 5000; ++serial) {
+    WriteAll(root.Saved() / fmt::format("world.json.new-{}-{}", process, serial), "{\"players\"");
+  }
+  WriteAll(root.Saved() / "world.json.new-12-3", "{}");
+  WriteAll(root.Saved() / "world.json.new-x-3", "not ours by its name");
+  fs::create_directory(root.Saved() / "world.json.new-1-1");
+  ASSERT_EQ(root.Run("container crate\n").status, 0);
+  EXPECT_NE(ReadAll(root.World()).find("\"crate\""), std::string::npos);
+  EXPECT_EQ(BesideTheSave(root),
+            (std::vector<std::string>{"world.json.new-1-1", "world.json.new-x-3"}));
+}
+
 TEST(WorldSave, ALinkedSaveIsSavedWhereItLeadsAndALinkToNothingStopsTheStart) {
   const ServerRoot root;
   fs::create_directories(root.Saved());
