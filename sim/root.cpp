@@ -106,7 +106,8 @@ void OpenRoot(const fs::path& root) {
 
 bool LayOutIfNew(const fs::path& root) {
   for (const auto& entry : fs::directory_iterator(root / "ShooterGame")) {
-    if (entry.path().filename() != "mendwell-sim.lock") return false;
+    const fs::path name = entry.path().filename();
+    if (name != "mendwell-sim.lock" && name != "mendwell-sim.pid") return false;
   }
   LayOutRoot(root);
   return true;
@@ -130,15 +131,48 @@ TemporaryRoot::~TemporaryRoot() {
 namespace {
 
 fs::path LockFile(const fs::path& root) { return root / "ShooterGame" / "mendwell-sim.lock"; }
+// The holder's process number, in a file of its own: nothing is ever written into the lock file,
+// which wine follows through a link to whatever it names.
+fs::path PidFile(const fs::path& root) { return root / "ShooterGame" / "mendwell-sim.pid"; }
 
-std::runtime_error InUse(const fs::path& root, const std::string& holder) {
+std::runtime_error InUse(const fs::path& root) {
+  std::string holder;
+  std::ifstream in(PidFile(root), std::ios::binary);
+  char text[32] = {};
+  if (in.read(text, sizeof text - 1) || in.gcount() > 0) {
+    holder.assign(text, static_cast<size_t>(in.gcount()));
+  }
   return std::runtime_error(fmt::format(
       "the server root {} is in use by process {}: one server per root; stop that one first",
       root.string(), holder.empty() ? "(unknown)" : holder));
 }
 
-// The lock covers one byte far past the text, so that the holder's number stays readable: the
-// same byte on both systems, since wine makes a Windows lock of a POSIX record lock of its range.
+// Writes this process's number into a pid file made new: whatever had the name before, a link
+// included, is removed, never written through. Only the lock's holder does it.
+void WritePid(const fs::path& root, long pid) {
+  const fs::path file = PidFile(root);
+  std::error_code ignored;
+  fs::remove(file, ignored);
+  const std::string text = std::to_string(pid);
+#if defined(_WIN32)
+  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;  // the lock holds; only the number is missing
+  DWORD written = 0;
+  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(handle);
+#else
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // the lock holds; only the number is missing
+  if (::write(fd, text.data(), text.size()) < 0) {
+    // As above: the lock holds all the same.
+  }
+  ::close(fd);
+#endif
+}
+
+// The lock covers one byte far past the end of the file: the same byte on both systems, since
+// wine makes a Windows lock of a POSIX record lock of its range.
 constexpr uint32_t kLockedByte = 1u << 30;
 
 std::runtime_error NotOurs(const fs::path& file, const std::string& why) {
@@ -155,7 +189,8 @@ std::runtime_error NotOurs(const fs::path& file, const std::string& why) {
 RootLock::RootLock(const fs::path& root) {
   fs::create_directories(root / "ShooterGame");
   const fs::path file = LockFile(root);
-  // A link is opened as the link, never followed to what it names.
+  // A link is opened as the link where the system can; wine follows it, which is why nothing is
+  // ever written into this file.
   handle_ = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -178,17 +213,10 @@ RootLock::RootLock(const fs::path& root) {
   OVERLAPPED at{};
   at.Offset = kLockedByte;
   if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-    char text[32] = {};
-    DWORD read = 0;
-    ReadFile(handle_, text, sizeof text - 1, &read, nullptr);
     CloseHandle(handle_);
-    throw InUse(root, std::string(text, read));
+    throw InUse(root);
   }
-  const std::string pid = std::to_string(GetCurrentProcessId());
-  DWORD written = 0;
-  SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
-  SetEndOfFile(handle_);
-  WriteFile(handle_, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+  WritePid(root, static_cast<long>(GetCurrentProcessId()));
 }
 
 RootLock::~RootLock() { CloseHandle(handle_); }
@@ -223,15 +251,10 @@ RootLock::RootLock(const fs::path& root) {
   lock.l_start = kLockedByte;
   lock.l_len = 1;
   if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
-    char text[32] = {};
-    const ssize_t read = ::pread(fd_, text, sizeof text - 1, 0);
     ::close(fd_);
-    throw InUse(root, read > 0 ? std::string(text, static_cast<size_t>(read)) : std::string());
+    throw InUse(root);
   }
-  const std::string pid = std::to_string(::getpid());
-  if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
-    // The lock holds all the same; only the holder's number is missing from the file.
-  }
+  WritePid(root, static_cast<long>(::getpid()));
 }
 
 RootLock::~RootLock() { ::close(fd_); }

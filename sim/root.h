@@ -33,8 +33,9 @@ bool LayOutIfNew(const std::filesystem::path& root);
 // One server per root: held while a server runs on it, and gone with its process however that
 // ends. Linux and Windows servers (under wine too) see each other's: both lock one byte of
 // ShooterGame/mendwell-sim.lock by the system's record locks, which wine makes Windows' locks
-// from. Throws std::runtime_error naming the process that holds the root, and when the lock file
-// is not one the simulator made (a link, or a file of other names too), which it never writes to.
+// from. Nothing is written into the lock file: the holder's number goes into a fresh
+// ShooterGame/mendwell-sim.pid. Throws std::runtime_error naming the process that holds the root,
+// and when the lock file is not one the simulator made (a link, or a file of other names too).
 class RootLock {
  public:
   explicit RootLock(const std::filesystem::path& root);
