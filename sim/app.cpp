@@ -2,21 +2,26 @@
 #include "sim/app.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <sstream>
 
 #include <fmt/format.h>
 
 #include "sim/bench.h"
 #include "sim/demo.h"
+#include "sim/line_input.h"
 #include "sim/quoting.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
+#include "sim/stop.h"
 #include "sim/terminal.h"
-#include "sim/text_file.h"
+#include "sim/world_file.h"
 #include "tools/check_config.h"
 
 namespace mendwell::sim {
@@ -44,25 +49,36 @@ constexpr const char* kUsage =
     "config.json, PluginInfo.json), the log in its ArkApi/Logs/, and the world in\n"
     "ShooterGame/Saved/world.json. An empty or new DIR is laid out with the built plugin and the\n"
     "sample config.json; without --root such a root is made in a temporary folder and removed\n"
-    "at the end. Exit status: 0 when every expectation was met, 1 when one failed, 2 when the\n"
-    "script could not be read, parsed or carried out, or the server could not start.\n";
+    "at the end. A script, or the commands on standard input, is read line by line; a line\n"
+    "holds at most 1 MiB (1048576 bytes). Ctrl-C or SIGTERM stops the run between steps as quit\n"
+    "does, the world saved. Exit status: 0 when every expectation was met, 1 when one failed, 2\n"
+    "when the script or the input could not be read, parsed or carried out, or the server could\n"
+    "not start; 130 (SIGINT) or 143 (SIGTERM) when a signal stopped the run.\n";
 
 // Serves one run: lays out or opens the root, starts, lets `drive` run the commands, stops.
 int Serve(const std::optional<fs::path>& given_root, const std::string& source, bool echo,
           const std::function<void(Runner&, const Server&)>& drive, std::ostream& err) {
+  // From here on a signal asks the run to stop between steps, and the world is saved.
+  const StopOnSignals stop_on_signals;
   std::optional<TemporaryRoot> temporary;
   fs::path root;
   bool laid_out = false;
   std::optional<RootLock> lock;
+  std::vector<fs::path> cleared;
   try {
     if (given_root) {
       root = fs::absolute(*given_root);
-      laid_out = OpenRoot(root);
+      OpenRoot(root);
     } else {
       temporary.emplace();
       root = temporary->Path();
     }
+    // The lock comes first: two servers started at once on a new root would otherwise both lay
+    // it out, one over the other's half-made files.
     lock.emplace(root);
+    if (given_root) laid_out = LayOutIfNew(root);
+    // What only a run of ours writes, and what none is writing now that the lock is ours.
+    cleared = ClearUnfinishedSaves(WorldFile(root));
   } catch (const std::exception& error) {
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
@@ -72,6 +88,10 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
                 : laid_out ? " (laid out now, with the built plugin and the sample config.json)"
                            : "")
             << std::endl;
+  for (const fs::path& file : cleared) {
+    std::cout << "Removed " << file.string() << ", a save that a stopped run left unfinished"
+              << std::endl;
+  }
 
   Server server(root);
   Runner runner(server, echo);
@@ -83,7 +103,6 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
         << " is as it was; mend it or move it aside before the next run\n";
     return true;
   };
-  standin::host().ClearViolations();
   try {
     server.BeginStep();
     server.Start();
@@ -114,18 +133,47 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   std::cout << fmt::format("\n{}: {} expectations met, {} failed", source, runner.Met(),
                            runner.Failed())
             << std::endl;
+  if (const std::optional<int> signal = StopRequested()) {
+    err << "mendwell-sim: " << SignalName(*signal)
+        << ": the run stopped between steps, as quit stops it; the rest of " << source
+        << " did not run\n";
+    if (status != 2) status = 128 + *signal;
+  }
   if (status != 0) return status;
   return runner.Failed() > 0 ? 1 : 0;
 }
 
-int RunScript(const std::vector<Line>& lines, const std::optional<fs::path>& root,
-              const std::string& source, std::ostream& err) {
+// Each line of `in` as it arrives, parsed and handed to `take` until it answers false, the input
+// ends or a stop is asked for. Throws ScriptError naming the line ("line 7: ...") and InputError.
+void ForEachLine(std::istream& in, const fs::path& base, const std::function<bool(Line&)>& take) {
+  std::string text;
+  for (int number = 1; ReadLine(in, text, number); ++number) {
+    if (StopRequested()) return;
+    std::optional<Line> line;
+    try {
+      line = ParseLine(text, number, base);
+    } catch (const ScriptError& error) {
+      throw ScriptError(fmt::format("line {}: {}", number, error.what()));
+    }
+    if (line && !take(*line)) return;
+  }
+}
+
+// A script is read twice, a line at a time: once to parse it whole before the server starts, so
+// that a mistake at its end runs none of it, and once to run it. Neither holds more than a line.
+int RunScript(const std::function<std::unique_ptr<std::istream>()>& open,
+              const std::optional<fs::path>& root, const std::string& source, const fs::path& base,
+              std::ostream& err) {
+  try {
+    ForEachLine(*open(), base, [](Line&) { return true; });
+  } catch (const std::exception& error) {
+    err << source << ": " << error.what() << "\n";
+    return 2;
+  }
   return Serve(
       root, source, /*echo=*/true,
-      [&lines](Runner& runner, const Server&) {
-        for (const Line& line : lines) {
-          if (!runner.Execute(line)) return;
-        }
+      [&open, &base](Runner& runner, const Server&) {
+        ForEachLine(*open(), base, [&runner](Line& line) { return runner.Execute(line); });
       },
       err);
 }
@@ -136,7 +184,7 @@ int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
       [&err](Runner& runner, const Server& server) {
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
         std::string text;
-        while (ReadPromptLine("mendwell> ", text)) {
+        while (!StopRequested() && ReadPromptLine("mendwell> ", text)) {
           // Line 0: errors name the typed command, which is still on the screen, not a number.
           std::optional<Line> line;
           try {
@@ -145,6 +193,7 @@ int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
             err << Quoted(Trimmed(text)) << ": " << error.what() << std::endl;
             continue;
           }
+          if (StopRequested()) return;
           try {
             if (line && !runner.Execute(*line)) return;
           } catch (const ScriptError& error) {
@@ -162,17 +211,7 @@ int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostrea
   return Serve(
       root, "standard input", /*echo=*/true,
       [&in](Runner& runner, const Server&) {
-        const fs::path base = fs::current_path();
-        std::string text;
-        for (int number = 1; std::getline(in, text); ++number) {
-          std::optional<Line> line;
-          try {
-            line = ParseLine(text, number, base);
-          } catch (const ScriptError& error) {
-            throw ScriptError(fmt::format("line {}: {}", number, error.what()));
-          }
-          if (line && !runner.Execute(*line)) return;
-        }
+        ForEachLine(in, fs::current_path(), [&runner](Line& line) { return runner.Execute(line); });
       },
       err);
 }
@@ -183,7 +222,8 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << kUsage;
       return 2;
     }
-    return RunScript(ParseScript(DemoScript(), fs::current_path()), std::nullopt, "demo", err);
+    return RunScript([] { return std::make_unique<std::istringstream>(std::string(DemoScript())); },
+                     std::nullopt, "demo", fs::current_path(), err);
   }
   if (!args.empty() && args[0] == "bench") {
     return RunBench({args.begin() + 1, args.end()}, out, err);
@@ -211,10 +251,16 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::optional<fs::path> root;
   std::optional<fs::path> script;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--root" && i + 1 < args.size()) {
-      root = fs::path(args[++i]);
-    } else if (args[i] == "--script" && i + 1 < args.size()) {
-      script = fs::path(args[++i]);
+    std::optional<fs::path>* option = args[i] == "--root"     ? &root
+                                      : args[i] == "--script" ? &script
+                                                              : nullptr;
+    if (option != nullptr && i + 1 < args.size()) {
+      // One run has one root and one script: a second would silently replace the first.
+      if (option->has_value()) {
+        err << "mendwell-sim: " << args[i] << " is given twice; give it once\n" << kUsage;
+        return 2;
+      }
+      *option = fs::path(args[++i]);
     } else {
       err << "mendwell-sim: unknown argument \"" << args[i] << "\"\n" << kUsage;
       return 2;
@@ -223,17 +269,21 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   if (!script) return StdinIsTerminal() ? RunPrompt(root, err) : RunStream(std::cin, root, err);
   const std::string source = script->string();
-  const std::optional<std::string> text = ReadTextFile(*script);
-  if (!text) {
+  std::error_code error;
+  auto opened = std::make_unique<std::ifstream>(*script, std::ios::binary);
+  if (!fs::is_regular_file(*script, error) || !*opened) {
     err << "mendwell-sim: cannot read the script " << source << "\n";
     return 2;
   }
-  try {
-    return RunScript(ParseScript(*text, fs::absolute(*script).parent_path()), root, source, err);
-  } catch (const ScriptError& error) {
-    err << source << ": " << error.what() << "\n";
-    return 2;
-  }
+  const fs::path path = fs::absolute(*script);
+  // The first reading takes the file opened here; the second opens it again by its name.
+  const auto open = [&opened, &path]() -> std::unique_ptr<std::istream> {
+    if (opened) return std::move(opened);
+    auto again = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*again) throw InputError("the script cannot be opened again to be run");
+    return again;
+  };
+  return RunScript(open, root, source, path.parent_path(), err);
 }
 
 }  // namespace mendwell::sim

@@ -21,12 +21,21 @@ std::string OtherPlatformAdvice(const std::filesystem::path& root);
 // the sample config.json under ShooterGame/Binaries/Win64/ArkApi/Plugins/Mendwell/.
 void LayOutRoot(const std::filesystem::path& root);
 
-// A root given by the operator: one with ShooterGame/ is used as it is; an empty or new folder
-// is laid out (true); anything else throws std::runtime_error, and nothing is made inside it.
-bool OpenRoot(const std::filesystem::path& root);
+// A root given by the operator: one with ShooterGame/ is used as it is, an empty folder is one
+// to lay out, and a new one is made; anything else throws std::runtime_error, and nothing is made
+// inside it. Lays out nothing: that waits for the root's lock (LayOutIfNew).
+void OpenRoot(const std::filesystem::path& root);
+
+// Lays the root out (true) when its ShooterGame/ holds nothing but the lock: a new root, which
+// this server, holding the lock, is the first on.
+bool LayOutIfNew(const std::filesystem::path& root);
 
 // One server per root: held while a server runs on it, and gone with its process however that
-// ends. Throws std::runtime_error naming the process that holds the root.
+// ends. Linux and Windows servers (under wine too) see each other's: both lock one byte of
+// ShooterGame/mendwell-sim.lock by the system's record locks, which wine makes Windows' locks
+// from. Nothing is written into the lock file: the holder's number goes into a fresh
+// ShooterGame/mendwell-sim.pid. Throws std::runtime_error naming the process that holds the root,
+// and when the lock file is not one the simulator made (a link, or a file of other names too).
 class RootLock {
  public:
   explicit RootLock(const std::filesystem::path& root);

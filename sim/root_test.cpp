@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "sim/root.h"
@@ -25,6 +27,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +78,95 @@ TEST(ServerRoot, OneServerRunsOnARootAtATime) {
   // The lock goes with its holder.
   EXPECT_EQ(RunInRoot(dir.Path(), "container crate\n").status, 0);
 }
+
+// A root whose ShooterGame/ holds only the lock is one that a server locked before it laid it
+// out: the server that holds the lock now lays it out, and no other runs on it until then.
+TEST(ServerRoot, ARootIsLaidOutOnlyByTheServerThatHoldsItsLock) {
+  const TempDir dir;
+  fs::create_directories(dir.Path());
+  {
+    const RootLock held(dir.Path());  // as another server starting on the new root holds it
+    const ProgramRun second = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("is in use by process "), std::string::npos) << second.err;
+    EXPECT_FALSE(fs::exists(HostDir(dir.Path()))) << "the server without the lock laid it out";
+  }
+  const ProgramRun next = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_TRUE(
+      fs::is_regular_file(standin::PluginFolder(HostDir(dir.Path()), "Mendwell") / "config.json"));
+}
+
+// The lock is the simulator's own file: one that is a link, or a name of another file such as
+// the save, is refused and never written through.
+TEST(ServerRoot, ALockFileThatIsNotOursIsRefusedAndNeverWrittenThrough) {
+  const struct {
+    const char* name;
+    void (*make)(const fs::path& save, const fs::path& lock);
+  } cases[] = {
+    {"hard link",
+     [](const fs::path& save, const fs::path& lock) { fs::create_hard_link(save, lock); }},
+#if !defined(_WIN32)
+    {"symbolic link",
+     [](const fs::path& save, const fs::path& lock) { fs::create_symlink(save, lock); }},
+#endif
+    // Wine follows a link for a Windows program: the pid file is made new, never written into.
+    {"pid file",
+     [](const fs::path& save, const fs::path& lock) {
+       fs::create_hard_link(save, lock.parent_path() / "mendwell-sim.pid");
+     }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    LayOutRoot(dir.Path());
+    const fs::path save = dir.Path() / "ShooterGame/Saved/world.json";
+    const std::string world = "{\"creatures\": [{\"id\": \"rex\"}]}\n";
+    WriteAll(save, world);
+    const fs::path lock = dir.Path() / "ShooterGame/mendwell-sim.lock";
+    std::error_code missing;
+    fs::remove(lock, missing);
+    c.make(save, lock);
+    // A pid file of another file's is replaced, and the run goes on; it saves nothing new here.
+    const bool refused = std::string(c.name) != "pid file";
+    const ProgramRun outcome = RunInRoot(dir.Path(), refused ? "container crate\n" : "");
+    if (refused) {
+      EXPECT_EQ(outcome.status, 2);
+      EXPECT_NE(outcome.err.find("is not the simulator's lock file"), std::string::npos)
+          << outcome.err;
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+    }
+    EXPECT_NE(ReadAll(save).find("rex"), std::string::npos) << "the save was written through";
+  }
+}
+
+#if defined(MENDWELL_SIM_WINDOWS_PROGRAM)
+// The Windows simulator under wine and the Linux one see each other's lock: one server per root
+// whichever system it runs on. Needs the windows preset's build beside this one.
+TEST(ServerRoot, TheWindowsSimulatorUnderWineSeesTheLinuxOnesLock) {
+  const fs::path program = MENDWELL_SIM_WINDOWS_PROGRAM;
+  if (!fs::is_regular_file(program) || std::system("command -v wine >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no Windows simulator at " << program << " or no wine";
+  }
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  WriteAll(dir.Path() / "ShooterGame/Saved/world.json", "{}\n");
+  const TempFile script("container crate\n");
+  const TempFile said("");
+  const RootLock held(dir.Path());
+  const std::string command =
+      fmt::format("'{}' '{}' '{}' --root '{}' --script '{}' >/dev/null 2>'{}'", MENDWELL_WINE_RUN,
+                  (program.parent_path().parent_path() / "wine").string(), program.string(),
+                  dir.Path().string(), script.Path().string(), said.Path().string());
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << ReadAll(said.Path());
+  EXPECT_NE(ReadAll(said.Path()).find("is in use by process "), std::string::npos)
+      << ReadAll(said.Path());
+  EXPECT_EQ(ReadAll(dir.Path() / "ShooterGame/Saved/world.json"), "{}\n") << "it saved";
+}
+#endif
 
 TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
   const TempDir dir;

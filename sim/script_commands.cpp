@@ -4,6 +4,7 @@
 
 #include "sim/fit_text.h"
 #include "sim/script_words.h"
+#include "sim/stop.h"
 #include "sim/text_file.h"
 #include "standin/control.h"
 
@@ -241,7 +242,12 @@ int64_t TickSeconds(Args& args) {
 Parsed ParseTick(Args& args, const Context&) {
   const int64_t seconds = TickSeconds(args);
   args.End();
-  return Step([seconds](Server&) { standin::host().Advance(static_cast<int>(seconds)); });
+  // A second at a time, so that a stop asked for on the way comes before the next second.
+  return Step([seconds](Server&) {
+    for (int64_t second = 0; second < seconds && !StopRequested(); ++second) {
+      standin::host().Advance(1);
+    }
+  });
 }
 
 Parsed ParseConfig(Args& args, const Context& context) {
@@ -324,8 +330,9 @@ Parsed ParseRepeat(Args& args, const Context& context) {
                     times, seconds, times * seconds, kMostSeconds));
   }
   return Step([times, steps](Server& server) {
-    for (int64_t i = 0; i < times; ++i) {
+    for (int64_t i = 0; i < times && !StopRequested(); ++i) {
       for (const auto& step : steps) step(server);
+      server.EndRound();
     }
   });
 }
@@ -399,7 +406,9 @@ constexpr Command kCommands[] = {
      ParseShow},
     {"echo", "prints a text", "echo \"<text>\"", "prints the text, to tell a story", ParseEcho},
     {"repeat", "runs commands n times", "repeat <n> \"<command>\" [\"<command>\"...]",
-     "runs the commands in turn, n times, as one step", ParseRepeat},
+     "runs the commands in turn, n times, as one step: the expectations after it see each log "
+     "line of its rounds once, and each player's latest reply and server message",
+     ParseRepeat},
     {"help", "this list, or one command", "help [<command>]",
      "the list of commands, or what one command takes and does", ParseHelp},
     {"quit", "ends the run", "quit", "ends the run (the world is saved)", ParseQuit},

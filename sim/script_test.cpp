@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,16 +16,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sim/line_input.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
 #include "sim/sim_test_support.h"
+#include "sim/stop.h"
 #include "sim/terminal.h"
 #include "sim/world_file.h"
 #include "standin/control.h"
 #include "standin/plugins.h"
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -78,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ExpectInRepeat", "repeat 3 \"expect loaded Mendwell yes\"",
                    "not a step that can be repeated"},
         ScriptCase{"ConfigTwoSources", "config a.json text=\"{}\"", "only one of them"},
+        ScriptCase{"IdOfACharacter", "container alice.character",
+                   "the id \"alice.character\" ends in \".character\", as the id of a player's "
+                   "character does"},
+        ScriptCase{"IdOfAnInventory", "player box1.inventory",
+                   "ends in \".inventory\", as the id of a container's inventory does"},
         ScriptCase{"IdNotUtf8", "player bob\xff", "not UTF-8 text (byte 0xFF at column 11)"},
         ScriptCase{"QuotedTextNotUtf8", "container box1 desc=\"Caf\xE9\"",
                    "not UTF-8 text (byte 0xE9 at column 25)"},
@@ -129,6 +140,69 @@ TEST(ScriptRun, AnUnreadableScriptExitsWithTwo) {
   EXPECT_NE(outcome.err.find("cannot read the script"), std::string::npos) << outcome.err;
 }
 
+// A script's run with what it printed on the way (expectations that failed, the trace).
+struct TracedRun {
+  ProgramRun run;
+  std::string trace;
+};
+
+TracedRun RunTraced(const std::vector<std::string>& args) {
+  ::testing::internal::CaptureStdout();
+  ProgramRun run = RunProgram(args);
+  return {std::move(run), ::testing::internal::GetCapturedStdout()};
+}
+
+// Each RCON command starts with no answer: an earlier command's is no answer to the latest.
+struct RconCase {
+  const char* name;
+  const char* between;  // what comes after an answered command, before the one nobody takes
+};
+
+class RconAnswerTest : public ::testing::TestWithParam<RconCase> {};
+
+TEST_P(RconAnswerTest, ACommandNoPluginTakesHasNoAnswer) {
+  const TempFile script(std::string("rcon Mendwell.Reload\nexpect rcon \"Reloaded config\"\n") +
+                        GetParam().between + "expect rcon \"Reloaded config\"\n");
+  const TracedRun outcome = RunTraced({"--script", script.Path().string()});
+  EXPECT_EQ(outcome.run.status, 1) << outcome.trace << outcome.run.err;
+  EXPECT_NE(outcome.trace.find("no answer to the latest RCON command"), std::string::npos)
+      << outcome.trace;
+  EXPECT_NE(outcome.trace.find("1 expectations met, 1 failed"), std::string::npos) << outcome.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RconAnswerTest,
+    ::testing::Values(RconCase{"NoCommandTakesIt", "rcon Nobody.Knows\n"},
+                      RconCase{"PluginUnloaded",
+                               "console - plugins.unload Mendwell\nrcon Mendwell.Reload\n"}),
+    CaseName<RconCase>);
+
+// One run has one root and one script: a second of either is refused before anything runs.
+TEST(CommandLine, AnOptionGivenTwiceIsRefused) {
+  const TempFile failing("expect loaded Mendwell no\n");
+  const TempFile passing("expect loaded Mendwell yes\n");
+  const TempDir first;
+  const TempDir second;
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--script", failing.Path().string(), "--script", passing.Path().string()},
+       "--script is given twice"},
+      {{"--root", first.Path().string(), "--root", second.Path().string(), "--script",
+        passing.Path().string()},
+       "--root is given twice"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const TracedRun outcome = RunTraced(c.args);
+    EXPECT_EQ(outcome.run.status, 2);
+    EXPECT_NE(outcome.run.err.find(c.said), std::string::npos) << outcome.run.err;
+    EXPECT_EQ(outcome.trace.find("Server root"), std::string::npos) << "a server started";
+  }
+  EXPECT_FALSE(fs::exists(first.Path()) || fs::exists(second.Path())) << "a root was laid out";
+}
+
 // A long run keeps what a script can still ask about, the latest step's lines and each player's
 // latest reply, and no more.
 TEST(LongRun, EachStepKeepsOnlyWhatAScriptCanAskAbout) {
@@ -149,6 +223,32 @@ TEST(LongRun, EachStepKeepsOnlyWhatAScriptCanAskAbout) {
   EXPECT_EQ(alice->Replies.size(), 2u) << "the one before this step, and this step's";
   EXPECT_EQ(server.RepliesThisStep(alice).size(), 1u);
   EXPECT_LT(standin::host().LogLines().size(), 10u);
+  server.Stop();
+}
+
+// A step of many rounds keeps no more than that many steps would: each log line once, and each
+// player's latest reply; the expectations after it still see what its rounds did.
+TEST(LongRun, ARepeatedStepKeepsEachLineOnceAndTheLatestReply) {
+  const TemporaryRoot root;
+  Server server(root.Path());
+  server.BeginStep();
+  server.Start();
+  Runner runner(server, /*echo=*/false);
+  const fs::path base = fs::current_path();
+  for (const char* text :
+       {"container box", "player alice", "aim alice box",
+        "repeat 300 \"chat alice /mendwell\" \"console - Mendwell.Reload\" "
+        "\"console - plugins.unload Mendwell\" \"console - plugins.load "
+        "Mendwell\" \"tick\"",
+        "expect log \"Success structures loaded\"", "expect log \"Unloaded plugin Mendwell\""}) {
+    ASSERT_TRUE(runner.Execute(*ParseLine(text, 1, base))) << text;
+  }
+  EXPECT_EQ(runner.Failed(), 0);
+  EXPECT_EQ(runner.Met(), 2);
+  AShooterPlayerController* alice = server.Player("alice");
+  EXPECT_LE(alice->Replies.size(), 2u) << "the one before the step, and the step's latest";
+  EXPECT_EQ(server.RepliesThisStep(alice).size(), 1u);
+  EXPECT_LT(standin::host().LogLines().size() + server.LogThisStep().size(), 40u);
   server.Stop();
 }
 
@@ -195,6 +295,222 @@ TEST(Pipe, EachLineRunsAsSoonAsItHasArrived) {
   EXPECT_EQ(pipe.seen_before, (std::vector<std::string>{"", "a ", "a b ", "a b "}));
   EXPECT_NE(err.str().find("standard input: line 4: "), std::string::npos) << err.str();
 }
+
+// ---- Input: a line at a time, each within its bound; input that fails to read ends the run ---
+
+// Where the run's input comes from: a pipe (RunStream) or a script file.
+enum class Source { kPipe, kScript };
+
+ProgramRun RunFrom(Source source, const std::string& text, const fs::path& root) {
+  if (source == Source::kScript) return RunInRoot(root, text);
+  std::istringstream in(text);
+  std::ostringstream err;
+  const int status = RunStream(in, root, err);
+  return {status, "", err.str()};
+}
+
+TEST(Input, ALineBeyondTheBoundEndsTheRunWithTwoAndRunsNothingAfterIt) {
+  for (const Source source : {Source::kPipe, Source::kScript}) {
+    SCOPED_TRACE(source == Source::kPipe ? "pipe" : "script");
+    const TempDir root;
+    const ProgramRun outcome =
+        RunFrom(source, "container a\n" + std::string(kLongestLine + 1, 'x') + "\ncontainer b\n",
+                root.Path());
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("line 2 is longer than 1048576 bytes, the most a line may hold"),
+              std::string::npos)
+        << outcome.err;
+    const fs::path save = WorldFile(root.Path());
+    EXPECT_EQ(fs::exists(save) ? ReadAll(save).find("\"b\"") : std::string::npos, std::string::npos)
+        << "the line after it ran";
+  }
+  const TempDir root;
+  const ProgramRun longest =
+      RunFrom(Source::kPipe, "echo \"" + std::string(kLongestLine - 7, 'x') + "\"\n", root.Path());
+  EXPECT_EQ(longest.status, 0) << "a line of exactly the bound is refused: " << longest.err;
+}
+
+#ifdef __linux__
+// Standard input replaced by a file for as long as it lives.
+class StdinFrom {
+ public:
+  explicit StdinFrom(const char* path) : saved_(::dup(0)) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    ::dup2(fd, 0);
+    ::close(fd);
+    std::clearerr(stdin);
+    std::cin.clear();
+  }
+  ~StdinFrom() {
+    ::dup2(saved_, 0);
+    ::close(saved_);
+    std::clearerr(stdin);
+    std::cin.clear();
+  }
+  StdinFrom(const StdinFrom&) = delete;
+  StdinFrom& operator=(const StdinFrom&) = delete;
+
+ private:
+  int saved_;
+};
+
+TEST(Input, StandardInputThatCannotBeReadEndsTheRunWithTwoAndTheReason) {
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"/", "standard input: the input cannot be read: Is a directory"},
+      // An endless line: the run ends at the bound instead of filling the memory.
+      {"/dev/zero", "standard input: line 1 is longer than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const TempDir root;
+    const StdinFrom in(c.path);
+    const ProgramRun outcome = RunProgram({"--root", root.Path().string()});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+  }
+}
+#endif
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define MENDWELL_SIM_LIMITS_MEMORY 1
+#elif defined(__linux__) && defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define MENDWELL_SIM_LIMITS_MEMORY 1
+#endif
+#endif
+
+#if defined(MENDWELL_SIM_LIMITS_MEMORY)
+// The address space this process has mapped, in bytes.
+size_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs the program with no more address space than `bytes`, and exits with its status.
+[[noreturn]] void RunWithin(size_t bytes, const std::vector<std::string>& args) {
+  rlimit limit = {};
+  ::getrlimit(RLIMIT_AS, &limit);
+  limit.rlim_cur = std::min<rlim_t>(bytes, limit.rlim_max);
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunSim(args, out, err);
+  std::cerr << err.str();
+  std::_Exit(status);
+}
+
+// A script larger than the memory the run may have is read and run a line at a time: it never
+// has to be held whole. (The sanitizers reserve more address space than any such bound.)
+TEST(Input, AScriptBiggerThanTheMemoryRunsAsAStream) {
+  constexpr size_t kHeadroom = size_t{64} << 20;
+  const std::string line =
+      "expect loaded Mendwell yes # " + std::string(1000, 'x') + "\n";  // parsed, kept a while
+  std::string text;
+  for (size_t size = 0; size < kHeadroom + (kHeadroom / 4); size += line.size()) text += line;
+  const TempFile script(text);
+  text.clear();
+  text.shrink_to_fit();
+  const TempDir root;
+  const std::vector<std::string> args = {"--root", root.Path().string(), "--script",
+                                         script.Path().string()};
+  EXPECT_EXIT(RunWithin(MappedBytes() + kHeadroom, args), ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+// A signal asks the run to stop between steps, as quit does: the world is saved, the temporary
+// root removed, and the status says which signal it was.
+class SignalOnLine : public std::streambuf {
+ public:
+  SignalOnLine(std::vector<std::string> lines, size_t at, int signal)
+      : lines_(std::move(lines)), at_(at), signal_(signal) {}
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ == lines_.size()) return traits_type::eof();
+    if (next_ == at_) std::raise(signal_);  // as it arrives while the run waits for the line
+    current_ = lines_[next_++] + "\n";
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t at_;
+  int signal_;
+  size_t next_ = 0;
+  std::string current_;
+};
+
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, StopsBetweenStepsAndSavesAsQuitDoes) {
+  const int signal = GetParam();
+  const std::vector<std::string> lines = {"container a", "container b", "container c"};
+  {
+    const TempDir root;
+    SignalOnLine pipe(lines, 1, signal);
+    std::istream in(&pipe);
+    std::ostringstream err;
+    EXPECT_EQ(RunStream(in, root.Path(), err), 128 + signal);
+    EXPECT_NE(err.str().find(SignalName(signal) + ": the run stopped between steps"),
+              std::string::npos)
+        << err.str();
+    const std::string save = ReadAll(WorldFile(root.Path()));
+    EXPECT_NE(save.find("\"a\""), std::string::npos) << save;
+    EXPECT_EQ(save.find("\"b\""), std::string::npos) << "a step after the signal ran: " << save;
+  }
+  SignalOnLine pipe(lines, 2, signal);
+  std::istream in(&pipe);
+  std::ostringstream err;
+  ::testing::internal::CaptureStdout();
+  const int status = RunStream(in, std::nullopt, err);
+  const std::string trace = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 128 + signal) << err.str();
+  const size_t start = trace.find("Server root ");
+  const size_t end = trace.find(" (temporary)");
+  ASSERT_TRUE(start != std::string::npos && end != std::string::npos) << trace;
+  const fs::path temporary = trace.substr(start + 12, end - start - 12);
+  EXPECT_FALSE(fs::exists(temporary)) << "the temporary root stayed: " << temporary;
+}
+
+#if defined(_WIN32)
+// Ctrl-C reaches a Windows program as a console event, which no test can raise on itself.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM));
+#else
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
+#endif
+
+#ifdef __linux__
+// Output into a pipe whose reader is gone stops the output, not the run: the world is saved.
+TEST(Pipe, AClosedOutputStopsTheOutputNotTheSave) {
+  const TempDir root;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  std::cout.flush();
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  ::dup2(ends[1], 1);
+  ::close(ends[1]);
+  const ProgramRun outcome =
+      RunInRoot(root.Path(), "container a\nrepeat 100 \"show\"\ncontainer b\nshow\n");
+  std::cout.flush();
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::clearerr(stdout);
+  std::cout.clear();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(ReadAll(WorldFile(root.Path())).find("\"b\""), std::string::npos);
+}
+#endif
 
 // ---- The prompt: typed commands are named by their text, help fits a screen ----------------
 

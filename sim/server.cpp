@@ -24,6 +24,13 @@ constexpr const char* kRepairMember = "UPrimalInventoryComponent.ServerRepairIte
 Server::Server(fs::path root) : root_(std::move(root)) {}
 
 void Server::Start() {
+  // A server's host and world are its own, as in a process of their own: nothing an earlier
+  // server in this process left (a pending run of an unloaded module, a record, a violation,
+  // the game's clock) belongs to this one.
+  standin::host().Reset();
+  standin::world().Clear();
+  standin::world().ClearCalls();
+  standin::allocator().ClearErrors();
   const fs::path logs = HostDir(root_) / "ArkApi" / "Logs";
   fs::create_directories(logs);
   standin::HostOptions options;
@@ -118,6 +125,8 @@ void Server::BeginStep() {
   standin::host().ClearLog();
   standin::host().ClearCalls();
   log_mark_ = 0;
+  step_log_.clear();
+  step_log_seen_.clear();
   player_marks_.clear();
   for (AShooterPlayerController* player : standin::world().Players()) {
     const auto keep_last = [](auto& records) {
@@ -127,6 +136,29 @@ void Server::BeginStep() {
     keep_last(player->ServerMessages);
     player_marks_[player->Id] = {player->SerialNumber, player->Replies.size(),
                                  player->ServerMessages.size()};
+  }
+}
+
+void Server::EndRound() {
+  for (const standin::LogLine& line : standin::host().LogLines()) {
+    // The time in front of a line is the wall clock's; what the line says is the rest.
+    if (step_log_seen_.insert(fmt::format("{}\n{}\n{}", line.logger, line.level, line.message))
+            .second) {
+      step_log_.push_back(line);
+    }
+  }
+  standin::host().ClearLog();
+  standin::host().ClearCalls();
+  for (AShooterPlayerController* player : standin::world().Players()) {
+    const PlayerMark* mark = MarkOf(player);
+    const auto keep_latest = [](auto& records, size_t before_step) {
+      if (records.size() > before_step + 1) {
+        records.erase(records.begin() + static_cast<std::ptrdiff_t>(before_step),
+                      records.end() - 1);
+      }
+    };
+    keep_latest(player->Replies, mark ? mark->replies : 0);
+    keep_latest(player->ServerMessages, mark ? mark->server_messages : 0);
   }
 }
 
@@ -153,7 +185,9 @@ std::vector<standin::ServerMessage> Server::ServerMessagesThisStep(
 
 std::vector<standin::LogLine> Server::LogThisStep() const {
   const auto& lines = standin::host().LogLines();
-  return {lines.begin() + static_cast<std::ptrdiff_t>(log_mark_), lines.end()};
+  std::vector<standin::LogLine> step = step_log_;
+  step.insert(step.end(), lines.begin() + static_cast<std::ptrdiff_t>(log_mark_), lines.end());
+  return step;
 }
 
 AActor* Server::Actor(const std::string& id) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "standin/control.h"
@@ -47,6 +48,10 @@ class Server {
 
   // Marks the start of a step, so that expectations can see what it produced.
   void BeginStep();
+  // Ends one round of a repeated step: what the rounds produced stays as one step's, each log
+  // line once and each player's latest reply and server message, so that a step of many rounds
+  // stays as flat as many steps.
+  void EndRound();
   std::vector<standin::ChatReply> RepliesThisStep(const AShooterPlayerController* player) const;
   std::vector<standin::ServerMessage> ServerMessagesThisStep(
       const AShooterPlayerController* player) const;
@@ -93,6 +98,9 @@ class Server {
   std::filesystem::path root_;
   std::optional<std::filesystem::path> unreadable_save_;
   size_t log_mark_ = 0;
+  // The log lines of the step's rounds before the latest, each once.
+  std::vector<standin::LogLine> step_log_;
+  std::unordered_set<std::string> step_log_seen_;
   std::map<std::string, PlayerMark> player_marks_;
   std::map<std::string, std::string> inventories_;  // container id -> its inventory's id
 };

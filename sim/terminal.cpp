@@ -18,6 +18,8 @@
 #include <editline/readline.h>
 #endif
 
+#include "sim/line_input.h"
+
 namespace mendwell::sim {
 
 namespace {
@@ -48,12 +50,16 @@ bool ReadPromptLine(const std::string& prompt, std::string& line) {
     if (typed == nullptr) return false;
     line = typed;
     std::free(typed);
+    if (line.size() > kLongestLine) {
+      throw InputError(
+          fmt::format("the line is longer than {} bytes, the most a line may hold", kLongestLine));
+    }
     if (line.find_first_not_of(" \t") != std::string::npos) add_history(line.c_str());
     return true;
   }
 #endif
   std::cout << prompt << std::flush;
-  return static_cast<bool>(std::getline(std::cin, line));
+  return ReadLine(std::cin, line, 0);
 }
 
 bool TerminalSafeBuffer::Put(char c) {

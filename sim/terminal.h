@@ -28,7 +28,7 @@ class TerminalSafeBuffer : public std::streambuf {
 };
 
 // One line typed at the prompt, with line editing and history where the build has libedit, plain
-// input elsewhere; false at the end of input.
+// input elsewhere; false at the end of input. Throws InputError as ReadLine does.
 bool ReadPromptLine(const std::string& prompt, std::string& line);
 
 }  // namespace mendwell::sim

@@ -45,6 +45,15 @@ using Json = nlohmann::json;
 
 constexpr std::string_view kReservedIds[] = {"nothing", "-"};  // words of the script, not ids
 
+// The ids the world gives what belongs to an object: a player's character is "<player>.character"
+// and a container's inventory "<container>.inventory". No object is given one, so that every id
+// names one thing, before and after a restart.
+constexpr struct {
+  std::string_view suffix;
+  std::string_view of;
+} kDerivedIds[] = {{".character", "a player's character"},
+                   {".inventory", "a container's inventory"}};
+
 // The levels of lists and objects a save nests: the top object, a list of actors, a container,
 // its items, an item. Deeper text is no save, and the JSON library's copies recurse per level.
 constexpr int kDeepestSave = 5;
@@ -63,7 +72,9 @@ int CreateAside(const std::filesystem::path& file, std::filesystem::path& aside)
   const int process = static_cast<int>(::getpid());
 #endif
   static int serial = 0;
-  for (int tries = 0; tries < 100; ++tries) {
+  // Files of a stopped run of ours are cleared at the start; what is left of the name is not
+  // ours, and is passed over however much of it there is.
+  for (int tries = 0; tries < (1 << 20); ++tries) {
     aside = file;
     aside += fmt::format(".new-{}-{}", process, ++serial);
 #ifdef _WIN32
@@ -488,7 +499,8 @@ void LoadItem(const Json& saved, size_t index, APrimalStructureItemContainer* co
   const int64_t now = standin::host().Now();
   const int64_t left = entry.Whole("repair_left", -1, 0, std::numeric_limits<int64_t>::max() - now);
   UPrimalItem* item = standin::world().AddItem(container, id, setup);
-  if (left >= 0) item->RepairDoneAt = now + left;
+  // 0 is the stand-in's mark of a repair without an end: one due now ends at the next second.
+  if (left >= 0) item->RepairDoneAt = std::max<int64_t>(now + left, 1);
   items.emplace(id, item);
 }
 
@@ -555,11 +567,68 @@ std::optional<std::string> IdProblem(std::string_view id) {
   }
   if (id.empty()) return "an id is no empty text";
   if (id.find('\0') != std::string_view::npos) return "an id holds no NUL character";
+  for (const auto& derived : kDerivedIds) {
+    if (id.size() > derived.suffix.size() &&
+        id.substr(id.size() - derived.suffix.size()) == derived.suffix) {
+      return fmt::format("the id {} ends in \"{}\", as the id of {} does", Quoted(std::string(id)),
+                         derived.suffix, derived.of);
+    }
+  }
   return std::nullopt;
 }
 
 std::filesystem::path WorldFile(const std::filesystem::path& root) {
   return root / "ShooterGame" / "Saved" / "world.json";
+}
+
+namespace {
+
+// Where the save goes: a link is followed, so that the save goes beside the file it leads to and
+// the link stays.
+std::filesystem::path SaveTarget(const std::filesystem::path& file, std::error_code& error) {
+  std::error_code missing;  // no file yet is no error: the first save makes it
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, missing))) {
+    return std::filesystem::canonical(file, error);
+  }
+  error.clear();
+  return file;
+}
+
+// "<save>.new-<digits>-<digits>": what CreateAside names a file.
+bool IsAsideName(const std::string& name, const std::string& save) {
+  const std::string prefix = save + ".new-";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string_view rest = std::string_view(name).substr(prefix.size());
+  const size_t dash = rest.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+         digits(rest.substr(dash + 1));
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ClearUnfinishedSaves(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path target = SaveTarget(file, error);
+  std::vector<std::filesystem::path> removed;
+  if (error) return removed;
+  const std::string save = target.filename().string();
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+    const std::filesystem::path& path = entry.path();
+    if (!IsAsideName(path.filename().string(), save)) continue;
+    // A link or a folder of that name is not of our making, nor a file with other names too.
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
+        std::filesystem::hard_link_count(path, ignored) != 1) {
+      continue;
+    }
+    if (std::filesystem::remove(path, ignored)) removed.push_back(path);
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 void SaveWorld(const std::filesystem::path& file) {
@@ -575,13 +644,9 @@ void SaveWorld(const std::filesystem::path& file) {
     throw fail(error.what());
   }
   const std::string& text = out.Text();
-  // A link is followed: the save goes beside the file it leads to, and the link stays.
-  std::filesystem::path target = file;
   std::error_code error;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
-    target = std::filesystem::canonical(file, error);
-    if (error) throw fail("it is a link that leads nowhere");
-  }
+  const std::filesystem::path target = SaveTarget(file, error);
+  if (error) throw fail("it is a link that leads nowhere");
   std::filesystem::create_directories(target.parent_path(), error);
   if (error) throw fail(fmt::format("cannot make its folder: {}", error.message()));
   // Beside the old save, so that the rename replaces it in one step on the same disk.

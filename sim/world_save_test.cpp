@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "sim/root.h"
@@ -103,6 +104,24 @@ TEST(WorldSave, AGoodSaveLoadsAndIsWrittenBackAsItWas) {
   EXPECT_TRUE(BesideTheSave(root).empty());
 }
 
+// A repair under way when the world was saved goes on for the seconds it had left, and ends: one
+// with no second left ends at the first second, even at game time 0.
+TEST(WorldSave, ARepairUnderWayInTheSaveEndsWhenItsTimeIsUp) {
+  for (const int left : {0, 1, 3}) {
+    SCOPED_TRACE(left);
+    const ServerRoot root;
+    WriteAll(root.World(),
+             Replaced(kGoodSave, "\"repair_left\": 2", fmt::format("\"repair_left\": {}", left)));
+    const int seconds = std::max(left, 1);
+    std::string script = "expect durability box pick 10\n";
+    if (seconds > 1) script += fmt::format("tick {}\nexpect durability box pick 10\n", seconds - 1);
+    script += "tick\nexpect durability box pick 100\n";
+    const ProgramRun outcome = root.Run(script);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ReadAll(root.World()).find("repair_left"), std::string::npos) << "it never ended";
+  }
+}
+
 // The game saves what it is still destroying as gone: the next start does not have it.
 TEST(WorldSave, ABoxBeingDestroyedIsLeftOutOfTheSave) {
   const ServerRoot root;
@@ -176,6 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "player 1: the id \"nothing\" is a word of the script"},
         LoadCase{"ReservedIdDash", "\"id\": \"bare\"", "\"id\": \"-\"",
                  "container 2: the id \"-\" is a word of the script"},
+        LoadCase{"IdOfACharacter", "{\"id\": \"rex\"}", "{\"id\": \"alice.character\"}",
+                 "creature 1: the id \"alice.character\" ends in \".character\""},
+        LoadCase{"IdOfAnInventory", "\"id\": \"bare\"", "\"id\": \"box.inventory\"",
+                 "container 2: the id \"box.inventory\" ends in \".inventory\""},
         LoadCase{"IdNotText", "\"id\": \"rex\"", "\"id\": 7", "\"id\" must be a text, not 7"},
         LoadCase{"ItemsWithoutInventory", "\"inventory\": false",
                  "\"inventory\": false, \"items\": [{\"id\": \"x\"}]",
@@ -328,6 +351,26 @@ TEST(WorldSave, WhatLiesBesideTheSaveIsNeverWrittenThrough) {
   EXPECT_EQ(BesideTheSave(root),
             (std::vector<std::string>{"world.json.new", "world.json.new-1-1"}));
   EXPECT_TRUE(fs::is_symlink(root.Saved() / "world.json.new")) << "not ours to remove";
+}
+
+// A run killed while it saved leaves its unfinished save beside the world, under a name that a
+// later run of the same process number (as in a container) would want again: the next run that
+// holds the root's lock clears them, and saves whatever their number.
+TEST(WorldSave, WhatAStoppedSaveLeftIsClearedAndNeverFailsTheSave) {
+  const ServerRoot root;
+  WriteAll(root.World(), kGoodSave);
+  // This process's number, as a container's next run has it, with every serial it may reach.
+  const int process = static_cast<int>(::getpid());
+  for (int serial = 1; serial <= 5000; ++serial) {
+    WriteAll(root.Saved() / fmt::format("world.json.new-{}-{}", process, serial), "{\"players\"");
+  }
+  WriteAll(root.Saved() / "world.json.new-12-3", "{}");
+  WriteAll(root.Saved() / "world.json.new-x-3", "not ours by its name");
+  fs::create_directory(root.Saved() / "world.json.new-1-1");
+  ASSERT_EQ(root.Run("container crate\n").status, 0);
+  EXPECT_NE(ReadAll(root.World()).find("\"crate\""), std::string::npos);
+  EXPECT_EQ(BesideTheSave(root),
+            (std::vector<std::string>{"world.json.new-1-1", "world.json.new-x-3"}));
 }
 
 TEST(WorldSave, ALinkedSaveIsSavedWhereItLeadsAndALinkToNothingStopsTheStart) {

@@ -134,6 +134,8 @@ bool HostImpl::Console(AShooterPlayerController* player, std::string_view line) 
 }
 
 bool HostImpl::Rcon(std::string_view line, int32_t id) {
+  // A command that no plugin takes gets no answer: what an earlier one got is no answer to it.
+  rcon_answers_.clear();
   const auto* entry = registry_.rcon.Match(line);
   if (entry == nullptr) return false;
   RCONClientConnection connection;
@@ -147,7 +149,6 @@ bool HostImpl::Rcon(std::string_view line, int32_t id) {
   } freed{packet.Body};
   AssignString(packet.Body, line);
   auto handler = entry->handler;
-  rcon_answers_.clear();
   RunAs(entry->owner, [&] { (*handler)(&connection, &packet, world().GameWorld()); });
   for (const auto& [answer_id, text] : connection.Replies) {
     // The client matches an answer to its request by the id.

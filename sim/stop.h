@@ -1,0 +1,26 @@
+// A stop asked from outside while a server runs: Ctrl-C, SIGTERM (a container's stop), the
+// console's control events on Windows; and output into a closed pipe, which stops the output only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace mendwell::sim {
+
+// Takes the signals for as long as it lives, and gives back what was there before. A signal only
+// records that a stop was asked for; the run acts on it between steps, as on `quit`. A second
+// Ctrl-C or SIGTERM ends the program at once, as a server's operator expects.
+class StopOnSignals {
+ public:
+  StopOnSignals();
+  ~StopOnSignals();
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+};
+
+// The signal that asked for a stop while a StopOnSignals lives, if one did.
+std::optional<int> StopRequested();
+// "SIGINT", "SIGTERM", or the number.
+std::string SignalName(int signal);
+
+}  // namespace mendwell::sim
