@@ -42,7 +42,8 @@ constexpr const char* kUsage =
     "prompt\n"
     "  mendwell-sim check-config FILE             tells every problem of a config.json\n"
     "  mendwell-sim bench [options]               times the plugin's sweep at a server's size\n"
-    "  mendwell-sim help [<command>]              this text, or one script command in full\n"
+    "  mendwell-sim help [<command>]              this text, or one command in full (bench, or\n"
+    "                                             a script command)\n"
     "\n"
     "DIR is a server root, laid out as a real server's: the host lives in\n"
     "ShooterGame/Binaries/Win64, each plugin in its ArkApi/Plugins/<Name>/ (the module,\n"
@@ -237,11 +238,17 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
     if (args.size() == 2) {
+      // The program's own commands first, then the script's.
+      if (args[1] == "bench") {
+        out << kBenchUsage;
+        return 0;
+      }
       if (const std::optional<std::string> details = CommandDetails(args[1])) {
         out << *details;
         return 0;
       }
-      err << "mendwell-sim: there is no script command \"" << args[1] << "\"\n";
+      err << "mendwell-sim: there is no command \"" << args[1]
+          << "\" (mendwell-sim help lists them)\n";
       return 2;
     }
     out << kUsage << "\nThe bench:\n" << kBenchUsage << "\nScript commands:\n" << CommandHelp();

@@ -47,7 +47,11 @@ bool ReadPromptLine(const std::string& prompt, std::string& line) {
     (void)history_ready;
     std::cout << std::flush;
     char* typed = readline(prompt.c_str());
-    if (typed == nullptr) return false;
+    // Ctrl-D leaves the cursor on the prompt's line: what the stop prints starts a line of its own.
+    if (typed == nullptr) {
+      std::cout << '\n' << std::flush;
+      return false;
+    }
     line = typed;
     std::free(typed);
     if (line.size() > kLongestLine) {
@@ -59,7 +63,9 @@ bool ReadPromptLine(const std::string& prompt, std::string& line) {
   }
 #endif
   std::cout << prompt << std::flush;
-  return ReadLine(std::cin, line, 0);
+  if (ReadLine(std::cin, line, 0)) return true;
+  if (StdinIsTerminal()) std::cout << '\n' << std::flush;
+  return false;
 }
 
 bool TerminalSafeBuffer::Put(char c) {
