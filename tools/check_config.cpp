@@ -329,9 +329,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 void NoteUnread(const Json& object, const std::string& section, std::set<std::string> known,
                 Report& report) {
   size_t unread = 0;
-  for (const auto& [name, value] : object.items()) {
+  for (const auto& item : object.items()) {
+    const std::string& name = item.key();
     if (known.count(name) != 0) continue;
-    const auto meant = std::find_if(known.begin(), known.end(), [&name = name](const auto& key) {
+    const auto meant = std::find_if(known.begin(), known.end(), [&name](const auto& key) {
       return SameIgnoringCase(key, name);
     });
     if (meant != known.end() && object.contains(*meant)) {
@@ -359,8 +360,8 @@ void CheckChatCommand(const std::string& name, Report& report) {
                               "player can type it.");
   } else if (name.find('\0') != std::string::npos) {
     report.problems.push_back(fmt::format(
-        "{} holds a NUL character: the command is registered as \"{}\", the text before it.", key,
-        registered));
+        "{} holds a NUL character: the command is registered as {}, the text before it.", key,
+        Quoted(registered)));
   } else if (const auto control =
                  std::find_if(name.begin(), name.end(),
                               [](char c) { return (c > 0 && c < 0x20 && c != '\t') || c == 0x7F; });
@@ -371,18 +372,18 @@ void CheckChatCommand(const std::string& name, Report& report) {
         key, static_cast<unsigned>(static_cast<unsigned char>(*control))));
   } else if (registered != name) {
     report.problems.push_back(fmt::format(
-        "{} \"{}\" holds characters outside ASCII: the plugin registers the name byte by byte, "
-        "one \"?\" for each byte of such a character, so players would have to type \"{}\".",
-        key, name, registered));
+        "{} {} holds characters outside ASCII: the plugin registers the name byte by byte, "
+        "one \"?\" for each byte of such a character, so players would have to type {}.",
+        key, Quoted(name), Quoted(registered)));
   }
   if (registered.find_first_of(" \t") != std::string::npos) {
     report.problems.push_back(fmt::format(
-        "{} \"{}\" holds a space: the host matches the first word of a chat line, so no player "
+        "{} {} holds a space: the host matches the first word of a chat line, so no player "
         "can type the command.",
-        key, name));
+        key, Quoted(name)));
   }
   report.notes.push_back(
-      fmt::format("Players switch a box with the chat command \"{}\".", registered));
+      fmt::format("Players switch a box with the chat command {}.", Quoted(registered)));
 }
 
 // About what sweeping one box with a few items takes on a server: a budget below it ends every
@@ -455,8 +456,8 @@ void CheckMessages(const Json& messages, bool owner_only, Report& report) {
                                                 : "the player gets a reply with no text"));
     } else if (seen.size() != text.size()) {
       report.warnings.push_back(fmt::format(
-          "{} holds a NUL character (\\u0000): players see only the text before it, \"{}\".",
-          KeyPath("Messages", key), seen));
+          "{} holds a NUL character (\\u0000): players see only the text before it, {}.",
+          KeyPath("Messages", key), Quoted(seen)));
     }
     const std::u16string units = utf8::ToUtf16<char16_t>(seen);
     if (key != "Sender" && !host::FormatWithoutArguments(std::u16string_view(units))) {
