@@ -12,6 +12,19 @@
 
 namespace mendwell {
 
+namespace {
+
+// The parser's error with what it quotes of the file cut: the refusal is one log line and one
+// answer to the console or RCON. Still the library's kind of error, for those who tell a file
+// that does not parse from one that is refused.
+class QuotedInputCut : public nlohmann::json::exception {
+ public:
+  explicit QuotedInputCut(const nlohmann::json::parse_error& error)
+      : nlohmann::json::exception(error.id, CutQuotedInput(error.what()).c_str()) {}
+};
+
+}  // namespace
+
 nlohmann::json& PluginConfig() {
   // Never destroyed: see host::NeverDestroyed; Unload empties it.
   static host::NeverDestroyed<nlohmann::json> config;
@@ -25,7 +38,11 @@ void ReadConfig() {
   if (!file.is_open()) throw std::runtime_error("Can't open config.json");
   // Parsed and checked aside, so that a broken file leaves the working configuration whole.
   nlohmann::json parsed;
-  file >> parsed;
+  try {
+    file >> parsed;
+  } catch (const nlohmann::json::parse_error& error) {
+    throw QuotedInputCut(error);
+  }
   // A file that reads but cannot work is refused like one that does not parse: used, it would
   // fail every chat command and sweep after a reload that reported success.
   if (auto problem = ValidateConfig(parsed)) throw std::runtime_error(*problem);

@@ -14,8 +14,9 @@ namespace mendwell {
 nlohmann::json& PluginConfig();
 
 // Reads config.json below the host's current directory. Throws std::runtime_error ("Can't open
-// config.json", or ValidateConfig's text for a file that parses but cannot work) or the JSON
-// library's error, and then leaves PluginConfig as it was.
+// config.json", or ValidateConfig's text for a file that parses but cannot work) or a JSON
+// library's error (a parse error's text, with what it quotes cut by CutQuotedInput), and then
+// leaves PluginConfig as it was.
 void ReadConfig();
 
 // "Mendwell" -> "Enabled"; throws the JSON library's type error when it is not a boolean.

@@ -1,6 +1,7 @@
 // The check of a parsed config.json against every value the plugin reads, before it is used.
 #include "config/validate.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -34,6 +35,15 @@ std::string Missing(const std::string& path, const Json& object, const std::stri
   return fmt::format("{} is missing{}", path, CaseHint(object, key));
 }
 
+// An optional key that is absent but written in another letter case: what the operator meant
+// is not what the plugin would do.
+void MissingInAnotherCase(const std::string& path, const Json& object, const std::string& key,
+                          std::string_view consequence, std::vector<std::string>& problems) {
+  if (const std::string hint = CaseHint(object, key); !hint.empty()) {
+    problems.push_back(fmt::format("{} is missing{}: {}", path, hint, consequence));
+  }
+}
+
 void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
   const auto enabled = section.find("Enabled");
   if (enabled == section.end()) {
@@ -53,16 +63,23 @@ void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
                                    KeyPath("Mendwell", "ChatCommand"), DescribeValue(*command)));
   }
 
-  // Optional: without it any player who aims at a box may switch it.
+  // Optional: without it any player who aims at a box may switch it. The same name in another
+  // letter case is a typing mistake that would quietly drop the rule, so it refuses the file.
   const auto owner_only = section.find("OwnerOnly");
-  if (owner_only != section.end() && !owner_only->is_boolean()) {
+  if (owner_only == section.end()) {
+    MissingInAnotherCase(KeyPath("Mendwell", "OwnerOnly"), section, "OwnerOnly",
+                         "the plugin would let any player switch any box", problems);
+  } else if (!owner_only->is_boolean()) {
     problems.push_back(fmt::format("{} must be true or false, not {}",
                                    KeyPath("Mendwell", "OwnerOnly"), DescribeValue(*owner_only)));
   }
 
   // Optional: without it the sweep has no time budget.
   const auto budget = section.find("SweepBudgetMs");
-  if (budget != section.end() && !(budget->is_number() && budget->get<double>() > 0)) {
+  if (budget == section.end()) {
+    MissingInAnotherCase(KeyPath("Mendwell", "SweepBudgetMs"), section, "SweepBudgetMs",
+                         "the plugin would sweep without a time budget", problems);
+  } else if (!(budget->is_number() && budget->get<double>() > 0)) {
     problems.push_back(fmt::format("{} must be a positive number of milliseconds, not {}",
                                    KeyPath("Mendwell", "SweepBudgetMs"), DescribeValue(*budget)));
   }
@@ -73,7 +90,10 @@ void CheckMessages(const Json& section, std::vector<std::string>& problems) {
   keys.push_back(kNotYourBoxKey);
   for (const std::string& key : keys) {
     const auto text = section.find(key);
-    if (text != section.end() && !text->is_string()) {
+    if (text == section.end()) {
+      MissingInAnotherCase(KeyPath("Messages", key), section, key,
+                           "players would read \"No message\" instead", problems);
+    } else if (!text->is_string()) {
       problems.push_back(fmt::format("{} must be a string, not {}", KeyPath("Messages", key),
                                      DescribeValue(*text)));
     }
@@ -81,6 +101,28 @@ void CheckMessages(const Json& section, std::vector<std::string>& problems) {
 }
 
 }  // namespace
+
+std::string CutQuotedInput(std::string_view message) {
+  // The parser quotes what it read last, "last read: '...'", which may be the whole file.
+  constexpr std::string_view kOpening = "last read: '";
+  const size_t opening = message.find(kOpening);
+  if (opening == std::string_view::npos) return std::string(message);
+  const size_t start = opening + kOpening.size();
+  size_t end = message.rfind("'; expected");
+  if (end == std::string_view::npos || end < start) end = message.rfind('\'');
+  if (end == std::string_view::npos || end < start) end = message.size();
+  const std::string_view quoted = message.substr(start, end - start);
+  // Counted in characters and cut at a character's start, so that the words stay UTF-8.
+  size_t cut = 0;
+  for (size_t characters = 0; cut < quoted.size(); ++cut) {
+    if ((static_cast<unsigned char>(quoted[cut]) & 0xC0) == 0x80) continue;
+    if (characters++ == kQuotedInputLimit) break;
+  }
+  if (cut == quoted.size()) return std::string(message);
+  return fmt::format("{}{}...{} (cut at {} characters){}", message.substr(0, start),
+                     quoted.substr(0, cut), message.substr(end, end < message.size() ? 1 : 0),
+                     kQuotedInputLimit, message.substr(std::min(end + 1, message.size())));
+}
 
 std::string KeyPath(std::string_view section, std::string_view key) {
   return fmt::format("\"{}\" -> \"{}\"", section, key);

@@ -33,6 +33,14 @@ std::vector<std::string> ConfigProblems(const nlohmann::json& config);
 // The first of ConfigProblems, or nothing: what refuses a file at load and at reload.
 std::optional<std::string> ValidateConfig(const nlohmann::json& config);
 
+// How much of what the parser read last a refusal quotes: the refusal is one log line and one
+// RCON answer, and an RCON client takes packets of 4 KB.
+inline constexpr size_t kQuotedInputLimit = 200;
+
+// A parse error's text with what it quotes from the file cut to kQuotedInputLimit characters,
+// saying so: "last read: '\"aaa...' (cut at 200 characters)".
+std::string CutQuotedInput(std::string_view message);
+
 // How a key is named in a problem's text: `"Mendwell" -> "Enabled"`.
 std::string KeyPath(std::string_view section, std::string_view key);
 

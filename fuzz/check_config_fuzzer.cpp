@@ -1,8 +1,10 @@
-// Fuzzes check-config: it answers 0 or 1, and a file it passes runs in the plugin without errors.
+// Fuzzes check-config: it answers 0 or 1 in a short report safe for a terminal, and a file it
+// passes runs in the plugin without errors.
 #include <sstream>
 
 #include "fuzz/harness.h"
 #include "tools/check_config.h"
+#include "tools/console.h"
 
 using mendwell::fuzz::Finding;
 
@@ -14,6 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = mendwell::checker::CheckConfig(file, report);
   if (status != 0 && status != 1) {
     Finding("check-config answered " + std::to_string(status) + ":\n" + report.str());
+  }
+  // Whatever the file holds, the report is a screen or two and safe for a terminal.
+  if (report.str().size() > 16000) {
+    Finding("check-config wrote " + std::to_string(report.str().size()) + " bytes:\n" +
+            report.str().substr(0, 2000));
+  }
+  if (mendwell::console::TerminalSafe(report.str()) != report.str()) {
+    Finding("check-config wrote a control character:\n" + report.str());
   }
   if (status != 0) return 0;
 

@@ -190,6 +190,29 @@ const ConfigCase kCases[] = {
      R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "SweepBudgetMs": null}, "Messages": {}})",
      "throws \"Mendwell\" -> \"SweepBudgetMs\" must be a positive number of milliseconds, not "
      "null"},
+    // An optional key in another letter case would quietly drop what it sets.
+    {"OwnerOnlyInAnotherCase",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "ownerOnly": true}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"OwnerOnly\" is missing (there is \"ownerOnly\", but names must "
+     "match in letter case): the plugin would let any player switch any box"},
+    {"SweepBudgetInAnotherCase",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "sweepbudgetMS": 2}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"SweepBudgetMs\" is missing (there is \"sweepbudgetMS\", but names "
+     "must match in letter case): the plugin would sweep without a time budget"},
+    {"MessageInAnotherCase",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "Messages": {"MendwellOn": "On"}})",
+     "throws \"Messages\" -> \"MendwellON\" is missing (there is \"MendwellOn\", but names must "
+     "match in letter case): players would read \"No message\" instead"},
+    {"OwnerOnlyAlsoInAnotherCase",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "OwnerOnly": true, "ownerOnly": false},
+ "Messages": {"MendwellON": "On", "mendwellON": "Off"}})",
+     "", "true", "/m", "On"},
+    // What a refusal quotes of the file is cut: it is one log line and one answer.
+    {"AParseErrorAfterALongText", "{\"Mendwell\": \"" + std::string(100000, 'a') + "\x01\"}",
+     "throws [json.exception.parse_error.101] parse error at line 1, column 100015: syntax error "
+     "while parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
+     "\\u0001; last read: '\"" +
+         std::string(199, 'a') + "...' (cut at 200 characters)"},
     // Nesting as deep as a file can go: read or refused, never a crash.
     {"NestedTwentyThousandLevelsOpen", std::string(20000, '['),
      "throws [json.exception.parse_error.101] parse error at line 1, column 20001: syntax error "

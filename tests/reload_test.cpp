@@ -68,6 +68,7 @@ TEST_F(ReloadTest, AValidFileAnswersInGreenAndLogsNothing) {
 }
 
 TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
+  const std::string long_text = "{\"Mendwell\": {\"" + std::string(1000000, 'b') + "\x01\"}}";
   const struct {
     const char* name;
     const char* text;    // null: no file
@@ -93,6 +94,12 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
        "[json.exception.parse_error.101] parse error at line 1, column 31: syntax error while "
        "parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
        "\\u0001; last read: '\"r??pair<U+0001>'"},
+      {"a long key before the error", long_text.c_str(),
+       "[json.exception.parse_error.101] parse error at line 1, column 1000016: syntax error "
+       "while parsing object key - invalid string: control character U+0001 (SOH) must be "
+       "escaped to \\u0001; last read: '\"" +
+           std::string(199, 'b') + "...' (cut at 200 characters); expected string literal",
+       ""},
       {"a number too large", R"({"Mendwell": {"Enabled": -1e400}})",
        "[json.exception.out_of_range.406] number overflow parsing '-1e400'",
        "[json.exception.out_of_range.406] number overflow parsing '-1e400'"},
@@ -130,6 +137,22 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
     ASSERT_EQ(alice_->Replies.size(), 1u);
     EXPECT_EQ(alice_->Replies[0].sender, "Mendwell");
     EXPECT_EQ(alice_->Replies[0].text, "Aim at a storage box");
+  }
+}
+
+// An RCON client takes packets of 4 KB: the answer to a file of a megabyte fits in one.
+TEST_F(ReloadTest, AnRconAnswerToAFileThatDoesNotParseFitsOnePacket) {
+  for (const std::string& text : {"{\"Mendwell\": \"" + std::string(1000000, 'c') + "\x01\"}",
+                                  "{\"Mendwell\": 1" + std::string(1000000, '2') + ".x}",
+                                  "{\"" + std::string(1000000, 'k') + "\n\"}"}) {
+    WriteConfig(text);
+    host_.ClearLog();
+    EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 9));
+    ASSERT_EQ(host_.RconAnswers().size(), 1u);
+    EXPECT_LT(host_.RconAnswers()[0].size(), 1000u) << host_.RconAnswers()[0].substr(0, 400);
+    EXPECT_NE(host_.RconAnswers()[0].find("(cut at 200 characters)"), std::string::npos);
+    ASSERT_EQ(PluginLogAt(kError).size(), 1u);
+    EXPECT_EQ(PluginLogAt(kError)[0], host_.RconAnswers()[0]);
   }
 }
 

@@ -3,10 +3,14 @@
 #include "tools/check_config.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "config/validate.h"
 #include "host/engine_name.h"
 #include "host/format.h"
+#include "tools/console.h"
 
 namespace mendwell::checker {
 namespace {
@@ -32,17 +37,32 @@ struct Report {
   std::optional<std::string> refusal;
 };
 
-// The library's text without its "[json.exception.parse_error.101] " prefix.
+// A file far larger than any config.json: the checker does not try to hold it.
+constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
+
+// How many of one kind of finding are told in full; the rest are counted.
+constexpr size_t kShownFindings = 20;
+// How many keys of a path are shown, the first and the last ones.
+constexpr size_t kShownPathKeys = 6;
+// How much of a key's name is quoted.
+constexpr size_t kShownNameLength = 40;
+// Syntax problems explained one after the other before the check stops.
+constexpr size_t kExplainedSyntaxProblems = 20;
+
+// The library's text without its "[json.exception.parse_error.101] " prefix, with what it quotes
+// of the file cut.
 std::string Description(const std::string& what) {
-  const size_t end = what.find("] ");
-  return end == std::string::npos ? what : what.substr(end + 2);
+  const std::string cut = CutQuotedInput(what);
+  const size_t end = cut.find("] ");
+  return end == std::string::npos ? cut : cut.substr(end + 2);
 }
 
-// "line 5, column 2" out of a parse error's text.
-std::string Position(const std::string& what) {
-  const size_t start = what.find("line ");
-  if (start == std::string::npos) return "an unknown place";
-  return what.substr(start, what.find(':', start) - start);
+// A key's name as quoted in a problem: long names cut at a character's start.
+std::string Quoted(std::string_view name) {
+  if (name.size() <= kShownNameLength) return fmt::format("\"{}\"", name);
+  size_t cut = kShownNameLength;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return fmt::format("\"{}...\" ({} bytes)", name.substr(0, cut), name.size());
 }
 
 // Line of the byte at `offset`, counted from 1.
@@ -52,12 +72,43 @@ size_t LineAt(std::string_view text, size_t offset) {
   return line;
 }
 
+// "line 3, column 5" of the byte at `offset`, both counted from 1, a byte-order mark not counted.
+std::string LineAndColumn(std::string_view text, size_t offset) {
+  const size_t line_start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  size_t column = line_start == std::string_view::npos ? offset + 1 : offset - line_start;
+  if (line_start == std::string_view::npos && text.rfind("\xEF\xBB\xBF", 0) == 0) column -= 3;
+  return fmt::format("line {}, column {}", LineAt(text, offset), column);
+}
+
+// The encoding that the first bytes show, a byte-order mark or the zero bytes around the first
+// character (which in JSON is ASCII); nothing for UTF-8.
+std::optional<std::string> OtherEncoding(std::string_view text) {
+  const auto starts = [&](std::string_view bytes) { return text.substr(0, bytes.size()) == bytes; };
+  using namespace std::string_view_literals;
+  // UTF-32 first: its little-endian mark begins with UTF-16's.
+  if (starts("\0\0\xFE\xFF"sv)) return "UTF-32 (big-endian, with a byte-order mark)";
+  if (starts("\xFF\xFE\0\0"sv)) return "UTF-32 (with a byte-order mark)";
+  if (starts("\xFF\xFE"sv)) return "UTF-16 (what Notepad calls \"Unicode\")";
+  if (starts("\xFE\xFF"sv)) return "UTF-16 big-endian (what Notepad calls \"Unicode big endian\")";
+  if (text.size() < 4) return std::nullopt;
+  const auto zero = [&](size_t at) { return text[at] == '\0'; };
+  if (zero(0) && zero(1) && zero(2) && !zero(3))
+    return "UTF-32 (big-endian, without a byte-order mark)";
+  if (!zero(0) && zero(1) && zero(2) && zero(3)) return "UTF-32 (without a byte-order mark)";
+  if (zero(0) && !zero(1) && zero(2) && !zero(3)) {
+    return "UTF-16 big-endian without a byte-order mark";
+  }
+  if (!zero(0) && zero(1) && !zero(2) && zero(3)) {
+    return "UTF-16 without a byte-order mark (what some editors call \"Unicode\")";
+  }
+  return std::nullopt;
+}
+
 // Bytes that tell the file was saved in another encoding; the parser would only see garbage.
 bool CheckEncoding(const std::string& text, Report& report) {
-  if (text.rfind("\xFF\xFE", 0) == 0 || text.rfind("\xFE\xFF", 0) == 0) {
-    report.problems.push_back(
-        "It is saved as UTF-16 (what Notepad calls \"Unicode\"), and the plugin reads only UTF-8: "
-        "save it as UTF-8.");
+  if (const auto encoding = OtherEncoding(text)) {
+    report.problems.push_back(fmt::format(
+        "It is saved as {}, and the plugin reads only UTF-8: save it as UTF-8.", *encoding));
     return false;
   }
   if (const auto at = utf8::FirstInvalid(text)) {
@@ -71,57 +122,232 @@ bool CheckEncoding(const std::string& text, Report& report) {
 }
 
 // Where the parser stopped (counted from 1, a byte-order mark included) on a '}' or ']' right
-// after a comma: the usual trailing comma.
-bool IsTrailingComma(const std::string& text, size_t byte) {
-  if (byte == 0 || byte > text.size()) return false;
+// after a comma, the usual trailing comma: the comma's offset.
+std::optional<size_t> TrailingComma(const std::string& text, size_t byte) {
+  if (byte == 0 || byte > text.size()) return std::nullopt;
   size_t at = byte - 1;
-  if (text[at] != '}' && text[at] != ']') return false;
+  if (text[at] != '}' && text[at] != ']') return std::nullopt;
   while (at > 0) {
     const char c = text[--at];
-    if (c == ',') return true;
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    if (c == ',') return at;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return std::nullopt;
   }
-  return false;
+  return std::nullopt;
 }
 
-// Where parsing the bytes as they are stops: the plugin's text stream may count line ends
-// differently (on Windows), but it stops at the same place within the first value.
-size_t ErrorOffset(const std::string& text) {
-  try {
-    const Json whole = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    return error.byte;
-  } catch (const Json::exception&) {
+// Turns every comment outside a string into blanks, line ends kept, so that what is left stops
+// where it would without them; the offset of the first comment.
+std::optional<size_t> BlankComments(std::string& text) {
+  std::optional<size_t> first;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (in_string) {
+      if (text[i] == '\\') {
+        ++i;
+      } else if (text[i] == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (text[i] == '"') {
+      in_string = true;
+      continue;
+    }
+    if (text[i] != '/' || i + 1 == text.size()) continue;
+    size_t end;
+    if (text[i + 1] == '/') {
+      end = std::min(text.find_first_of("\r\n", i), text.size());
+    } else if (text[i + 1] == '*') {
+      end = text.find("*/", i + 2);
+      if (end == std::string::npos) break;  // unclosed: the parser tells where
+      end += 2;
+    } else {
+      continue;
+    }
+    if (!first) first = i;
+    for (size_t j = i; j < end; ++j) {
+      if (text[j] != '\n' && text[j] != '\r') text[j] = ' ';
+    }
+    i = end - 1;
   }
-  return 0;
+  return first;
 }
 
-void ExplainParseError(const std::string& text, const Json::exception& error, Report& report) {
-  if (IsTrailingComma(text, ErrorOffset(text))) {
+// A parse error as the library tells it.
+struct SyntaxError {
+  size_t byte;  // where the parser stopped, counted from 1
+  std::string what;
+};
+
+// Reads a text without building it: a document of the file's size would need as much memory
+// again, and a large one is destroyed with memory of its own, which may not be there. Keeps the
+// first error; and, when `report` is given, tells each key given twice (the later value is the
+// one the plugin keeps).
+class Reader : public nlohmann::json_sax<Json> {
+ public:
+  explicit Reader(Report* report = nullptr) : report_(report) {}
+  std::optional<SyntaxError> error;
+
+  // The problems about keys given twice: the first few each with its path, then their number.
+  std::vector<std::string> DuplicateProblems() const {
+    std::vector<std::string> problems = duplicate_problems_;
+    if (duplicates_ > kShownFindings) {
+      problems.push_back(
+          fmt::format("{} more keys are given twice.", duplicates_ - kShownFindings));
+    }
+    return problems;
+  }
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return Push(true); }
+  bool start_array(std::size_t) override { return Push(false); }
+  bool end_object() override { return Pop(); }
+  bool end_array() override { return Pop(); }
+  bool key(string_t& name) override {
+    if (report_ == nullptr) return true;
+    Frame& frame = frames_.back();
+    frame.last_key = name;
+    if (!frame.keys.insert(name).second && ++duplicates_ <= kShownFindings) {
+      duplicate_problems_.push_back(
+          fmt::format("{} is given twice: the plugin uses the later value.", PathOf(name)));
+    }
+    return true;
+  }
+  bool parse_error(std::size_t byte, const std::string&,
+                   const nlohmann::detail::exception& what) override {
+    error = SyntaxError{byte, what.what()};
+    return false;
+  }
+
+ private:
+  struct Frame {
+    bool object;
+    std::set<std::string> keys;
+    std::string last_key;
+  };
+
+  bool Push(bool object) {
+    if (report_ != nullptr) frames_.push_back({object, {}, {}});
+    return true;
+  }
+  bool Pop() {
+    if (report_ != nullptr) frames_.pop_back();
+    return true;
+  }
+
+  // A stack of its own, not recursion, and each frame holds only its own key: a file may nest
+  // as deep as it likes. The path is cut: told in full, deep duplicates would grow the report
+  // with the square of the file.
+  std::string PathOf(const std::string& key) const {
+    std::vector<const std::string*> keys;
+    for (size_t i = 0; i + 1 < frames_.size(); ++i) {
+      if (frames_[i].object) keys.push_back(&frames_[i].last_key);
+    }
+    keys.push_back(&key);
+    std::string path;
+    const size_t head = kShownPathKeys / 2;
+    const size_t tail = kShownPathKeys - head;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys.size() > kShownPathKeys && i == head) {
+        path += fmt::format("... {} keys ... -> ", keys.size() - kShownPathKeys);
+        i = keys.size() - tail;
+      }
+      path += Quoted(*keys[i]);
+      if (i + 1 < keys.size()) path += " -> ";
+    }
+    return path;
+  }
+
+  Report* report_;
+  std::vector<Frame> frames_;
+  size_t duplicates_ = 0;
+  std::vector<std::string> duplicate_problems_;
+};
+
+// Where the first value of `text` stops parsing, as the plugin reads it; nothing when it parses.
+std::optional<SyntaxError> FirstValueError(const std::string& text) {
+  std::istringstream in(text);
+  Reader reader;
+  Json::sax_parse(in, &reader, nlohmann::detail::input_format_t::json, /*strict=*/false);
+  return reader.error;
+}
+
+// Each syntax problem in plain words: the comments, then each comma after a last entry, and what
+// is left in the parser's words. Each one explained is taken out and the rest read again, so
+// that an edited example with both a comment and a trailing comma is told both.
+void ExplainParseError(const std::string& text, Report& report) {
+  std::string rest = text;
+  const std::optional<size_t> comment = BlankComments(rest);
+  const size_t comment_problem = report.problems.size();
+  if (comment) {
+    report.problems.push_back(fmt::format(
+        "It holds comments (// or /* */), the first at {}, which the plugin does not accept: "
+        "delete them.",
+        LineAndColumn(text, *comment)));
+  }
+  bool rest_reads = false;
+  for (size_t explained = 0; explained < kExplainedSyntaxProblems; ++explained) {
+    const std::optional<SyntaxError> error = FirstValueError(rest);
+    if (!error) {
+      rest_reads = true;
+      break;
+    }
+    const std::optional<size_t> comma = TrailingComma(rest, error->byte);
+    if (!comma) {
+      report.problems.push_back(fmt::format("It is not valid JSON: {}.", Description(error->what)));
+      break;
+    }
     report.problems.push_back(fmt::format(
         "There is a comma after the last entry of an object or a list ({}): remove the comma "
         "after the last entry.",
-        Description(error.what())));
-    return;
+        Description(error->what)));
+    rest[*comma] = ' ';
   }
-  if (!Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true)
-           .is_discarded()) {
-    report.problems.push_back(fmt::format(
-        "It holds comments (// or /* */), the first at {}, which the plugin does not accept: "
-        "delete them, and the rest reads.",
-        Position(error.what())));
-    return;
+  if (comment && rest_reads && report.problems.size() == comment_problem + 1) {
+    report.problems.back().insert(report.problems.back().size() - 1, ", and the rest reads");
   }
-  report.problems.push_back(fmt::format("It is not valid JSON: {}.", Description(error.what())));
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) {
+             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+           };
+           return lower(x) == lower(y);
+         });
+}
+
+// Keys nothing reads. One that is a known name in another letter case is a typing mistake: when
+// the known name is absent the plugin refuses the file (ConfigProblems says so), and when it is
+// there too the plugin reads that one, which the operator may not have meant.
 void NoteUnread(const Json& object, const std::string& section, std::set<std::string> known,
                 Report& report) {
-  for (const auto& [name, value] : object.items()) {
+  size_t unread = 0;
+  for (const auto& item : object.items()) {
+    const std::string& name = item.key();
     if (known.count(name) != 0) continue;
+    const auto meant = std::find_if(known.begin(), known.end(), [&name](const auto& key) {
+      return SameIgnoringCase(key, name);
+    });
+    if (meant != known.end() && object.contains(*meant)) {
+      report.problems.push_back(fmt::format(
+          "{}{} differs from \"{}\" only in letter case: the plugin reads \"{}\" and ignores it.",
+          section.empty() ? "" : "\"" + section + "\" -> ", Quoted(name), *meant, *meant));
+    }
+    if (++unread > kShownFindings) continue;
     report.notes.push_back(section.empty()
-                               ? fmt::format("Nothing reads \"{}\".", name)
-                               : fmt::format("Nothing reads \"{}\" in \"{}\".", name, section));
+                               ? fmt::format("Nothing reads {}.", Quoted(name))
+                               : fmt::format("Nothing reads {} in \"{}\".", Quoted(name), section));
+  }
+  if (unread > kShownFindings) {
+    report.notes.push_back(fmt::format("Nothing reads {} more keys{}.", unread - kShownFindings,
+                                       section.empty() ? "" : " in \"" + section + "\""));
   }
 }
 
@@ -134,8 +360,8 @@ void CheckChatCommand(const std::string& name, Report& report) {
                               "player can type it.");
   } else if (name.find('\0') != std::string::npos) {
     report.problems.push_back(fmt::format(
-        "{} holds a NUL character: the command is registered as \"{}\", the text before it.", key,
-        registered));
+        "{} holds a NUL character: the command is registered as {}, the text before it.", key,
+        Quoted(registered)));
   } else if (const auto control =
                  std::find_if(name.begin(), name.end(),
                               [](char c) { return (c > 0 && c < 0x20 && c != '\t') || c == 0x7F; });
@@ -146,18 +372,18 @@ void CheckChatCommand(const std::string& name, Report& report) {
         key, static_cast<unsigned>(static_cast<unsigned char>(*control))));
   } else if (registered != name) {
     report.problems.push_back(fmt::format(
-        "{} \"{}\" holds characters outside ASCII: the plugin registers the name byte by byte, "
-        "one \"?\" for each byte of such a character, so players would have to type \"{}\".",
-        key, name, registered));
+        "{} {} holds characters outside ASCII: the plugin registers the name byte by byte, "
+        "one \"?\" for each byte of such a character, so players would have to type {}.",
+        key, Quoted(name), Quoted(registered)));
   }
   if (registered.find_first_of(" \t") != std::string::npos) {
     report.problems.push_back(fmt::format(
-        "{} \"{}\" holds a space: the host matches the first word of a chat line, so no player "
+        "{} {} holds a space: the host matches the first word of a chat line, so no player "
         "can type the command.",
-        key, name));
+        key, Quoted(name)));
   }
   report.notes.push_back(
-      fmt::format("Players switch a box with the chat command \"{}\".", registered));
+      fmt::format("Players switch a box with the chat command {}.", Quoted(registered)));
 }
 
 // About what sweeping one box with a few items takes on a server: a budget below it ends every
@@ -206,6 +432,12 @@ void CheckMessages(const Json& messages, bool owner_only, Report& report) {
   if (owner_only) keys.push_back(kNotYourBoxKey);
   for (const std::string& key : keys) {
     const auto found = messages.find(key);
+    const bool in_another_case =
+        std::any_of(messages.items().begin(), messages.items().end(),
+                    [&key](const auto& item) { return SameIgnoringCase(item.key(), key); });
+    if (found == messages.end() && in_another_case) {
+      continue;  // the plugin refuses it, in ConfigProblems' words
+    }
     if (found == messages.end()) {
       report.problems.push_back(fmt::format("{} is missing: {}.", KeyPath("Messages", key),
                                             key == "Sender"
@@ -224,8 +456,8 @@ void CheckMessages(const Json& messages, bool owner_only, Report& report) {
                                                 : "the player gets a reply with no text"));
     } else if (seen.size() != text.size()) {
       report.warnings.push_back(fmt::format(
-          "{} holds a NUL character (\\u0000): players see only the text before it, \"{}\".",
-          KeyPath("Messages", key), seen));
+          "{} holds a NUL character (\\u0000): players see only the text before it, {}.",
+          KeyPath("Messages", key), Quoted(seen)));
     }
     const std::u16string units = utf8::ToUtf16<char16_t>(seen);
     if (key != "Sender" && !host::FormatWithoutArguments(std::u16string_view(units))) {
@@ -239,64 +471,19 @@ void CheckMessages(const Json& messages, bool owner_only, Report& report) {
   NoteUnread(messages, "Messages", {keys.begin(), keys.end()}, report);
 }
 
-// Keys given twice: the later value is the one the plugin keeps.
-void CheckDuplicates(const std::string& text, Report& report) {
-  struct Frame {
-    bool object;
-    std::set<std::string> keys;
-    std::string last_key;
-  };
-  // A stack of its own, not recursion, and each frame holds only its own key: a file may nest as
-  // deep as it likes.
-  std::vector<Frame> frames;
-  const auto path_of = [&frames](const std::string& key) {
-    std::string path;
-    for (size_t i = 0; i + 1 < frames.size(); ++i) {
-      if (frames[i].object) path += "\"" + frames[i].last_key + "\" -> ";
-    }
-    return path + "\"" + key + "\"";
-  };
-  Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        frames.push_back({event == Json::parse_event_t::object_start, {}, {}});
-        break;
-      case Json::parse_event_t::key: {
-        Frame& frame = frames.back();
-        frame.last_key = parsed.get<std::string>();
-        if (!frame.keys.insert(frame.last_key).second) {
-          report.problems.push_back(fmt::format(
-              "{} is given twice: the plugin uses the later value.", path_of(frame.last_key)));
-        }
-        break;
-      }
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        frames.pop_back();
-        break;
-      default:
-        break;
-    }
-    // The library reports the end of an object only when its start was kept.
-    return true;
-  };
-  // Only the callback's findings count; the document was read already.
-  const Json reread = Json::parse(text, callback, /*allow_exceptions=*/false);
-}
-
 void CheckDocument(const Json& doc, const std::string& text, Report& report) {
-  try {
-    // Keeps nothing: only whether the whole text is one value counts.
-    const Json nothing_kept =
-        Json::parse(text, [](int, Json::parse_event_t, Json&) { return false; });
-  } catch (const Json::exception& error) {
+  // The whole text, past the first value that the plugin reads.
+  Reader reader(&report);
+  Json::sax_parse(text, &reader);
+  if (reader.error) {
     report.problems.push_back(fmt::format(
         "There is more text after the end of the first JSON value ({}): the plugin reads only "
         "the first value and ignores the rest.",
-        Description(error.what())));
+        Description(reader.error->what)));
   }
-  CheckDuplicates(text, report);
+  for (std::string& problem : reader.DuplicateProblems()) {
+    report.problems.push_back(std::move(problem));
+  }
 
   const std::vector<std::string> refused = ConfigProblems(doc);
   for (const std::string& problem : refused) report.problems.push_back(problem + ".");
@@ -307,9 +494,14 @@ void CheckDocument(const Json& doc, const std::string& text, Report& report) {
     CheckSettings(*section, report);
   }
   if (const auto messages = doc.find("Messages"); messages != doc.end() && messages->is_object()) {
+    // Looked at where it is, never copied: a copy is recursive, and a value may nest as deep as
+    // the parser lets it.
     const auto section = doc.find("Mendwell");
-    const bool owner_only = section != doc.end() && section->is_object() &&
-                            section->value("OwnerOnly", Json(false)) == Json(true);
+    const Json* value = nullptr;
+    if (section != doc.end() && section->is_object() && section->contains("OwnerOnly")) {
+      value = &(*section)["OwnerOnly"];
+    }
+    const bool owner_only = value != nullptr && value->is_boolean() && value->get<bool>();
     CheckMessages(*messages, owner_only, report);
   }
   NoteUnread(doc, "", {std::begin(kSectionKeys), std::end(kSectionKeys)}, report);
@@ -333,10 +525,9 @@ void Print(const std::string& name, const Report& report, std::ostream& out) {
   for (const std::string& note : report.notes) out << "  Note: " << note << "\n";
 }
 
-}  // namespace
-
-int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
-  const std::string name = file.string();
+// The check itself, the file read into `doc`; throws std::bad_alloc when the file cannot be held.
+int Check(const std::filesystem::path& file, const std::string& name, Json& doc,
+          std::ostream& out) {
   const auto cannot_open = [&](const std::string& refusal) {
     out << name << ": cannot open it. The plugin logs \"Error reading config: " << refusal
         << "\" and does not load.\n";
@@ -348,6 +539,14 @@ int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   std::ifstream stream(file);
   std::ifstream bytes(file, std::ios::binary);
   if (!stream.is_open() || !bytes.is_open()) return cannot_open("Can't open config.json");
+  std::error_code size_error;
+  if (const std::uintmax_t size = std::filesystem::file_size(file, size_error);
+      !size_error && size > kLargestFile) {
+    out << name << ": it holds " << size << " bytes, more than the " << kLargestFile
+        << " (16 MiB) the checker reads: a config.json holds about a kilobyte, so this is not "
+           "one. Nothing was checked.\n";
+    return 2;
+  }
   const std::string text{std::istreambuf_iterator<char>(bytes), {}};
   if (bytes.bad()) {
     out << name << ": cannot read it. A plugin that cannot read its config.json does not load.\n";
@@ -355,19 +554,42 @@ int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   }
 
   Report report;
-  Json doc;
   try {
     // As the plugin reads it: the first value of the stream, a byte-order mark skipped.
     stream >> doc;
   } catch (const Json::exception& error) {
-    if (CheckEncoding(text, report)) ExplainParseError(text, error, report);
-    report.refusal = error.what();
+    if (CheckEncoding(text, report)) ExplainParseError(text, report);
+    report.refusal = CutQuotedInput(error.what());
     Print(name, report, out);
     return 1;
   }
   CheckDocument(doc, text, report);
   Print(name, report, out);
   return report.problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
+  // Names and texts from the file reach the operator's terminal: escaped, by the simulator's rule.
+  console::TerminalSafeBuffer safe(out.rdbuf());
+  std::ostream shown(&safe);
+  const std::string name = console::Utf8Name(file);
+  auto doc = std::make_unique<Json>();
+  int status;
+  try {
+    status = Check(file, name, *doc, shown);
+  } catch (const std::bad_alloc&) {
+    // Left to the end of the program: the library frees a large document with memory of its
+    // own, and without it a destructor would end the program. What was built of the report is
+    // gone with the stack; these words need little memory.
+    (void)doc.release();
+    shown << name << ": there is not enough memory to read it whole, so nothing was checked; the "
+          << "plugin would fail to read it too.\n";
+    status = 2;
+  }
+  shown.flush();
+  return status;
 }
 
 }  // namespace mendwell::checker

@@ -6,7 +6,9 @@
 
 namespace mendwell::checker {
 
-// 0 when the plugin will run with the file as meant, 1 otherwise.
+// 0 when the plugin will run with the file as meant, 1 when it has problems, 2 when it could not
+// be checked (larger than any config.json, or more than the memory there is). Everything written
+// to `out` is escaped for a terminal (console::TerminalSafe).
 int CheckConfig(const std::filesystem::path& file, std::ostream& out);
 
 }  // namespace mendwell::checker

@@ -22,6 +22,7 @@
 #include "test_support/sample_config.h"
 #include "test_support/scratch.h"
 #include "tools/check_config.h"
+#include "tools/console.h"
 
 namespace mendwell::checker {
 namespace {
@@ -42,6 +43,36 @@ std::string WindowsLineEnds(const std::string& text) {
 }
 
 const std::string kRefused = "The plugin refuses this file";
+// A control character that a terminal obeys: C0 but the line end and the tab, DEL, C1.
+bool HasControl(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// `depth` objects one inside the other, the innermost holding `duplicates` keys given twice.
+std::string DeepDuplicates(size_t depth, size_t duplicates) {
+  std::string deep;
+  for (size_t i = 0; i < depth; ++i) deep += "{\"level\": ";
+  deep += "{";
+  for (size_t i = 0; i < duplicates; ++i) deep += "\"twice\": 1, \"twice\": 2, ";
+  deep += "\"end\": 0}" + std::string(depth, '}');
+  return Replaced(kGood, "\"Messages\"", "\"Deep\": " + deep + ", \"Messages\"");
+}
+
+std::string Utf16(const std::string& ascii, bool big_endian) {
+  std::string wide;
+  for (const char c : ascii) {
+    wide += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return wide;
+}
 
 struct ConfigCase {
   const char* name;
@@ -61,8 +92,11 @@ TEST_P(CheckConfigTest, TellsTheProblemsInWords) {
   EXPECT_EQ(CheckConfig(file.Path(), out), c.status) << out.str();
   for (const std::string& phrase : c.phrases) {
     EXPECT_NE(out.str().find(phrase), std::string::npos) << "missing \"" << phrase << "\" in\n"
-                                                         << out.str();
+                                                         << out.str().substr(0, 4000);
   }
+  // Whatever the file holds, the report is short and safe for a terminal.
+  EXPECT_LT(out.str().size(), 8000u) << out.str().substr(0, 4000);
+  EXPECT_FALSE(HasControl(out.str())) << out.str().substr(0, 4000);
 
   // Says the plugin refuses a file exactly when the plugin's own read would, in its words.
   bool plugin_refuses = true;
@@ -81,6 +115,7 @@ TEST_P(CheckConfigTest, TellsTheProblemsInWords) {
 }
 
 const std::string kBadSyntax = Replaced(kGood, "\"/mendwell\"}", "\"/mendwell\",}");
+const std::string kOwnerOnly = "\"Enabled\": true, \"OwnerOnly\": true";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CheckConfigTest,
@@ -149,6 +184,40 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("\xFF\xFE{\0\n\0}\0", 8),
                    1,
                    {"1 problem\n", "UTF-16", "\"Unicode\"", "save it as UTF-8", kRefused}},
+        ConfigCase{
+            "Utf16WithoutByteOrderMark",
+            Utf16(kGood, false),
+            1,
+            {"1 problem\n", "UTF-16 without a byte-order mark", "save it as UTF-8", kRefused}},
+        ConfigCase{"Utf16BigEndianWithoutByteOrderMark",
+                   Utf16(kGood, true),
+                   1,
+                   {"1 problem\n", "UTF-16 big-endian without a byte-order mark", kRefused}},
+        ConfigCase{"Utf32WithByteOrderMark",
+                   std::string("\xFF\xFE\0\0{\0\0\0}\0\0\0", 12),
+                   1,
+                   {"1 problem\n", "saved as UTF-32 (with a byte-order mark)", kRefused}},
+        ConfigCase{"Utf32BigEndianWithoutByteOrderMark",
+                   std::string("\0\0\0{\0\0\0}", 8),
+                   1,
+                   {"1 problem\n", "saved as UTF-32 (big-endian, without a byte-order mark)"}},
+        // An edited example: a comment kept and an entry taken out after it.
+        ConfigCase{"CommentsAndTrailingCommas",
+                   Replaced(Replaced(kGood, "\"/mendwell\"}", "\"/mendwell\", // typed in chat\n}"),
+                            "\"Not your box\"", "\"Not your box\", /* \"a\": 1, */"),
+                   1,
+                   {"3 problems\n", "holds comments (// or /* */), the first at line 2, column 61",
+                    "delete them.\n",
+                    "a comma after the last entry of an object or a list (parse error at line 3, "
+                    "column 1",
+                    "a comma after the last entry of an object or a list (parse error at line 11, "
+                    "column 3",
+                    kRefused}},
+        ConfigCase{
+            "CommentsAndAnotherSyntaxError",
+            Replaced(kGood, "\"Sender\": \"Mendwell\",", "// who\n \"Sender\" \"Mendwell\","),
+            1,
+            {"2 problems\n", "holds comments", "It is not valid JSON: parse error at line 5"}},
         ConfigCase{"Empty", "", 1, {"not valid JSON", kRefused}},
         ConfigCase{"NestedTwentyThousandLevels",
                    std::string(20000, '['),
@@ -160,6 +229,67 @@ INSTANTIATE_TEST_SUITE_P(
                                 ", \"Messages\""),
                    0,
                    {"no problems", "Nothing reads \"Deep\""}},
+        ConfigCase{"NestedAMillionLevelsInOwnerOnly",
+                   Replaced(kGood, "\"Enabled\": true",
+                            "\"Enabled\": true, \"OwnerOnly\": " + std::string(1000000, '[') +
+                                std::string(1000000, ']')),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"OwnerOnly\" must be true or false, not an array", kRefused}},
+        ConfigCase{"ADuplicateKeyAHundredThousandLevelsDown",
+                   DeepDuplicates(100000, 1),
+                   1,
+                   {"\"Deep\" -> \"level\" -> \"level\" -> ... 99996 keys ... -> \"level\" -> "
+                    "\"level\" -> \"twice\" is given twice"}},
+        ConfigCase{
+            "ManyDuplicateKeysDeepDown",
+            DeepDuplicates(2000, 1000),
+            1,
+            {"21 problems\n", "... 1996 keys ... -> \"level\" -> \"level\" -> \"twice\" is given",
+             "1979 more keys are given twice."}},
+        ConfigCase{"ControlCharactersInNames",
+                   Replaced(Replaced(kGood, "\"/mendwell\"", "\"/mend\\u001B]0;x\\u0007\""),
+                            "\"Messages\"", "\"\\u001B[2J\\u009B1m\": 1, \"Messages\""),
+                   1,
+                   {"holds a control character (U+001B)", "chat command \"/mend\\x1B]0;x\\x07\".",
+                    "Nothing reads \"\\x1B[2J\\u009B1m\"."}},
+        ConfigCase{"LongKeysNothingReads",
+                   Replaced(kGood, "\"Messages\"",
+                            "\"" + std::string(100000, 'k') + "\": 1, \"Messages\""),
+                   0,
+                   {"no problems", "Nothing reads \"kkkkkkkkkk", "...\" (100000 bytes)."}},
+        ConfigCase{"AParseErrorAfterALongText",
+                   "{\"Mendwell\": \"" + std::string(1000000, 'a') + "\x01\"}",
+                   1,
+                   {"1 problem\n", "' (cut at 200 characters).\n",
+                    "' (cut at 200 characters)\"), and \"Mendwell.Reload\" answers"}},
+        ConfigCase{"OwnerOnlyInLowerCase",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"ownerOnly\": true"),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"OwnerOnly\" is missing (there is \"ownerOnly\", but names "
+                    "must match in letter case): the plugin would let any player switch any box.",
+                    kRefused}},
+        ConfigCase{"SweepBudgetInAnotherCase",
+                   Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"sweepBudgetMs\": 2"),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"SweepBudgetMs\" is missing (there is "
+                    "\"sweepBudgetMs\"",
+                    kRefused}},
+        ConfigCase{"MessageInAnotherCase",
+                   Replaced(kGood, "\"MendwellON\"", "\"MendwellOn\""),
+                   1,
+                   {"1 problem\n",
+                    "\"Messages\" -> \"MendwellON\" is missing (there is "
+                    "\"MendwellOn\"",
+                    kRefused}},
+        ConfigCase{"OwnerOnlyAlsoInAnotherCase",
+                   Replaced(kGood, "\"Enabled\": true", kOwnerOnly + ", \"OWNERONLY\": false"),
+                   1,
+                   {"1 problem\n",
+                    "\"Mendwell\" -> \"OWNERONLY\" differs from \"OwnerOnly\" only in letter case: "
+                    "the plugin reads \"OwnerOnly\" and ignores it."}},
         ConfigCase{"TopLevelArray",
                    "[1, 2]",
                    1,
@@ -280,6 +410,31 @@ TEST(CheckConfig, AFileThatIsNoRegularFileIsRefusedAsThePluginRefusesIt) {
               std::string::npos)
         << out.str();
   }
+}
+
+// No config.json is that large: the checker does not try to hold it, and says so.
+TEST(CheckConfig, AFileLargerThanAnyConfigIsNotRead) {
+  const TempFile file(kGood);
+  fs::resize_file(file.Path(), 16 * 1024 * 1024 + 1);
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig(file.Path(), out), 2);
+  EXPECT_NE(out.str().find("it holds 16777217 bytes, more than the 16777216 (16 MiB) the checker "
+                           "reads"),
+            std::string::npos)
+      << out.str();
+}
+
+// A path named outside ASCII (and outside Windows' ANSI code page) is read, and named in UTF-8.
+TEST(CheckConfig, AFileNamedOutsideAsciiIsReadAndNamedInUtf8) {
+  const TempDir dir;
+  const std::string name = "folder-\xE4\xB8\xAD\xE6\x96\x87";
+  const fs::path file = dir.Path() / console::PathFromUtf8(name) / "config.json";
+  fs::create_directories(file.parent_path());
+  ASSERT_TRUE(testing::WriteAll(file, kGood));
+  std::ostringstream out;
+  EXPECT_EQ(CheckConfig(file, out), 0) << out.str();
+  EXPECT_EQ(out.str().rfind(console::Utf8Name(file) + ": no problems", 0), 0u) << out.str();
+  EXPECT_NE(out.str().find(name), std::string::npos) << out.str();
 }
 
 TEST(CheckConfig, TheShippedExampleWorksOnceItsCommentsAreGone) {

@@ -1,0 +1,175 @@
+// What our programs say to the operator's terminal and read from their command line, the same
+// way on every platform: names escaped, arguments and paths in UTF-8.
+#include "tools/console.h"
+
+#include <fmt/format.h>
+
+#if defined(_WIN32)
+extern "C" __declspec(dllimport) wchar_t* __stdcall GetCommandLineW();
+#endif
+
+namespace mendwell::console {
+namespace {
+
+bool IsC0Control(unsigned char byte) {
+  return (byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F;
+}
+
+}  // namespace
+
+std::string TerminalSafe(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (IsC0Control(byte)) {
+      shown += fmt::format("\\x{:02X}", byte);
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // U+0080..U+009F: C1 controls, which terminals obey as they do ESC sequences.
+      shown += fmt::format("\\u{:04X}", static_cast<unsigned char>(text[++i]));
+    } else {
+      shown += text[i];
+    }
+  }
+  return shown;
+}
+
+bool TerminalSafeBuffer::Put(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  const auto write = [this](std::string_view text) {
+    return target_->sputn(text.data(), static_cast<std::streamsize>(text.size())) ==
+           static_cast<std::streamsize>(text.size());
+  };
+  if (after_c2_) {
+    after_c2_ = false;
+    if (byte >= 0x80 && byte <= 0x9F) return write(TerminalSafe(std::string{'\xC2', c}));
+    if (!write("\xC2")) return false;
+  }
+  if (byte == 0xC2) {
+    after_c2_ = true;
+    return true;
+  }
+  if (IsC0Control(byte)) return write(TerminalSafe(std::string(1, c)));
+  return target_->sputc(c) != traits_type::eof();
+}
+
+TerminalSafeBuffer::int_type TerminalSafeBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  return Put(traits_type::to_char_type(c)) ? c : traits_type::eof();
+}
+
+std::streamsize TerminalSafeBuffer::xsputn(const char* text, std::streamsize count) {
+  for (std::streamsize i = 0; i < count; ++i) {
+    if (!Put(text[i])) return i;
+  }
+  return count;
+}
+
+int TerminalSafeBuffer::sync() { return target_->pubsync(); }
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  std::vector<std::u16string> args;
+  size_t at = 0;
+  // The program's name: up to the next quote when it starts with one, else up to a blank; a
+  // backslash there is only a backslash.
+  std::u16string name;
+  if (at < line.size() && line[at] == u'"') {
+    for (++at; at < line.size() && line[at] != u'"'; ++at) name += line[at];
+    if (at < line.size()) ++at;
+  } else {
+    for (; at < line.size() && line[at] != u' ' && line[at] != u'\t'; ++at) name += line[at];
+  }
+  args.push_back(std::move(name));
+  while (true) {
+    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t')) ++at;
+    if (at == line.size()) break;
+    std::u16string arg;
+    bool quoted = false;
+    while (at < line.size() && (quoted || (line[at] != u' ' && line[at] != u'\t'))) {
+      size_t backslashes = 0;
+      while (at < line.size() && line[at] == u'\\') {
+        ++backslashes;
+        ++at;
+      }
+      if (at < line.size() && line[at] == u'"') {
+        // 2n backslashes and a quote: n backslashes and a quote that opens or closes;
+        // 2n+1: n backslashes and the quote itself.
+        arg.append(backslashes / 2, u'\\');
+        if (backslashes % 2 == 1) {
+          arg += u'"';
+        } else if (quoted && at + 1 < line.size() && line[at + 1] == u'"') {
+          arg += u'"';  // a doubled quote within quotes is one quote
+          ++at;
+        } else {
+          quoted = !quoted;
+        }
+        ++at;
+      } else {
+        arg.append(backslashes, u'\\');
+        if (at < line.size() && (quoted || (line[at] != u' ' && line[at] != u'\t'))) {
+          arg += line[at++];
+        }
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    if (code < 0x80) {
+      out += static_cast<char>(code);
+    } else if (code < 0x800) {
+      out += static_cast<char>(0xC0 | (code >> 6));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      out += static_cast<char>(0xE0 | (code >> 12));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (code >> 18));
+      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+  (void)argc;
+  (void)argv;
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  const auto* line = reinterpret_cast<const char16_t*>(GetCommandLineW());
+  std::vector<std::string> args;
+  const std::vector<std::u16string> wide = SplitCommandLine(line);
+  for (size_t i = 1; i < wide.size(); ++i) args.push_back(ToUtf8(wide[i]));
+  return args;
+#else
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+#endif
+}
+
+std::filesystem::path PathFromUtf8(std::string_view name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string Utf8Name(const std::filesystem::path& path) {
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+}  // namespace mendwell::console

@@ -1,0 +1,50 @@
+// What our programs say to the operator's terminal and read from their command line, the same
+// way on every platform: names escaped, arguments and paths in UTF-8.
+#pragma once
+
+#include <filesystem>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mendwell::console {
+
+// `text` as it may reach a terminal: every control character but the line end and the tab shown
+// escaped ("\x1B", "\u009B"), so that a name in a file or a world cannot retitle or clear the
+// terminal. Escaping twice changes nothing.
+std::string TerminalSafe(std::string_view text);
+
+// A stream buffer that writes everything through TerminalSafe's rule, for the program's own
+// std::cout and std::cerr.
+class TerminalSafeBuffer : public std::streambuf {
+ public:
+  explicit TerminalSafeBuffer(std::streambuf* target) : target_(target) {}
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  bool Put(char c);
+  std::streambuf* target_;
+  bool after_c2_ = false;  // the lead byte of a two-byte character that may be a C1 control
+};
+
+// A Windows command line split as Microsoft's C runtime splits it into argv (quotes, doubled
+// quotes and backslashes before a quote), the program's name first.
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
+
+// UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+
+// The program's arguments after its name, in UTF-8. On Windows they come from the wide command
+// line: main's argv holds them in the ANSI code page, with "?" for every character outside it.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// A path named in UTF-8, and a path's name in UTF-8, whatever the platform's narrow encoding.
+std::filesystem::path PathFromUtf8(std::string_view name);
+std::string Utf8Name(const std::filesystem::path& path);
+
+}  // namespace mendwell::console

@@ -1,0 +1,67 @@
+// The terminal's escaping and the command line in UTF-8, which the checker and the simulator
+// share.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/console.h"
+
+namespace mendwell::console {
+namespace {
+
+// The simulator's terminal shows exactly this; the rule is one.
+constexpr std::string_view kRaw =
+    "box \x1B]0;pwned\x07 \xC2\x9B"
+    "2J \xC3\xA9\xC2\xA0\ttab\x7F\n";
+constexpr std::string_view kShown = "box \\x1B]0;pwned\\x07 \\u009B2J \xC3\xA9\xC2\xA0\ttab\\x7F\n";
+
+TEST(Terminal, ControlCharactersAreShownEscapedWhetherStreamedOrNot) {
+  EXPECT_EQ(TerminalSafe(kRaw), kShown);
+  EXPECT_EQ(TerminalSafe(kShown), kShown) << "escaping twice changes nothing";
+
+  std::ostringstream shown;
+  TerminalSafeBuffer safe(shown.rdbuf());
+  std::ostream out(&safe);
+  // One byte at a time too: a C1 control split across two writes is still caught.
+  for (const char c : kRaw) out.put(c);
+  out << kRaw << std::flush;
+  EXPECT_EQ(shown.str(), std::string(kShown) + std::string(kShown));
+}
+
+struct CommandLineCase {
+  const char* name;
+  std::u16string line;
+  std::vector<std::string> args;
+};
+void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, SplitsAsMicrosoftsRuntimeDoesAndKeepsEveryCharacter) {
+  std::vector<std::string> args;
+  for (const std::u16string& arg : SplitCommandLine(GetParam().line)) args.push_back(ToUtf8(arg));
+  EXPECT_EQ(args, GetParam().args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"Plain", u"check.exe config.json", {"check.exe", "config.json"}},
+        CommandLineCase{"QuotedProgramKeepsBackslashes",
+                        u"\"C:\\Program Files\\check.exe\"  a\tb ",
+                        {"C:\\Program Files\\check.exe", "a", "b"}},
+        CommandLineCase{
+            "OutsideTheAnsiCodePage",
+            u"check \"C:\\folder-\u4E2D\u6587\\config.json\" \U0001F600",
+            {"check", "C:\\folder-\xE4\xB8\xAD\xE6\x96\x87\\config.json", "\xF0\x9F\x98\x80"}},
+        CommandLineCase{"BackslashesBeforeAQuote",
+                        u"p a\\\\\\\"b \"c\\\\\" d\\e \"x\"\"y\"",
+                        {"p", "a\\\"b", "c\\", "d\\e", "x\"y"}},
+        CommandLineCase{"EmptyQuotedArgument", u"p \"\" x", {"p", "", "x"}},
+        CommandLineCase{"LoneSurrogate", u"p \xD800z", {"p", "\xEF\xBF\xBDz"}}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace mendwell::console
