@@ -23,6 +23,7 @@
 #include "sim/terminal.h"
 #include "sim/world_file.h"
 #include "tools/check_config.h"
+#include "tools/console.h"
 
 namespace mendwell::sim {
 namespace {
@@ -84,14 +85,14 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
   }
-  std::cout << "Server root " << root.string()
+  std::cout << "Server root " << console::Utf8Name(root)
             << (temporary  ? " (temporary)"
                 : laid_out ? " (laid out now, with the built plugin and the sample config.json)"
                            : "")
             << std::endl;
   for (const fs::path& file : cleared) {
-    std::cout << "Removed " << file.string() << ", a save that a stopped run left unfinished"
-              << std::endl;
+    std::cout << "Removed " << console::Utf8Name(file)
+              << ", a save that a stopped run left unfinished" << std::endl;
   }
 
   Server server(root);
@@ -234,7 +235,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << kUsage;
       return 2;
     }
-    return checker::CheckConfig(args[1], out);
+    return checker::CheckConfig(console::PathFromUtf8(args[1]), out);
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
     if (args.size() == 2) {
@@ -267,7 +268,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "mendwell-sim: " << args[i] << " is given twice; give it once\n" << kUsage;
         return 2;
       }
-      *option = fs::path(args[++i]);
+      *option = console::PathFromUtf8(args[++i]);
     } else {
       err << "mendwell-sim: unknown argument \"" << args[i] << "\"\n" << kUsage;
       return 2;

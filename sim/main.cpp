@@ -5,12 +5,13 @@
 
 #include "sim/app.h"
 #include "sim/terminal.h"
+#include "tools/console.h"
 
 int main(int argc, char** argv) {
   // Names from the world and the scripts reach the operator's terminal through these alone.
   // Never destroyed: the streams are flushed once more after main has returned.
   std::cout.rdbuf(new mendwell::sim::TerminalSafeBuffer(std::cout.rdbuf()));
   std::cerr.rdbuf(new mendwell::sim::TerminalSafeBuffer(std::cerr.rdbuf()));
-  return mendwell::sim::RunSim(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                               std::cerr);
+  // In UTF-8 on every platform: Windows' argv holds the ANSI code page, "?" for what it lacks.
+  return mendwell::sim::RunSim(mendwell::console::Arguments(argc, argv), std::cout, std::cerr);
 }

@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/server.h"
+#include "tools/console.h"
 
 namespace mendwell::sim {
 namespace {
@@ -43,14 +44,14 @@ fs::path FreshDirectory() {
     if (fs::create_directory(path)) return path;
   }
   throw std::runtime_error("cannot make a temporary directory in " +
-                           fs::temp_directory_path().string());
+                           console::Utf8Name(fs::temp_directory_path()));
 }
 
 }  // namespace
 
 std::string SampleConfig() {
   std::ifstream in(kExampleConfig);
-  if (!in) throw std::runtime_error("cannot read " + kExampleConfig.string());
+  if (!in) throw std::runtime_error("cannot read " + console::Utf8Name(kExampleConfig));
   const nlohmann::ordered_json config =
       nlohmann::ordered_json::parse(in, nullptr, /*allow_exceptions=*/true,
                                     /*ignore_comments=*/true);
@@ -61,11 +62,12 @@ std::string OtherPlatformAdvice(const fs::path& root) {
   // Under wine the override makes the program use the stand-in's version.dll beside it, not
   // wine's own.
 #if defined(_WIN32)
-  return "run the Linux simulator, as in build/ci/sim/mendwell-sim --root " + root.string();
+  return "run the Linux simulator, as in build/ci/sim/mendwell-sim --root " +
+         console::Utf8Name(root);
 #else
   return "run the Windows simulator under wine, as in WINEDLLOVERRIDES=version=n,b wine "
          "build/windows/bin/mendwell-sim.exe --root " +
-         root.string();
+         console::Utf8Name(root);
 #endif
 }
 
@@ -79,7 +81,8 @@ void LayOutRoot(const fs::path& root) {
   fs::copy_file(kPluginInfo, folder / "PluginInfo.json");
   std::ofstream config(folder / "config.json", std::ios::binary);
   config << SampleConfig();
-  if (!config) throw std::runtime_error("cannot write " + (folder / "config.json").string());
+  if (!config)
+    throw std::runtime_error("cannot write " + console::Utf8Name(folder / "config.json"));
 }
 
 void OpenRoot(const fs::path& root) {
@@ -90,17 +93,19 @@ void OpenRoot(const fs::path& root) {
     return;
   }
   if (error) {
-    throw std::runtime_error(fmt::format("cannot open {}: {}", root.string(), error.message()));
+    throw std::runtime_error(
+        fmt::format("cannot open {}: {}", console::Utf8Name(root), error.message()));
   }
   if (!fs::is_directory(status)) {
-    throw std::runtime_error(root.string() + " is not a folder; --root takes a server root");
+    throw std::runtime_error(console::Utf8Name(root) +
+                             " is not a folder; --root takes a server root");
   }
   if (fs::is_directory(root / "ShooterGame")) return;
   if (!fs::is_empty(root)) {
     throw std::runtime_error(fmt::format(
         "{} is not a server root: it has no ShooterGame folder and it is not empty. Give the "
         "folder that holds ShooterGame/, or an empty or new folder to lay a root out in.",
-        root.string()));
+        console::Utf8Name(root)));
   }
 }
 
@@ -144,7 +149,7 @@ std::runtime_error InUse(const fs::path& root) {
   }
   return std::runtime_error(fmt::format(
       "the server root {} is in use by process {}: one server per root; stop that one first",
-      root.string(), holder.empty() ? "(unknown)" : holder));
+      console::Utf8Name(root), holder.empty() ? "(unknown)" : holder));
 }
 
 // Writes this process's number into a pid file made new: whatever had the name before, a link
@@ -179,7 +184,7 @@ std::runtime_error NotOurs(const fs::path& file, const std::string& why) {
   return std::runtime_error(fmt::format(
       "{} is not the simulator's lock file: {}. It is left as it is; move it aside, and the "
       "next run makes its own",
-      file.string(), why));
+      console::Utf8Name(file), why));
 }
 
 }  // namespace
@@ -195,7 +200,7 @@ RootLock::RootLock(const fs::path& root) {
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot open " + file.string() + ", error " +
+    throw std::runtime_error("cannot open " + console::Utf8Name(file) + ", error " +
                              std::to_string(GetLastError()));
   }
   BY_HANDLE_FILE_INFORMATION info = {};
@@ -230,8 +235,8 @@ RootLock::RootLock(const fs::path& root) {
   if (fd_ < 0) {
     const int error = errno;
     if (error == ELOOP) throw NotOurs(file, "it is a link");
-    throw std::runtime_error(
-        fmt::format("cannot open {}: {}", file.string(), std::generic_category().message(error)));
+    throw std::runtime_error(fmt::format("cannot open {}: {}", console::Utf8Name(file),
+                                         std::generic_category().message(error)));
   }
   struct stat info = {};
   const char* problem = ::fstat(fd_, &info) != 0 ? "it cannot be examined"

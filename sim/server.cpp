@@ -11,6 +11,7 @@
 
 #include "sim/root.h"
 #include "sim/world_file.h"
+#include "tools/console.h"
 
 namespace mendwell::sim {
 namespace {
@@ -34,9 +35,9 @@ void Server::Start() {
   const fs::path logs = HostDir(root_) / "ArkApi" / "Logs";
   fs::create_directories(logs);
   standin::HostOptions options;
-  options.current_dir = HostDir(root_).string();
+  options.current_dir = console::Utf8Name(HostDir(root_));
   options.console_log = true;
-  options.log_file = (logs / "ArkApi.log").string();
+  options.log_file = console::Utf8Name(logs / "ArkApi.log");
   options.other_platform_advice = OtherPlatformAdvice(root_);
   standin::host().Configure(options);
   standin::host().SetEventPrinter([](const std::string& line) {
@@ -81,7 +82,7 @@ void Server::Restart() {
   Save();
   standin::UnloadAllPlugins();
   standin::world().Clear();
-  standin::host().Print("restart: loading the world from " + WorldFile(root_).string());
+  standin::host().Print("restart: loading the world from " + console::Utf8Name(WorldFile(root_)));
   LoadSavedWorld();
   standin::LoadAllPlugins();
 }
@@ -280,7 +281,7 @@ void Server::WritePluginFile(const std::string& file,
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << *content;
-  if (!out) throw ScriptError("cannot write " + path.string());
+  if (!out) throw ScriptError("cannot write " + console::Utf8Name(path));
 }
 
 std::string Server::Describe(const std::optional<std::string>& id) const {

@@ -68,40 +68,4 @@ bool ReadPromptLine(const std::string& prompt, std::string& line) {
   return false;
 }
 
-bool TerminalSafeBuffer::Put(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  const auto write = [this](std::string_view text) {
-    return target_->sputn(text.data(), static_cast<std::streamsize>(text.size())) ==
-           static_cast<std::streamsize>(text.size());
-  };
-  if (after_c2_) {
-    after_c2_ = false;
-    // U+0080..U+009F: C1 controls, which terminals obey as they do ESC sequences.
-    if (byte >= 0x80 && byte <= 0x9F) return write(fmt::format("\\u{:04X}", byte));
-    if (!write("\xC2")) return false;
-  }
-  if (byte == 0xC2) {
-    after_c2_ = true;
-    return true;
-  }
-  if ((byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F) {
-    return write(fmt::format("\\x{:02X}", byte));
-  }
-  return target_->sputc(c) != traits_type::eof();
-}
-
-TerminalSafeBuffer::int_type TerminalSafeBuffer::overflow(int_type c) {
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  return Put(traits_type::to_char_type(c)) ? c : traits_type::eof();
-}
-
-std::streamsize TerminalSafeBuffer::xsputn(const char* text, std::streamsize count) {
-  for (std::streamsize i = 0; i < count; ++i) {
-    if (!Put(text[i])) return i;
-  }
-  return count;
-}
-
-int TerminalSafeBuffer::sync() { return target_->pubsync(); }
-
 }  // namespace mendwell::sim

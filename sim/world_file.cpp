@@ -33,6 +33,7 @@
 #include "sim/fit_text.h"
 #include "sim/quoting.h"
 #include "sim/text_file.h"
+#include "tools/console.h"
 
 #include "standin/control.h"
 
@@ -125,8 +126,8 @@ std::filesystem::path WriteFileToDisk(const std::filesystem::path& file, std::st
   if (failure != 0) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);  // it is ours, and holds no whole save
-    throw std::runtime_error(
-        fmt::format("cannot write {}: {}", path.filename().string(), SystemMessage(failure)));
+    throw std::runtime_error(fmt::format("cannot write {}: {}", console::Utf8Name(path.filename()),
+                                         SystemMessage(failure)));
   }
   return path;
 }
@@ -615,10 +616,10 @@ std::vector<std::filesystem::path> ClearUnfinishedSaves(const std::filesystem::p
   const std::filesystem::path target = SaveTarget(file, error);
   std::vector<std::filesystem::path> removed;
   if (error) return removed;
-  const std::string save = target.filename().string();
+  const std::string save = console::Utf8Name(target.filename());
   for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
     const std::filesystem::path& path = entry.path();
-    if (!IsAsideName(path.filename().string(), save)) continue;
+    if (!IsAsideName(console::Utf8Name(path.filename()), save)) continue;
     // A link or a folder of that name is not of our making, nor a file with other names too.
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
@@ -633,8 +634,9 @@ std::vector<std::filesystem::path> ClearUnfinishedSaves(const std::filesystem::p
 
 void SaveWorld(const std::filesystem::path& file) {
   const auto fail = [&file](const std::string& why) {
-    return std::runtime_error(fmt::format(
-        "cannot save the world to {}: {}; the file is left as it was", file.string(), why));
+    return std::runtime_error(
+        fmt::format("cannot save the world to {}: {}; the file is left as it was",
+                    console::Utf8Name(file), why));
   };
   // The whole text first: nothing on disk changes until it is known to be complete.
   SaveWriter out;
@@ -660,7 +662,8 @@ void SaveWorld(const std::filesystem::path& file) {
   if (error) {
     const std::string why = error.message();
     std::filesystem::remove(aside, error);
-    throw fail(fmt::format("cannot rename {} over it: {}", aside.filename().string(), why));
+    throw fail(
+        fmt::format("cannot rename {} over it: {}", console::Utf8Name(aside.filename()), why));
   }
 }
 
@@ -699,7 +702,8 @@ void LoadWorld(const std::filesystem::path& file) {
     const Json& containers = top.List("containers");
     for (size_t i = 0; i < containers.size(); ++i) LoadContainer(containers[i], i, ids);
   } catch (const std::exception& error) {
-    throw std::runtime_error("cannot load the world from " + file.string() + ": " + error.what());
+    throw std::runtime_error("cannot load the world from " + console::Utf8Name(file) + ": " +
+                             error.what());
   }
 }
 

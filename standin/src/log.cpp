@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
@@ -66,21 +68,23 @@ class ConsoleWriter final : public LineWriter {
   void Flush() override { std::cout.flush(); }
 };
 
+// The log file is named in UTF-8, which the platform's narrow file functions do not read on
+// Windows: a stream opened by path takes the name whole.
 class StreamWriter final : public LineWriter {
  public:
-  explicit StreamWriter(const std::string& file) : stream_(std::fopen(file.c_str(), "ab")) {
-    if (stream_ == nullptr) throw std::runtime_error("cannot open the log file " + file);
+  explicit StreamWriter(const std::string& file)
+      : stream_(std::filesystem::path(
+                    std::u8string(reinterpret_cast<const char8_t*>(file.data()), file.size())),
+                std::ios::binary | std::ios::app) {
+    if (!stream_) throw std::runtime_error("cannot open the log file " + file);
   }
-  ~StreamWriter() override { std::fclose(stream_); }
-  StreamWriter(const StreamWriter&) = delete;
-  StreamWriter& operator=(const StreamWriter&) = delete;
   void Write(const std::string&, int, const std::string&, std::string formatted) override {
-    std::fwrite(formatted.data(), 1, formatted.size(), stream_);
+    stream_.write(formatted.data(), static_cast<std::streamsize>(formatted.size()));
   }
-  void Flush() override { std::fflush(stream_); }
+  void Flush() override { stream_.flush(); }
 
  private:
-  std::FILE* stream_;
+  std::ofstream stream_;
 };
 
 #if defined(SPDLOG_VER_MAJOR)

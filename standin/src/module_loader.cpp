@@ -1,6 +1,8 @@
 // Opening and closing a plugin module with the platform's loader, entry point included.
 #include "module_loader.h"
 
+#include "utf.h"
+
 #include <arkapi/module_entry.h>
 
 #include <cstdint>
@@ -30,7 +32,8 @@ void* const kProcessExit = &process_exit;
 
 void* OpenModule(const std::string& path, std::string* error) {
   // Windows calls the entry itself, and detaches and unmaps the module when it answers false.
-  HMODULE module = LoadLibraryA(path.c_str());
+  // The path is UTF-8; the A function would read it in the ANSI code page.
+  HMODULE module = LoadLibraryW(PathFromUtf8(path).c_str());
   if (module == nullptr && error) {
     const DWORD code = GetLastError();
     // The loader stops an exception from DllMain and answers with its code.

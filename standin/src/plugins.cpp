@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "standin/control.h"
+#include "utf.h"
 
 namespace standin {
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 void Log(int level, const std::string& text) { host().Log(level, text); }
 
 // The host's own folder, which holds ArkApi/Plugins.
-fs::path PluginsHome() { return host().Options().current_dir; }
+fs::path PluginsHome() { return PathFromUtf8(host().Options().current_dir); }
 
 std::vector<std::string> ModuleNames(const std::string& name) {
 #if defined(_WIN32)
@@ -63,7 +64,8 @@ std::optional<std::string> ForeignOnly(const std::string& name) {
   if (FindModule(folder, ModuleNames(name))) return std::nullopt;
   const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleNames(name));
   if (!foreign) return std::nullopt;
-  return fmt::format("its folder holds only {}, {}", foreign->filename().string(), OtherPlatform());
+  return fmt::format("its folder holds only {}, {}", Utf8Name(foreign->filename()),
+                     OtherPlatform());
 }
 
 std::string ReadText(const nlohmann::json& doc, const char* key, std::string fallback) {
@@ -195,7 +197,7 @@ bool TryLoadPlugin(const std::string& name) {
     return refuse("its folder holds no " + files);
   }
   std::string error;
-  if (!host.LoadModule(name, module->string(), &error)) return refuse(error);
+  if (!host.LoadModule(name, Utf8Name(*module), &error)) return refuse(error);
 
   std::string line = "Loaded plugin " + info.full_name;
   if (!info.version.empty()) line += " V" + info.version;
@@ -230,7 +232,7 @@ void LoadAllPlugins() {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(PluginsDir(PluginsHome()), ignored)) {
     std::error_code unreadable;
-    if (entry.is_directory(unreadable)) waiting.push_back(entry.path().filename().string());
+    if (entry.is_directory(unreadable)) waiting.push_back(Utf8Name(entry.path().filename()));
   }
   std::sort(waiting.begin(), waiting.end());
   // A module of the other platform means the operator runs the wrong program: nothing would

@@ -3,6 +3,7 @@
 
 #include <arkapi/api.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,14 @@ namespace standin {
 
 FCharString Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(FCharView wide);
+
+// Paths are named in UTF-8 on the stand-in's side, whatever the platform's narrow encoding (the
+// ANSI code page on Windows, which has no room for most names).
+std::filesystem::path PathFromUtf8(std::string_view name);
+std::string Utf8Name(const std::filesystem::path& path);
+
+// A UTF-8 name as the host's narrow functions give it: the ANSI code page on Windows, "?" for what
+// it has no room for, as GetModuleFileNameA gives it; unchanged elsewhere.
+std::string HostNarrow(std::string_view utf8);
 
 }  // namespace standin
