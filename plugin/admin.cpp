@@ -30,14 +30,19 @@ bool Before(const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
 }
 
 // The list's boxes in its order, each once, gone ones left out: a copy, as switching off changes
-// the list.
+// the list. Sorted aside, so that a big list costs n log n.
 std::vector<std::pair<FWeakObjectPtr, APrimalStructureItemContainer*>> Boxes() {
+  const TrackedList& list = TrackedContainers();
+  std::vector<FWeakObjectPtr> distinct(list.begin(), list.end());
+  std::sort(distinct.begin(), distinct.end(), Before);
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<bool> seen(distinct.size());
   std::vector<std::pair<FWeakObjectPtr, APrimalStructureItemContainer*>> boxes;
-  std::vector<FWeakObjectPtr> seen;
-  for (const FWeakObjectPtr& entry : TrackedContainers()) {
-    const auto at = std::lower_bound(seen.begin(), seen.end(), entry, Before);
-    if (at != seen.end() && *at == entry) continue;
-    seen.insert(at, entry);
+  for (const FWeakObjectPtr& entry : list) {
+    const auto at = std::lower_bound(distinct.begin(), distinct.end(), entry, Before);
+    const auto index = static_cast<size_t>(at - distinct.begin());
+    if (seen[index]) continue;
+    seen[index] = true;
     if (auto* container = ContainerOf(entry)) boxes.emplace_back(entry, container);
   }
   return boxes;
