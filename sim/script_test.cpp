@@ -78,6 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ExpectInRepeat", "repeat 3 \"expect loaded Mendwell yes\"",
                    "not a step that can be repeated"},
         ScriptCase{"ConfigTwoSources", "config a.json text=\"{}\"", "only one of them"},
+        ScriptCase{"NameWithoutACharacter", "player bob character=no name=\"Bob\"",
+                   "a player without a character has no name"},
         ScriptCase{"IdNotUtf8", "player bob\xff", "not UTF-8 text (byte 0xFF at column 11)"},
         ScriptCase{"QuotedTextNotUtf8", "container box1 desc=\"Caf\xE9\"",
                    "not UTF-8 text (byte 0xE9 at column 25)"},
