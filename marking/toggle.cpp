@@ -61,10 +61,17 @@ bool WouldPassCap(const FWeakObjectPtr& self, int32_t team, int64_t cap) {
   return distinct + 1 > cap;
 }
 
-// Who switched, and which box, as a switch's log line names them: read before the switch
-// changes the box's names, so the box is named as the player saw it.
+// Who switched, as a switch's log line names them. A name the host cannot find must not stop the
+// switch: the line then says so, and the error is logged once.
 std::string Switcher(APrimalCharacter* character) {
-  return fmt::format("{} (team {})", host::LogText(host::View(host::PlayerName(character))),
+  std::string name;
+  try {
+    name = host::LogText(host::View(host::PlayerName(character)));
+  } catch (const host::MissingMember& missing) {
+    LogErrorOnce(missing.what());
+    name = "(name unknown)";
+  }
+  return fmt::format("{} (team {})", name,
                      host::TargetingTeam(reinterpret_cast<AActor*>(character)));
 }
 
@@ -93,11 +100,13 @@ void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_
   }
   auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
   const bool logged = IsLoggingSwitches();
-  const auto box_name = [container] { return host::LogText(host::View(host::BoxName(container))); };
+  // Read before the switch changes the box's names, so that the box is named as the player saw
+  // it, and so that a failed read changes nothing.
+  const std::string who = logged ? Switcher(character) : std::string();
+  const std::string seen_as =
+      logged ? host::LogText(host::View(host::BoxName(container))) : std::string();
   if (!MaySwitch(controller, character, actor)) {
-    if (logged) {
-      LogSwitch(Switcher(character), !CarriesMarker(container), box_name(), "not their team's box");
-    }
+    if (logged) LogSwitch(who, !CarriesMarker(container), seen_as, "not their team's box");
     Reply(controller, kNotYourBoxKey);
     return;
   }
@@ -112,14 +121,12 @@ void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_
   const FWeakObjectPtr self = host::MakeWeak(object);
   const host::String description = host::String::CopyOf(host::DescriptiveName(container));
   const bool on = !CarriesMarker(description.View());
-  const std::string seen_as = logged ? box_name() : std::string();
   if (on) {
     const std::optional<int64_t> cap = CapFor(controller);
     const int32_t team = cap ? host::TargetingTeam(actor) : 0;
     if (cap && WouldPassCap(self, team, *cap)) {
       if (logged) {
-        LogSwitch(Switcher(character), on, seen_as,
-                  fmt::format("team {} has its cap of {} boxes", team, *cap));
+        LogSwitch(who, on, seen_as, fmt::format("team {} has its cap of {} boxes", team, *cap));
       }
       host::SendChatMessage(controller, GetMessage("Sender"), GetMessage(kTooManyBoxesKey), *cap);
       return;
@@ -129,7 +136,7 @@ void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_
   } else {
     SwitchOff(container, description, self, sweep_place);
   }
-  if (logged) LogSwitch(Switcher(character), on, seen_as);
+  if (logged) LogSwitch(who, on, seen_as);
   Reply(controller, on ? "MendwellON" : "MendwellOFF");
 }
 

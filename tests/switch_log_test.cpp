@@ -71,6 +71,24 @@ TEST_F(SwitchLogTest, ARefusedSwitchIsLoggedAndSaysWhy) {
                 "ON\": not their team's box"}));
 }
 
+// The name's member is read by name like every other; a host that lacks it still switches.
+TEST_F(SwitchLogTest, APlayerNameTheHostCannotFindStillSwitchesAndIsLoggedOnce) {
+  WriteConfig(ConfigWithSettings(kLogging));
+  ReadConfig();
+  host_.HideMember("AShooterCharacter.PlayerName");
+  auto* box = world_.AddContainer("box", {.desc = "Chest", .box = "Vault"});
+  Toggle(alice_, box);
+  Toggle(alice_, box);
+  ASSERT_EQ(alice_->Replies.size(), 2u);
+  EXPECT_EQ(alice_->Replies.back().text, "Automatic repair is OFF");
+  EXPECT_EQ(PluginLogAt(standin::kLogError),
+            std::vector<std::string>{"Game member not found: AShooterCharacter.PlayerName"});
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
+            "(name unknown) (team 1000007) switched automatic repair OFF for \"Vault Mendwell: "
+            "ON\"");
+  host_.ShowAllMembers();
+}
+
 struct OddName {
   const char* name;
   std::string player;
