@@ -3,7 +3,9 @@
 
 #include <arkapi/api.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 
@@ -61,6 +63,29 @@ bool IsOwnerOnly() {
   const nlohmann::json& section = config.at("Mendwell");
   const auto owner_only = section.find("OwnerOnly");
   return owner_only != section.end() && owner_only->get<bool>();
+}
+
+bool IsLoggingSwitches() {
+  // Read through a const reference: a lookup must not add keys to the configuration.
+  const nlohmann::json& config = PluginConfig();
+  const nlohmann::json& section = config.at("Mendwell");
+  const auto log_switches = section.find("LogSwitches");
+  return log_switches != section.end() && log_switches->get<bool>();
+}
+
+std::optional<int64_t> MaxBoxesPerTeam() {
+  // Read through a const reference: a lookup must not add keys to the configuration.
+  const nlohmann::json& config = PluginConfig();
+  const nlohmann::json& section = config.at("Mendwell");
+  const auto cap = section.find("MaxBoxesPerTeam");
+  if (cap == section.end()) return std::nullopt;
+  // A cap beyond what a count can reach is no cap that matters, but still one.
+  if (cap->is_number_unsigned() && cap->get<uint64_t>() >= 1) {
+    return static_cast<int64_t>(std::min<uint64_t>(cap->get<uint64_t>(), INT64_MAX));
+  }
+  if (cap->is_number_integer() && cap->get<int64_t>() >= 1) return cap->get<int64_t>();
+  throw std::runtime_error(
+      "config.json: \"Mendwell\" -> \"MaxBoxesPerTeam\" must be a whole number of at least 1");
 }
 
 std::optional<double> SweepBudgetMs() {

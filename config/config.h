@@ -25,6 +25,11 @@ bool IsEnabled();
 std::string ChatCommandName();
 // "Mendwell" -> "OwnerOnly"; false when the key is absent.
 bool IsOwnerOnly();
+// "Mendwell" -> "LogSwitches"; false when the key is absent.
+bool IsLoggingSwitches();
+// "Mendwell" -> "MaxBoxesPerTeam", the most boxes one team may have tracked; none when the key is
+// absent. Throws std::runtime_error when it is there but not a whole number of at least 1.
+std::optional<int64_t> MaxBoxesPerTeam();
 // "Mendwell" -> "SweepBudgetMs", the milliseconds one sweep may spend; none when the key is
 // absent. Throws std::runtime_error when it is there but not a positive number.
 std::optional<double> SweepBudgetMs();

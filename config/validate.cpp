@@ -44,6 +44,12 @@ void MissingInAnotherCase(const std::string& path, const Json& object, const std
   }
 }
 
+// 5, not 5.0 or "5": the cap counts boxes.
+bool IsWholeAtLeastOne(const Json& value) {
+  if (value.is_number_unsigned()) return value.get<uint64_t>() >= 1;
+  return value.is_number_integer() && value.get<int64_t>() >= 1;
+}
+
 void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
   const auto enabled = section.find("Enabled");
   if (enabled == section.end()) {
@@ -74,6 +80,27 @@ void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
                                    KeyPath("Mendwell", "OwnerOnly"), DescribeValue(*owner_only)));
   }
 
+  // Optional: without it no switch is logged.
+  const auto log_switches = section.find("LogSwitches");
+  if (log_switches == section.end()) {
+    MissingInAnotherCase(KeyPath("Mendwell", "LogSwitches"), section, "LogSwitches",
+                         "the plugin would log no switch", problems);
+  } else if (!log_switches->is_boolean()) {
+    problems.push_back(fmt::format("{} must be true or false, not {}",
+                                   KeyPath("Mendwell", "LogSwitches"),
+                                   DescribeValue(*log_switches)));
+  }
+
+  // Optional: without it a team may switch on any number of boxes.
+  const auto cap = section.find("MaxBoxesPerTeam");
+  if (cap == section.end()) {
+    MissingInAnotherCase(KeyPath("Mendwell", "MaxBoxesPerTeam"), section, "MaxBoxesPerTeam",
+                         "the plugin would let a team switch on any number of boxes", problems);
+  } else if (!IsWholeAtLeastOne(*cap)) {
+    problems.push_back(fmt::format("{} must be a whole number of at least 1, not {}",
+                                   KeyPath("Mendwell", "MaxBoxesPerTeam"), DescribeValue(*cap)));
+  }
+
   // Optional: without it the sweep has no time budget.
   const auto budget = section.find("SweepBudgetMs");
   if (budget == section.end()) {
@@ -88,6 +115,7 @@ void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
 void CheckMessages(const Json& section, std::vector<std::string>& problems) {
   std::vector<std::string> keys(std::begin(kMessageKeys), std::end(kMessageKeys));
   keys.push_back(kNotYourBoxKey);
+  keys.push_back(kTooManyBoxesKey);
   for (const std::string& key : keys) {
     const auto text = section.find(key);
     if (text == section.end()) {

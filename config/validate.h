@@ -13,13 +13,16 @@ namespace mendwell {
 
 // The sections of config.json and the settings the plugin reads under "Mendwell".
 inline constexpr const char* kSectionKeys[] = {"Mendwell", "Messages"};
-inline constexpr const char* kSettingKeys[] = {"Enabled", "ChatCommand", "OwnerOnly",
-                                               "SweepBudgetMs"};
+inline constexpr const char* kSettingKeys[] = {"Enabled",       "ChatCommand", "OwnerOnly",
+                                               "SweepBudgetMs", "LogSwitches", "MaxBoxesPerTeam"};
 // The five texts the plugin sends to players, under "Messages".
 inline constexpr const char* kMessageKeys[] = {
     "Sender", "AimToStructure", "StructureCantRepairItems", "MendwellON", "MendwellOFF"};
 // The text a player gets who may not switch a box; sent only with "OwnerOnly" true.
 inline constexpr const char* kNotYourBoxKey = "NotYourBox";
+// The text a player gets whose switch would put a team over "MaxBoxesPerTeam": a brace format
+// with the cap as its one argument; sent only with the cap set.
+inline constexpr const char* kTooManyBoxesKey = "TooManyBoxes";
 
 // Why the file at `path` cannot be read as config.json, in the words the plugin logs; nothing
 // when it is a regular file. Anything else is refused before it is opened: a folder reads as

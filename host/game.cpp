@@ -116,6 +116,10 @@ bool IsAdmin(AShooterPlayerController* controller) {
   return Bit<"APlayerController.bIsAdmin">(controller);
 }
 
+FString& PlayerName(APrimalCharacter* character) {
+  return Field<FString, "AShooterCharacter.PlayerName">(character);
+}
+
 FString& DescriptiveName(APrimalStructureItemContainer* container) {
   return Field<FString, "APrimalTargetableActor.DescriptiveName">(container);
 }

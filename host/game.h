@@ -136,6 +136,9 @@ MENDWELL_HOT_PATH void ServerRepairItem(UPrimalInventoryComponent* inventory, FI
 // Game fields.
 int32_t TargetingTeam(AActor* actor);
 bool IsAdmin(AShooterPlayerController* controller);
+// The name the game shows for the player of this character (which GetPlayerCharacter gives: a
+// shooter character).
+FString& PlayerName(APrimalCharacter* character);
 FString& DescriptiveName(APrimalStructureItemContainer* container);
 FString& BoxName(APrimalStructureItemContainer* container);
 UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container);

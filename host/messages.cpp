@@ -25,6 +25,20 @@ const std::array<float, 256>& SrgbToLinearTable() {
   return table;
 }
 
+void SendFinished(AShooterPlayerController* controller, const String& sender,
+                  const FCharString& text) {
+  auto* send = ResolveFunction<"AShooterPlayerController.ClientChatMessage">();
+  String sender_copy = String::CopyOf(sender.Get());
+  String message = String::FromWide(text);
+  // A record passed by value belongs to the game, which frees its strings: it gets copies of its
+  // own, and the plugin frees none of them.
+  FChatMessage record{};
+  record.SenderName = std::move(sender_copy).Release();
+  record.Message = std::move(message).Release();
+  record.ReceivedTime = -1.0;
+  send(controller, record);
+}
+
 }  // namespace
 
 FLinearColor ToLinear(FColor color) {
@@ -35,17 +49,15 @@ FLinearColor ToLinear(FColor color) {
 void SendChatMessage(AShooterPlayerController* controller, const String& sender,
                      const String& text) {
   if (controller == nullptr) return;
-  auto* send = ResolveFunction<"AShooterPlayerController.ClientChatMessage">();
-  String sender_copy = String::CopyOf(sender.Get());
-  String message =
-      String::FromWide(FormatWithoutArguments(text.View()).value_or(FCharString(text.View())));
-  // A record passed by value belongs to the game, which frees its strings: it gets copies of its
-  // own, and the plugin frees none of them.
-  FChatMessage record{};
-  record.SenderName = std::move(sender_copy).Release();
-  record.Message = std::move(message).Release();
-  record.ReceivedTime = -1.0;
-  send(controller, record);
+  SendFinished(controller, sender,
+               FormatWithoutArguments(text.View()).value_or(FCharString(text.View())));
+}
+
+void SendChatMessage(AShooterPlayerController* controller, const String& sender, const String& text,
+                     int64_t number) {
+  if (controller == nullptr) return;
+  SendFinished(controller, sender,
+               FormatWithNumber(text.View(), number).value_or(FCharString(text.View())));
 }
 
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text) {

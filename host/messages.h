@@ -4,6 +4,7 @@
 
 #include <arkapi/api.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +17,9 @@ namespace mendwell::host {
 // stands. Nothing is sent to a null controller.
 void SendChatMessage(AShooterPlayerController* controller, const String& sender,
                      const String& text);
+// The same with one argument: `text` is a brace format for `number`.
+void SendChatMessage(AShooterPlayerController* controller, const String& sender, const String& text,
+                     int64_t number);
 
 // `text` is sent as it stands, converted byte by byte. Nothing is sent to a null controller.
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text);

@@ -1,9 +1,18 @@
 // The chat command that switches automatic repair on or off for the container a player aims at.
 #include "marking/toggle.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
 #include "config/config.h"
 #include "config/validate.h"
+#include "host/format.h"
 #include "host/game.h"
+#include "host/logger.h"
 #include "host/messages.h"
 #include "host/string.h"
 #include "marking/marks.h"
@@ -26,6 +35,57 @@ bool MaySwitch(AShooterPlayerController* controller, APrimalCharacter* character
          host::TargetingTeam(container);
 }
 
+// The cap a switch on must stay within, or none: admins have none.
+std::optional<int64_t> CapFor(AShooterPlayerController* controller) {
+  const std::optional<int64_t> cap = MaxBoxesPerTeam();
+  if (!cap || host::IsAdmin(controller)) return std::nullopt;
+  return cap;
+}
+
+// Whether switching `self` on would give `team` more than `cap` tracked boxes. A box counts for
+// the team it belongs to, once however often it is listed; `self` itself never counts, as a
+// listed box that lost its marks is switched on again without adding a box.
+bool WouldPassCap(const FWeakObjectPtr& self, int32_t team, int64_t cap) {
+  std::vector<FWeakObjectPtr> boxes;
+  for (const FWeakObjectPtr& entry : TrackedContainers()) {
+    if (entry == self) continue;
+    auto* container = reinterpret_cast<AActor*>(ContainerOf(entry));
+    if (container != nullptr && host::TargetingTeam(container) == team) boxes.push_back(entry);
+  }
+  const auto order = [](const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
+    return a.ObjectIndex != b.ObjectIndex ? a.ObjectIndex < b.ObjectIndex
+                                          : a.ObjectSerialNumber < b.ObjectSerialNumber;
+  };
+  std::sort(boxes.begin(), boxes.end(), order);
+  const auto distinct = std::unique(boxes.begin(), boxes.end()) - boxes.begin();
+  return distinct + 1 > cap;
+}
+
+// Who switched, as a switch's log line names them. A name the host cannot find must not stop the
+// switch: the line then says so, and the error is logged once.
+std::string Switcher(APrimalCharacter* character) {
+  std::string name;
+  try {
+    name = host::LogText(host::View(host::PlayerName(character)));
+  } catch (const host::MissingMember& missing) {
+    LogErrorOnce(missing.what());
+    name = "(name unknown)";
+  }
+  return fmt::format("{} (team {})", name,
+                     host::TargetingTeam(reinterpret_cast<AActor*>(character)));
+}
+
+void LogSwitch(const std::string& who, bool on, const std::string& box,
+               const std::string& refusal = {}) {
+  const char* state = on ? "ON" : "OFF";
+  if (refusal.empty()) {
+    LogInfo(fmt::format("{} switched automatic repair {} for \"{}\"", who, state, box));
+  } else {
+    LogInfo(fmt::format("{} was refused switching automatic repair {} for \"{}\": {}", who, state,
+                        box, refusal));
+  }
+}
+
 }  // namespace
 
 void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_place) {
@@ -39,7 +99,14 @@ void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_
     return;
   }
   auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
+  const bool logged = IsLoggingSwitches();
+  // Read before the switch changes the box's names, so that the box is named as the player saw
+  // it, and so that a failed read changes nothing.
+  const std::string who = logged ? Switcher(character) : std::string();
+  const std::string seen_as =
+      logged ? host::LogText(host::View(host::BoxName(container))) : std::string();
   if (!MaySwitch(controller, character, actor)) {
+    if (logged) LogSwitch(who, !CarriesMarker(container), seen_as, "not their team's box");
     Reply(controller, kNotYourBoxKey);
     return;
   }
@@ -53,16 +120,31 @@ void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_
   // Taken now, so that the list is changed through the weak reference alone.
   const FWeakObjectPtr self = host::MakeWeak(object);
   const host::String description = host::String::CopyOf(host::DescriptiveName(container));
-  if (CarriesMarker(description.View())) {
-    TakeMarksOff(container, description);
-    // One pass: removing what is not listed changes nothing, so no membership test first.
-    Untrack(self, &sweep_place);
-    Reply(controller, "MendwellOFF");
-  } else {
+  const bool on = !CarriesMarker(description.View());
+  if (on) {
+    const std::optional<int64_t> cap = CapFor(controller);
+    const int32_t team = cap ? host::TargetingTeam(actor) : 0;
+    if (cap && WouldPassCap(self, team, *cap)) {
+      if (logged) {
+        LogSwitch(who, on, seen_as, fmt::format("team {} has its cap of {} boxes", team, *cap));
+      }
+      host::SendChatMessage(controller, GetMessage("Sender"), GetMessage(kTooManyBoxesKey), *cap);
+      return;
+    }
     PutMarks(container, description);
     TrackedContainers().Add(self);
-    Reply(controller, "MendwellON");
+  } else {
+    SwitchOff(container, description, self, sweep_place);
   }
+  if (logged) LogSwitch(who, on, seen_as);
+  Reply(controller, on ? "MendwellON" : "MendwellOFF");
+}
+
+void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
+               const FWeakObjectPtr& self, ListPlace& sweep_place) {
+  TakeMarksOff(container, description);
+  // One pass: removing what is not listed changes nothing, so no membership test first.
+  Untrack(self, &sweep_place);
 }
 
 }  // namespace mendwell

@@ -80,7 +80,8 @@ if(NOT example MATCHES "\"ChatCommand\": \"${command}\"" OR NOT example MATCHES 
 endif()
 # The operator's README names the commands and settings, with Windows line endings on Windows.
 file(READ ${folder}/README.txt readme)
-foreach(word Mendwell.Reload Mendwell.Status OwnerOnly SweepBudgetMs 14.44)
+foreach(word Mendwell.Reload Mendwell.Status Mendwell.List Mendwell.Off OwnerOnly SweepBudgetMs
+             LogSwitches MaxBoxesPerTeam 14.44)
   string(FIND "${readme}" "${word}" at)
   if(at LESS 0)
     fail("README.txt does not name ${word}")

@@ -18,6 +18,7 @@
 #include "marking/restore.h"
 #include "marking/toggle.h"
 #include "marking/tracked_containers.h"
+#include "plugin/admin.h"
 #include "plugin/status.h"
 #include "repair/sweep.h"
 
@@ -26,6 +27,8 @@ namespace {
 
 constexpr const char* kReloadCommand = "Mendwell.Reload";
 constexpr const char* kStatusCommand = "Mendwell.Status";
+constexpr const char* kListCommand = "Mendwell.List";
+constexpr const char* kOffCommand = "Mendwell.Off";
 constexpr const char* kTimerId = "mendwell";
 // Timer calls before the startup restore runs: the host calls the timer once a second, so this is
 // the restore's delay in seconds.
@@ -116,6 +119,22 @@ void OnRconStatus(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPa
                               connection, request);
 }
 
+void OnList(APlayerController* controller, FString*, bool) {
+  Guarded<&ListCommand>("List command failed", controller);
+}
+
+void OnRconList(RCONClientConnection* connection, RCONPacket* request, UWorld*) {
+  Guarded<&ListRconCommand>("List command failed", connection, request);
+}
+
+void OnOff(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
+  Guarded<&OffCommand>("Off command failed", controller, command, plugin.sweeper.Place());
+}
+
+void OnRconOff(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
+  Guarded<&OffRconCommand>("Off command failed", connection, request, plugin.sweeper.Place());
+}
+
 void OnChatCommand(LoadedPlugin& plugin, AShooterPlayerController* controller) {
   Guarded<&ToggleRepairCommand>("Chat command failed", controller, plugin.sweeper.Place());
 }
@@ -196,6 +215,15 @@ void RegisterAll(LoadedPlugin& plugin) {
   Register(plugin, kStatusCommand,
            RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
                                      UWorld*) { OnRconStatus(*self, connection, request); }));
+  Register(plugin, kListCommand, ConsoleCommandHandler(&OnList));
+  Register(plugin, kListCommand, RconCommandHandler(&OnRconList));
+  Register(plugin, kOffCommand,
+           ConsoleCommandHandler([self](APlayerController* controller, FString* command, bool) {
+             OnOff(*self, controller, command);
+           }));
+  Register(plugin, kOffCommand,
+           RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
+                                     UWorld*) { OnRconOff(*self, connection, request); }));
   plugin.chat_command = ChatCommandName();
   Register(plugin, plugin.chat_command,
            ChatCommandHandler([self](AShooterPlayerController* controller, FString*,

@@ -116,11 +116,15 @@ Parsed ParsePlayer(Args& args, const Context&) {
     team = static_cast<int32_t>(Whole(args, "team=", *given, 0, INT32_MAX));
   }
   const bool admin = args.YesNo("admin", false);
+  const std::optional<std::string> given_name = args.Option("name");
+  if (given_name && !character) throw args.Error("a player without a character has no name");
+  const std::string name = given_name.value_or(id);
   args.End();
   return Step([=](Server& server) {
     server.AddPlayer(id, character);
     standin::world().SetTeam(server.Player(id), team);
     standin::world().SetAdmin(server.Player(id), admin);
+    standin::world().SetPlayerName(server.Player(id), name);
   });
 }
 
@@ -364,9 +368,9 @@ constexpr Command kCommands[] = {
     {"wear", "an item wears down", "wear <container> <item> <durability>",
      "the item wears down to that durability", ParseWear},
     {"creature", "a creature", "creature <id>", "a creature", ParseCreature},
-    {"player", "a player", "player <id> [character=no] [team=<n>] [admin=yes]",
+    {"player", "a player", "player <id> [character=no] [team=<n>] [admin=yes] [name=\"<name>\"]",
      "a player, with a character unless told otherwise, in team 0 (its tribe's) and no admin "
-     "unless told otherwise",
+     "unless told otherwise; the game shows its name, the id unless told otherwise",
      ParsePlayer},
     {"aim", "what a player aims at", "aim <player> <actor>|nothing",
      "what the player's character aims at", ParseAim},

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "character does"},
         ScriptCase{"IdOfAnInventory", "player box1.inventory",
                    "ends in \".inventory\", as the id of a container's inventory does"},
+        ScriptCase{"NameWithoutACharacter", "player bob character=no name=\"Bob\"",
+                   "a player without a character has no name"},
         ScriptCase{"IdNotUtf8", "player bob\xff", "not UTF-8 text (byte 0xFF at column 11)"},
         ScriptCase{"QuotedTextNotUtf8", "container box1 desc=\"Caf\xE9\"",
                    "not UTF-8 text (byte 0xE9 at column 25)"},

@@ -259,6 +259,9 @@ size_t Server::WorldBlocks() const {
     if (auto* targetable = dynamic_cast<APrimalTargetableActor*>(actor)) {
       held(targetable->DescriptiveName.Chars.Data);
     }
+    if (auto* character = dynamic_cast<AShooterCharacter*>(actor)) {
+      held(character->PlayerName.Chars.Data);
+    }
     if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(actor)) {
       held(container->BoxName.Chars.Data);
       if (const UPrimalInventoryComponent* inventory = container->MyInventoryComponent) {

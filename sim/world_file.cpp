@@ -322,6 +322,12 @@ void WriteWorld(SaveWriter& out) {
     out.Boolean("character", world.HasCharacter(&player));
     if (world.TeamOf(&player) != 0) out.Whole("team", world.TeamOf(&player));
     if (world.IsAdmin(&player)) out.Boolean("admin", true);
+    // Only when it is not the id: a save without names stays as it was.
+    if (const std::string name = world.PlayerName(&player);
+        world.HasCharacter(&player) && name != player.Id) {
+      out.Key("name");
+      out.String(name, "the name of player " + player.Id);
+    }
     out.Raw("}");
   });
   out.Raw(",\n");
@@ -694,6 +700,7 @@ void LoadWorld(const std::filesystem::path& file) {
       AShooterPlayerController* added = world.AddPlayer(id, player.Flag("character", true));
       world.SetTeam(added, static_cast<int32_t>(player.Whole("team", 0, 0, INT32_MAX)));
       world.SetAdmin(added, player.Flag("admin", false));
+      world.SetPlayerName(added, player.Text("name", id));
     }
     const Json& creatures = top.List("creatures");
     for (size_t i = 0; i < creatures.size(); ++i) {
@@ -713,6 +720,9 @@ std::string DescribeActor(AActor* actor) {
     std::string who = player->Id;
     if (world.TeamOf(player) != 0) who += fmt::format(" team={}", world.TeamOf(player));
     if (world.IsAdmin(player)) who += " admin=yes";
+    if (world.HasCharacter(player) && world.PlayerName(player) != player->Id) {
+      who += " name=" + Quoted(world.PlayerName(player));
+    }
     if (!world.HasCharacter(player)) return fmt::format("player {} (no character)\n", who);
     AActor* aimed = world.AimedActor(player);
     return fmt::format("player {} aims at {}\n", who, aimed ? aimed->Id : "nothing");

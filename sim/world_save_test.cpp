@@ -74,7 +74,7 @@ std::vector<std::string> BesideTheSave(const ServerRoot& root) {
 
 // A save as the simulator writes it, small enough to edit into every kind of bad one.
 const std::string kGoodSave = R"({
-  "players": [{"id": "alice", "character": true}],
+  "players": [{"id": "alice", "character": true, "name": "Alice \"{the}\""}],
   "creatures": [{"id": "rex"}],
   "containers": [
     {"id": "box", "desc": "Tool box", "box": "Tools", "remote": true, "repairing": true,
@@ -98,6 +98,7 @@ TEST(WorldSave, AGoodSaveLoadsAndIsWrittenBackAsItWas) {
   const std::string first = ReadAll(root.World());
   EXPECT_NE(first.find("\"resources\": 7"), std::string::npos) << first;
   EXPECT_NE(first.find("\"cost\": 2"), std::string::npos) << first;
+  EXPECT_NE(first.find(R"("name": "Alice \"{the}\"")"), std::string::npos) << first;
   outcome = root.Run("expect durability box axe 50.5\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadAll(root.World()), first);

@@ -213,6 +213,38 @@ const ConfigCase kCases[] = {
      "while parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
      "\\u0001; last read: '\"" +
          std::string(199, 'a') + "...' (cut at 200 characters)"},
+    // The switch log and the cap per team, both optional.
+    {"CapInAnotherCase",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "maxBoxesPerTeam": 2}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"MaxBoxesPerTeam\" is missing (there is \"maxBoxesPerTeam\", but "
+     "names must match in letter case): the plugin would let a team switch on any number of "
+     "boxes"},
+    {"LogSwitchesAsAString",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "LogSwitches": "yes"}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"LogSwitches\" must be true or false, not the string \"yes\""},
+    {"CapZero",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "MaxBoxesPerTeam": 0}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"MaxBoxesPerTeam\" must be a whole number of at least 1, not the "
+     "number 0"},
+    {"CapNegative",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "MaxBoxesPerTeam": -3}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"MaxBoxesPerTeam\" must be a whole number of at least 1, not the "
+     "number -3"},
+    {"CapAFraction",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "MaxBoxesPerTeam": 2.5}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"MaxBoxesPerTeam\" must be a whole number of at least 1, not the "
+     "number 2.5"},
+    {"CapWrittenAsAFraction",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "MaxBoxesPerTeam": 5.0}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"MaxBoxesPerTeam\" must be a whole number of at least 1, not the "
+     "number 5.0"},
+    {"CapAsAString",
+     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "MaxBoxesPerTeam": "5"}, "Messages": {}})",
+     "throws \"Mendwell\" -> \"MaxBoxesPerTeam\" must be a whole number of at least 1, not the "
+     "string \"5\""},
+    {"CapMessageAsANumber", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"},
+ "Messages": {"TooManyBoxes": 5}})",
+     "throws \"Messages\" -> \"TooManyBoxes\" must be a string, not the number 5"},
     // Nesting as deep as a file can go: read or refused, never a crash.
     {"NestedTwentyThousandLevelsOpen", std::string(20000, '['),
      "throws [json.exception.parse_error.101] parse error at line 1, column 20001: syntax error "

@@ -20,16 +20,22 @@ namespace mendwell::testing {
 inline const std::vector<std::string> kLoadCalls = {
     "AddConsoleCommand Mendwell.Reload", "AddRconCommand Mendwell.Reload",
     "AddConsoleCommand Mendwell.Status", "AddRconCommand Mendwell.Status",
+    "AddConsoleCommand Mendwell.List",   "AddRconCommand Mendwell.List",
+    "AddConsoleCommand Mendwell.Off",    "AddRconCommand Mendwell.Off",
     "AddChatCommand /mendwell",          "AddOnTimerCallback mendwell"};
 inline const std::vector<std::string> kUnloadCalls = {
     "RemoveConsoleCommand Mendwell.Reload", "RemoveRconCommand Mendwell.Reload",
     "RemoveConsoleCommand Mendwell.Status", "RemoveRconCommand Mendwell.Status",
+    "RemoveConsoleCommand Mendwell.List",   "RemoveRconCommand Mendwell.List",
+    "RemoveConsoleCommand Mendwell.Off",    "RemoveRconCommand Mendwell.Off",
     "RemoveChatCommand /mendwell",          "RemoveOnTimerCallback mendwell"};
 inline const std::vector<std::string> kRegistered = {
-    "console Mendwell.Reload", "console Mendwell.Status", "rcon Mendwell.Reload",
-    "rcon Mendwell.Status",    "chat /mendwell",          "timer mendwell"};
+    "console Mendwell.Reload", "console Mendwell.Status", "console Mendwell.List",
+    "console Mendwell.Off",    "rcon Mendwell.Reload",    "rcon Mendwell.Status",
+    "rcon Mendwell.List",      "rcon Mendwell.Off",       "chat /mendwell",
+    "timer mendwell"};
 // Where the chat command stands among them.
-inline constexpr size_t kChatCallAt = 4;
+inline constexpr size_t kChatCallAt = 8;
 
 // kConfig with other settings in "Mendwell", e.g. R"("Enabled": false, "ChatCommand": "/m")".
 std::string ConfigWithSettings(std::string_view settings);

@@ -423,13 +423,33 @@ void CheckSettings(const Json& section, Report& report) {
                            " is true: only a box's own team, or an admin, switches its repair; "
                            "others get \"NotYourBox\".");
   }
+  if (const auto log_switches = section.find("LogSwitches");
+      log_switches != section.end() && log_switches->is_boolean() && log_switches->get<bool>()) {
+    report.notes.push_back(KeyPath("Mendwell", "LogSwitches") +
+                           " is true: every switch, and every one refused, writes a line to the "
+                           "server's log naming the player, their team and the box.");
+  }
+  if (const auto cap = section.find("MaxBoxesPerTeam");
+      cap != section.end() && cap->is_number_integer() && cap->get<int64_t>() >= 1) {
+    report.notes.push_back(fmt::format(
+        "{} is {}: a team may have at most that many boxes switched on; a switch past it gets "
+        "\"TooManyBoxes\" and changes nothing. Admins are not held to it.",
+        KeyPath("Mendwell", "MaxBoxesPerTeam"), cap->dump()));
+  }
   NoteUnread(section, "Mendwell", {std::begin(kSettingKeys), std::end(kSettingKeys)}, report);
 }
 
-// `owner_only`: "Mendwell" -> "OwnerOnly" is true, so that "NotYourBox" is sent.
-void CheckMessages(const Json& messages, bool owner_only, Report& report) {
+// Whether a text is a brace format with one number, as "TooManyBoxes" is sent.
+bool FormatsANumber(std::u16string_view text) {
+  return host::FormatWithNumber(text, 1).has_value();
+}
+
+// `owner_only`: "Mendwell" -> "OwnerOnly" is true, so that "NotYourBox" is sent; `capped`:
+// "MaxBoxesPerTeam" is set, so that "TooManyBoxes" is.
+void CheckMessages(const Json& messages, bool owner_only, bool capped, Report& report) {
   std::vector<std::string> keys(std::begin(kMessageKeys), std::end(kMessageKeys));
   if (owner_only) keys.push_back(kNotYourBoxKey);
+  if (capped) keys.push_back(kTooManyBoxesKey);
   for (const std::string& key : keys) {
     const auto found = messages.find(key);
     const bool in_another_case =
@@ -460,14 +480,23 @@ void CheckMessages(const Json& messages, bool owner_only, Report& report) {
           KeyPath("Messages", key), Quoted(seen)));
     }
     const std::u16string units = utf8::ToUtf16<char16_t>(seen);
-    if (key != "Sender" && !host::FormatWithoutArguments(std::u16string_view(units))) {
+    if (key == kTooManyBoxesKey) {
+      if (!FormatsANumber(units)) {
+        report.problems.push_back(fmt::format(
+            "{} is not a valid text for the cap: it may hold \"{{}}\" once for the number of "
+            "boxes and \"{{{{\" and \"}}}}\" for braces, or the plugin sends it exactly as "
+            "written.",
+            KeyPath("Messages", key)));
+      }
+    } else if (key != "Sender" && !host::FormatWithoutArguments(std::u16string_view(units))) {
       report.problems.push_back(fmt::format(
           "{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for braces, so "
           "the plugin sends it exactly as written, doubled braces included.",
           KeyPath("Messages", key)));
     }
   }
-  keys.push_back(kNotYourBoxKey);  // read whenever "OwnerOnly" is true
+  keys.push_back(kNotYourBoxKey);    // read whenever "OwnerOnly" is true
+  keys.push_back(kTooManyBoxesKey);  // read whenever "MaxBoxesPerTeam" is set
   NoteUnread(messages, "Messages", {keys.begin(), keys.end()}, report);
 }
 
@@ -498,11 +527,11 @@ void CheckDocument(const Json& doc, const std::string& text, Report& report) {
     // the parser lets it.
     const auto section = doc.find("Mendwell");
     const Json* value = nullptr;
-    if (section != doc.end() && section->is_object() && section->contains("OwnerOnly")) {
-      value = &(*section)["OwnerOnly"];
-    }
+    const bool settings = section != doc.end() && section->is_object();
+    if (settings && section->contains("OwnerOnly")) value = &(*section)["OwnerOnly"];
     const bool owner_only = value != nullptr && value->is_boolean() && value->get<bool>();
-    CheckMessages(*messages, owner_only, report);
+    const bool capped = settings && section->contains("MaxBoxesPerTeam");
+    CheckMessages(*messages, owner_only, capped, report);
   }
   NoteUnread(doc, "", {std::begin(kSectionKeys), std::end(kSectionKeys)}, report);
 }

@@ -244,6 +244,8 @@ const std::unordered_map<std::string_view, FieldGetter>& Fields() {
       {"APrimalTargetableActor.DescriptiveName",
        [](const void* o) { return FieldOf(o, &APrimalTargetableActor::DescriptiveName); }},
       {"AActor.TargetingTeam", [](const void* o) { return FieldOf(o, &AActor::TargetingTeam); }},
+      {"AShooterCharacter.PlayerName",
+       [](const void* o) { return FieldOf(o, &AShooterCharacter::PlayerName); }},
       {"APrimalStructureItemContainer.BoxName",
        [](const void* o) { return FieldOf(o, &APrimalStructureItemContainer::BoxName); }},
       {"APrimalStructureItemContainer.MyInventoryComponent",

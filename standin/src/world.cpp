@@ -55,6 +55,9 @@ void ReleaseObject(UObject* object) {
   if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(object)) {
     FreeString(container->BoxName);
   }
+  if (auto* character = dynamic_cast<AShooterCharacter*>(object)) {
+    FreeString(character->PlayerName);
+  }
   if (auto* inventory = dynamic_cast<UPrimalInventoryComponent*>(object)) {
     Release(inventory->InventoryItems);
     Release(inventory->ItemCraftQueueEntries);
@@ -118,6 +121,17 @@ void World::SetAdmin(AShooterPlayerController* player, bool admin) {
 
 bool World::IsAdmin(const AShooterPlayerController* player) const {
   return (player->Flags >> APlayerController::kAdminBit & 1u) != 0;
+}
+
+void World::SetPlayerName(AShooterPlayerController* player, std::string_view name) {
+  if (auto* character = dynamic_cast<AShooterCharacter*>(Resolve(player->Character, true))) {
+    AssignString(character->PlayerName, name);
+  }
+}
+
+std::string World::PlayerName(const AShooterPlayerController* player) const {
+  const auto* character = dynamic_cast<const AShooterCharacter*>(Resolve(player->Character, true));
+  return character != nullptr ? ToUtf8(character->PlayerName) : std::string();
 }
 
 APrimalStructureItemContainer* World::AddContainer(const std::string& id,

@@ -112,6 +112,10 @@ class STANDIN_EXPORT World {
   int32_t TeamOf(const AShooterPlayerController* player) const;
   void SetAdmin(AShooterPlayerController* player, bool admin);
   bool IsAdmin(const AShooterPlayerController* player) const;
+  // The name the game shows, its character's (AShooterCharacter.PlayerName); empty until set, and
+  // for a player without a character.
+  void SetPlayerName(AShooterPlayerController* player, std::string_view name);
+  std::string PlayerName(const AShooterPlayerController* player) const;
   void Queue(APrimalStructureItemContainer* container, UPrimalItem* item);
   void Rename(APrimalTargetableActor* actor, std::string_view desc);
   // Begins destroying the actor (a container with its inventory and items): it stays in the

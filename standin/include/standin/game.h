@@ -61,7 +61,9 @@ struct APrimalCharacter : APrimalTargetableActor {
 
 struct APrimalDinoCharacter : APrimalCharacter {};
 
-struct AShooterCharacter : APrimalCharacter {};
+struct AShooterCharacter : APrimalCharacter {
+  FString PlayerName;  // the name the game shows for the player
+};
 
 struct APlayerController : AActor {
   static constexpr uint32_t kAdminBit = 2;

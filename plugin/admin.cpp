@@ -1,0 +1,187 @@
+// The admin commands "Mendwell.List" and "Mendwell.Off", on the console and over RCON.
+#include "plugin/admin.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "config/config.h"
+#include "host/format.h"
+#include "host/game.h"
+#include "host/logger.h"
+#include "host/messages.h"
+#include "host/string.h"
+#include "marking/toggle.h"
+
+namespace mendwell {
+namespace {
+
+constexpr const char* kOffUsage = "Usage: Mendwell.Off <team number>|all";
+constexpr FColor kWhite{255, 255, 255, 255};
+constexpr FColor kRed{255, 0, 0, 255};
+
+bool Before(const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
+  return a.ObjectIndex != b.ObjectIndex ? a.ObjectIndex < b.ObjectIndex
+                                        : a.ObjectSerialNumber < b.ObjectSerialNumber;
+}
+
+// The list's boxes in its order, each once, gone ones left out: a copy, as switching off changes
+// the list. Sorted aside, so that a big list costs n log n.
+std::vector<std::pair<FWeakObjectPtr, APrimalStructureItemContainer*>> Boxes() {
+  const TrackedList& list = TrackedContainers();
+  std::vector<FWeakObjectPtr> distinct(list.begin(), list.end());
+  std::sort(distinct.begin(), distinct.end(), Before);
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<bool> seen(distinct.size());
+  std::vector<std::pair<FWeakObjectPtr, APrimalStructureItemContainer*>> boxes;
+  for (const FWeakObjectPtr& entry : list) {
+    const auto at = std::lower_bound(distinct.begin(), distinct.end(), entry, Before);
+    const auto index = static_cast<size_t>(at - distinct.begin());
+    if (seen[index]) continue;
+    seen[index] = true;
+    if (auto* container = ContainerOf(entry)) boxes.emplace_back(entry, container);
+  }
+  return boxes;
+}
+
+std::string BoxLine(APrimalStructureItemContainer* container) {
+  int32_t items = 0;
+  int32_t damaged = 0;
+  if (UPrimalInventoryComponent* inventory = host::Inventory(container)) {
+    // A copy: the game's list may change while the game is asked about its items.
+    const TArray<UPrimalItem*>& held = host::InventoryItems(inventory);
+    const std::vector<UPrimalItem*> copy(held.Data, held.Data + std::max(held.ArrayNum, 0));
+    items = static_cast<int32_t>(copy.size());
+    for (UPrimalItem* item : copy) {
+      if (item != nullptr && !host::IsBlueprint(item) && !host::IsEngram(item) &&
+          host::CanRepair(item)) {
+        ++damaged;
+      }
+    }
+  }
+  return fmt::format("\"{}\" (team {}): {} {}, {} damaged",
+                     host::LogText(host::View(host::BoxName(container))),
+                     host::TargetingTeam(reinterpret_cast<AActor*>(container)), items,
+                     items == 1 ? "item" : "items", damaged);
+}
+
+// The word after the command's name: a team number, "all" (nothing), or neither.
+struct OffTarget {
+  bool valid = false;
+  std::optional<int32_t> team;  // none: every team
+};
+
+// "all" in any letter case, as the host matches the command's own name.
+bool IsAll(std::string_view word) {
+  constexpr std::string_view kAll = "all";
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return word.size() == kAll.size() &&
+         std::equal(word.begin(), word.end(), kAll.begin(),
+                    [&lower](char a, char b) { return lower(a) == b; });
+}
+
+OffTarget ParseTarget(std::string_view command) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while (at < command.size()) {
+    const size_t start = command.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const size_t end = std::min(command.find_first_of(" \t", start), command.size());
+    words.push_back(command.substr(start, end - start));
+    at = end;
+  }
+  if (words.size() != 2) return {};
+  const std::string_view word = words[1];
+  if (IsAll(word)) return {true, std::nullopt};
+  int32_t team = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), team);
+  if (error != std::errc() || end != word.data() + word.size() || team < 0) return {};
+  return {true, team};
+}
+
+std::string Narrow(const FString* text) {
+  return text == nullptr ? std::string() : host::LogText(host::View(*text));
+}
+
+// `caller` says where the command came from, for the log.
+std::string RunOff(std::string_view command, ListPlace& sweep_place, std::string_view caller) {
+  const OffTarget target = ParseTarget(command);
+  if (!target.valid) return kOffUsage;
+  int32_t switched = 0;
+  for (const auto& [entry, container] : Boxes()) {
+    if (target.team && host::TargetingTeam(reinterpret_cast<AActor*>(container)) != *target.team) {
+      continue;
+    }
+    const host::String description = host::String::CopyOf(host::DescriptiveName(container));
+    SwitchOff(container, description, entry, sweep_place);
+    ++switched;
+  }
+  // Entries of boxes that are gone have no team: only a switch-off of every box takes them out.
+  if (!target.team) {
+    std::vector<FWeakObjectPtr> gone;
+    for (const FWeakObjectPtr& entry : TrackedContainers()) {
+      if (ContainerOf(entry) == nullptr) gone.push_back(entry);
+    }
+    for (const FWeakObjectPtr& entry : gone) Untrack(entry, &sweep_place);
+  }
+  const std::string whose =
+      target.team ? fmt::format("of team {}", *target.team) : std::string("of every team");
+  const std::string answer = fmt::format("Switched automatic repair off for {} {} {}", switched,
+                                         switched == 1 ? "box" : "boxes", whose);
+  if (IsLoggingSwitches()) LogInfo(fmt::format("{} ({}): {}", command, caller, answer));
+  return answer;
+}
+
+}  // namespace
+
+std::vector<std::string> ListLines() {
+  const auto boxes = Boxes();
+  if (boxes.empty()) return {"No boxes are tracked"};
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < boxes.size() && i < kListedBoxes; ++i) {
+    lines.push_back(BoxLine(boxes[i].second));
+  }
+  if (boxes.size() > kListedBoxes) {
+    lines.push_back(fmt::format("and {} more", boxes.size() - kListedBoxes));
+  }
+  return lines;
+}
+
+void ListCommand(APlayerController* controller) {
+  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
+  for (const std::string& line : ListLines()) host::SendServerMessage(player, kWhite, line);
+}
+
+void ListRconCommand(RCONClientConnection* connection, RCONPacket* request) {
+  const std::vector<std::string> lines = ListLines();
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  host::SendRconAnswer(connection, *request, text);
+}
+
+void OffCommand(APlayerController* controller, FString* command, ListPlace& sweep_place) {
+  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
+  const std::string typed = Narrow(command);
+  if (player != nullptr && !host::IsAdmin(player)) {
+    if (IsLoggingSwitches()) {
+      LogInfo(fmt::format("{}: refused on the console to a player who is not an admin", typed));
+    }
+    host::SendServerMessage(player, kRed, "Mendwell.Off is for admins only");
+    return;
+  }
+  const std::string answer =
+      RunOff(typed, sweep_place, player != nullptr ? "an admin on the console" : "the console");
+  host::SendServerMessage(player, kWhite, answer);
+}
+
+void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, ListPlace& sweep_place) {
+  host::SendRconAnswer(connection, *request, RunOff(Narrow(&request->Body), sweep_place, "RCON"));
+}
+
+}  // namespace mendwell

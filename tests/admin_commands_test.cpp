@@ -1,0 +1,163 @@
+// The admin commands "Mendwell.List" and "Mendwell.Off": what they answer and what Off switches.
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "fixture.h"
+#include "marking/tracked_containers.h"
+#include "plugin/lifecycle.h"
+
+namespace mendwell::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr const char* kUsage = "Usage: Mendwell.Off <team number>|all";
+
+class AdminCommandsTest : public PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    WriteConfig(
+        ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "LogSwitches": true)"));
+    Load();
+    admin_ = world_.AddPlayer("admin");
+    world_.SetAdmin(admin_, true);
+    player_ = world_.AddPlayer("player");
+  }
+
+  // A box switched on with the chat command, so that its names carry the marks.
+  APrimalStructureItemContainer* OnBox(const std::string& id, int32_t team) {
+    auto* box = world_.AddContainer(id, {.desc = "Chest", .box = id, .team = team});
+    world_.Aim(player_, box);
+    EXPECT_TRUE(host_.Chat(player_, "/mendwell"));
+    EXPECT_EQ(player_->Replies.back().text, "Automatic repair is ON");
+    return box;
+  }
+
+  // What the admin's console shows for `line`, checked to be what RCON answers, line by line.
+  Lines Run(const std::string& line) {
+    const size_t before = admin_->ServerMessages.size();
+    EXPECT_TRUE(host_.Console(admin_, line));
+    Lines shown;
+    for (size_t i = before; i < admin_->ServerMessages.size(); ++i) {
+      shown.push_back(admin_->ServerMessages[i].text);
+    }
+    return shown;
+  }
+  Lines RunOverRcon(const std::string& line) {
+    EXPECT_TRUE(host_.Rcon(line, 5));
+    EXPECT_EQ(host_.RconAnswers().size(), 1u);
+    Lines lines;
+    std::string text = host_.RconAnswers().empty() ? "" : host_.RconAnswers()[0];
+    for (size_t start = 0;;) {
+      const size_t end = text.find('\n', start);
+      lines.push_back(text.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  AShooterPlayerController* admin_ = nullptr;
+  AShooterPlayerController* player_ = nullptr;
+};
+
+TEST_F(AdminCommandsTest, AnEmptyListSaysSo) {
+  EXPECT_EQ(Run("Mendwell.List"), Lines{"No boxes are tracked"});
+  EXPECT_EQ(RunOverRcon("Mendwell.List"), Lines{"No boxes are tracked"});
+}
+
+TEST_F(AdminCommandsTest, TheListNamesEachBoxOnceWithItsTeamAndItems) {
+  auto* vault = OnBox("vault", 1000007);
+  world_.AddItem(vault, "sword", {.durability = 30});
+  world_.AddItem(vault, "pick");
+  world_.AddItem(vault, "plan", {.durability = 10, .blueprint = true});
+  Track(vault);  // listed twice
+  auto* odd = world_.AddContainer("odd", {.desc = "Chest - Mendwell: ON", .box = "a\"b\n{}"});
+  world_.AddItem(odd, "axe", {.durability = 5});
+  Track(odd);
+  world_.Destroy(OnBox("gone", 3));
+  const Lines expected = {"\"vault Mendwell: ON\" (team 1000007): 3 items, 1 damaged",
+                          "\"a\\\"b\\u000A{}\" (team 0): 1 item, 1 damaged"};
+  EXPECT_EQ(Run("Mendwell.List"), expected);
+  EXPECT_EQ(RunOverRcon("Mendwell.List"), expected);
+}
+
+TEST_F(AdminCommandsTest, TheListShowsFiftyBoxesAndCountsTheRest) {
+  for (int i = 0; i < 50; ++i) {
+    Track(world_.AddContainer("box" + std::to_string(i), {.desc = "Chest - Mendwell: ON"}));
+  }
+  EXPECT_EQ(Run("Mendwell.List").size(), 50u);
+  EXPECT_EQ(Run("Mendwell.List").back(), "\"\" (team 0): 0 items, 0 damaged");
+  Track(world_.AddContainer("box50", {.desc = "Chest - Mendwell: ON"}));
+  Track(world_.AddContainer("box51", {.desc = "Chest - Mendwell: ON"}));
+  const Lines shown = Run("Mendwell.List");
+  ASSERT_EQ(shown.size(), 51u);
+  EXPECT_EQ(shown.back(), "and 2 more");
+  EXPECT_EQ(RunOverRcon("Mendwell.List"), shown);
+}
+
+TEST_F(AdminCommandsTest, OffSwitchesOffEveryBoxOfTheTeamAsTheChatCommandWould) {
+  auto* a = OnBox("a", 7);
+  auto* b = OnBox("b", 7);
+  Track(a);
+  auto* c = OnBox("c", 3);
+  EXPECT_EQ(RunOverRcon("Mendwell.Off 7"),
+            Lines{"Switched automatic repair off for 2 boxes of team 7"});
+  for (auto* box : {a, b}) {
+    EXPECT_EQ(world_.DescriptiveName(box), "Chest");
+    EXPECT_EQ(world_.BoxName(box), box->Id);
+  }
+  ASSERT_EQ(TrackedContainers().Num(), 1);
+  EXPECT_EQ(ContainerOf(TrackedContainers()[0]), c);
+  EXPECT_EQ(world_.DescriptiveName(c), "Chest - Mendwell: ON");
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
+            "Mendwell.Off 7 (RCON): Switched automatic repair off for 2 boxes of team 7");
+
+  EXPECT_EQ(Run("Mendwell.Off 7"), Lines{"Switched automatic repair off for 0 boxes of team 7"});
+  EXPECT_EQ(Run("Mendwell.Off 12345"),
+            Lines{"Switched automatic repair off for 0 boxes of team 12345"});
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+}
+
+TEST_F(AdminCommandsTest, OffAllSwitchesOffEveryBoxAndDropsTheEntriesOfBoxesThatAreGone) {
+  auto* a = OnBox("a", 7);
+  OnBox("b", 3);
+  world_.Destroy(OnBox("gone", 3));
+  EXPECT_EQ(Run("Mendwell.Off ALL"),
+            Lines{"Switched automatic repair off for 2 boxes of every team"});
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+  EXPECT_EQ(world_.DescriptiveName(a), "Chest");
+}
+
+TEST_F(AdminCommandsTest, OffAnswersAnyOtherWordWithTheUsageAndChangesNothing) {
+  auto* a = OnBox("a", 7);
+  for (const char* line :
+       {"Mendwell.Off", "Mendwell.Off seven", "Mendwell.Off 7x", "Mendwell.Off -7",
+        "Mendwell.Off +7", "Mendwell.Off 99999999999", "Mendwell.Off 7 3", "Mendwell.Off alll"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run(line), Lines{kUsage});
+    EXPECT_EQ(RunOverRcon(line), Lines{kUsage});
+  }
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+  EXPECT_EQ(world_.DescriptiveName(a), "Chest - Mendwell: ON");
+}
+
+// The game hands console commands on from admins; Off still asks, as it ends a whole tribe's.
+TEST_F(AdminCommandsTest, OffOnTheConsoleIsRefusedToAPlayerWhoIsNotAnAdmin) {
+  auto* a = OnBox("a", 7);
+  ASSERT_TRUE(host_.Console(player_, "Mendwell.Off 7"));
+  ASSERT_EQ(player_->ServerMessages.size(), 1u);
+  EXPECT_EQ(player_->ServerMessages[0].text, "Mendwell.Off is for admins only");
+  EXPECT_EQ(player_->ServerMessages[0].color.G, 0.0f) << "in red";
+  EXPECT_EQ(world_.DescriptiveName(a), "Chest - Mendwell: ON");
+  EXPECT_EQ(TrackedContainers().Num(), 1);
+
+  ASSERT_TRUE(host_.Console(nullptr, "Mendwell.Off 7")) << "the server's own console";
+  EXPECT_EQ(TrackedContainers().Num(), 0);
+  EXPECT_EQ(world_.DescriptiveName(a), "Chest");
+}
+
+}  // namespace
+}  // namespace mendwell::testing
