@@ -1,4 +1,5 @@
-// UTF-8: which bytes are well-formed, and what they say in the engine's 16-bit characters.
+// UTF-8: which bytes are well-formed, what they say in the engine's 16-bit characters, and how a
+// character is written in it.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +77,25 @@ std::basic_string<Char> ToUtf16(std::string_view text) {
     at += length;
   }
   return units;
+}
+
+// Appends `code` (a code point below U+110000) in UTF-8.
+inline void AppendCodePoint(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
 }
 
 }  // namespace mendwell::utf8
