@@ -25,9 +25,9 @@ int32_t DistinctBoxes(const TrackedList& list) {
   return static_cast<int32_t>(std::unique(entries.begin(), entries.end()) - entries.begin());
 }
 
-// Reads the time against the budget: the budget is read between boxes, so a sweep that was not
-// cut short may still have taken longer. The place to go on from is the sweeper's own, which
-// follows the list as boxes are switched off; the report's place may be gone.
+// Reads the time against the budget: the sweep reads its clock after each item, so one that was
+// not cut short may still have taken longer, by the item it was on. The place to go on from is
+// the sweeper's own, which follows the list as boxes are switched off; the report's may be gone.
 std::string SweepText(const Sweeper& sweeper) {
   const SweepReport& sweep = sweeper.LastReport();
   if (!sweep.ran) return "no sweep yet";
