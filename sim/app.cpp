@@ -101,7 +101,8 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   // stop without writing over it.
   const auto left_unsaved = [&server, &err] {
     if (!server.UnreadableSave()) return false;
-    err << "mendwell-sim: the world was not saved, so " << server.UnreadableSave()->string()
+    err << "mendwell-sim: the world was not saved, so "
+        << console::Utf8Name(*server.UnreadableSave())
         << " is as it was; mend it or move it aside before the next run\n";
     return true;
   };
@@ -276,7 +277,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
 
   if (!script) return StdinIsTerminal() ? RunPrompt(root, err) : RunStream(std::cin, root, err);
-  const std::string source = script->string();
+  const std::string source = console::Utf8Name(*script);
   std::error_code error;
   auto opened = std::make_unique<std::ifstream>(*script, std::ios::binary);
   if (!fs::is_regular_file(*script, error) || !*opened) {

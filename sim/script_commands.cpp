@@ -7,6 +7,7 @@
 #include "sim/stop.h"
 #include "sim/text_file.h"
 #include "standin/control.h"
+#include "tools/console.h"
 
 namespace mendwell::sim {
 namespace {
@@ -33,7 +34,7 @@ std::optional<std::string> Content(const FileSource& source) {
   if (source.text) return source.text;
   if (!source.file) return std::nullopt;
   std::optional<std::string> content = ReadTextFile(*source.file);
-  if (!content) throw ScriptError("cannot read " + source.file->string());
+  if (!content) throw ScriptError("cannot read " + console::Utf8Name(*source.file));
   return content;
 }
 

@@ -91,7 +91,7 @@ void Server::Save() const {
   if (unreadable_save_) {
     throw std::runtime_error(
         fmt::format("the world is not saved: {} could not be read, and is left as it is",
-                    unreadable_save_->string()));
+                    console::Utf8Name(*unreadable_save_)));
   }
   SaveWorld(WorldFile(root_));
 }
