@@ -23,6 +23,7 @@
 
 #include "bench/world_benchmark.h"
 #include "config/config.h"
+#include "host/game.h"
 #include "host/logger.h"
 #include "host/string.h"
 #include "marking/marks.h"
@@ -131,13 +132,6 @@ void SetDamage(const Built& built, bool damaged) {
 
 // ---- The same calls, made without the plugin ------------------------------------------------
 
-// Names made once, as the plugin makes them: a lookup allocates nothing.
-template <ArkApi::Game::MemberName Name>
-ArkApi::Game::FunctionType<Name>* Function() {
-  return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(
-      GetAddress(mendwell::host::NameOf<Name>()));
-}
-
 template <typename T>
 T& At(const void* object, size_t offset) {
   return *reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(object) + offset);
@@ -160,11 +154,11 @@ void FloorSweep() {
   static std::vector<UPrimalItem*> copy;
   const mendwell::TrackedList& list = mendwell::TrackedContainers();
   if (list.IsEmpty()) return;
-  auto* get = Function<"FWeakObjectPtr.Get">();
-  auto* allowed = Function<"UPrimalInventoryComponent.IsRepairingAllowed">();
-  auto* can_repair = Function<"UPrimalItem.CanRepair">();
-  auto* meets = Function<"UPrimalItem.MeetRepairingRequirements">();
-  auto* repair = Function<"UPrimalInventoryComponent.ServerRepairItem">();
+  auto* get = mendwell::host::ResolveFunction<"FWeakObjectPtr.Get">();
+  auto* allowed = mendwell::host::ResolveFunction<"UPrimalInventoryComponent.IsRepairingAllowed">();
+  auto* can_repair = mendwell::host::ResolveFunction<"UPrimalItem.CanRepair">();
+  auto* meets = mendwell::host::ResolveFunction<"UPrimalItem.MeetRepairingRequirements">();
+  auto* repair = mendwell::host::ResolveFunction<"UPrimalInventoryComponent.ServerRepairItem">();
   const UObject* first_box = get(&list[0], false);
   const size_t desc = OffsetOf(first_box, "APrimalTargetableActor.DescriptiveName");
   const size_t inventory_at =
@@ -286,8 +280,8 @@ void Toggle(benchmark::State& state) {
   int done = 0;
   mendwell::ListPlace sweep_place;
   for (auto _ : state) {
-    mendwell::ToggleRepairCommand(player, sweep_place);
-    mendwell::ToggleRepairCommand(player, sweep_place);
+    mendwell::ToggleRepairCommand(player, mendwell::KeptPlace(sweep_place));
+    mendwell::ToggleRepairCommand(player, mendwell::KeptPlace(sweep_place));
     if (++done % 1024 == 0) {
       state.PauseTiming();
       player->Replies.clear();

@@ -54,6 +54,8 @@ class Array {
   // For the game functions that fill an array in place.
   TArray<T>* Raw() { return &raw_; }
 
+  class Compaction;
+
   void Add(const T& value) {
     if (raw_.ArrayNum == raw_.ArrayMax) Reserve(GrowFrom(raw_.ArrayNum));
     raw_.Data[raw_.ArrayNum++] = value;
@@ -97,6 +99,46 @@ class Array {
   }
 
   TArray<T> raw_{};
+};
+
+// One pass over an array from `start` that keeps or drops each entry in turn, the kept ones moved
+// down behind it, so that the array is compacted in one pass however many entries go. Entries the
+// pass has not reached stand as they were; Close, which the destructor makes sure of, moves them
+// down behind the kept ones. Nothing is allocated or freed, and the capacity stays.
+template <typename T>
+class Array<T>::Compaction {
+ public:
+  Compaction(Array& array, int32_t start)
+      : raw_(array.raw_), count_(raw_.ArrayNum), kept_(start), next_(start) {}
+  Compaction(const Compaction&) = delete;
+  Compaction& operator=(const Compaction&) = delete;
+  ~Compaction() { Close(); }
+
+  bool AtEnd() const { return next_ >= count_; }
+  // The entry the pass stands on; not past the end.
+  const T& Current() const { return raw_.Data[next_]; }
+  void Keep() { raw_.Data[kept_++] = raw_.Data[next_++]; }
+  void Drop() { ++next_; }
+  // How many entries stand before the pass's kept end: those before `start` and those kept.
+  int32_t Kept() const { return kept_; }
+
+  // Ends the pass: the entries not reached move down behind the kept ones. Once only.
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    const int32_t rest = count_ - next_;
+    if (rest > 0 && kept_ != next_) {
+      std::memmove(raw_.Data + kept_, raw_.Data + next_, sizeof(T) * rest);
+    }
+    raw_.ArrayNum = kept_ + rest;
+  }
+
+ private:
+  TArray<T>& raw_;
+  const int32_t count_;
+  int32_t kept_;
+  int32_t next_;
+  bool closed_ = false;
 };
 
 // A snapshot of a game list in the plugin's own memory. Its storage is kept for the next

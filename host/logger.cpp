@@ -24,10 +24,16 @@ using host::NeverDestroyed;
 
 constexpr const char* kPattern = "%D %R [%n][%l] %v";
 
-// The logger, and the lines it has written once: both made new by each load's InitLogger.
+// A fault's name and the line last written for it.
+struct SaidOnce {
+  std::string fault;
+  std::string text;
+};
+
+// The logger, and the faults it has written a line for: both made new by each load's InitLogger.
 struct PluginLogger {
   std::shared_ptr<spdlog::logger> logger;
-  std::vector<std::string> said_once;
+  std::vector<SaidOnce> said_once;
 };
 
 PluginLogger& Holder() {
@@ -71,14 +77,31 @@ void CloseLogger() { Holder() = {}; }
 
 void LogError(std::string_view text) { Write(spdlog::level::err, text); }
 
-void LogErrorOnce(std::string_view text) {
+void LogErrorOnce(std::string_view fault, std::string_view text) {
   PluginLogger& holder = Holder();
   if (holder.logger == nullptr) return;
-  std::vector<std::string>& said = holder.said_once;
-  if (std::find(said.begin(), said.end(), text) != said.end()) return;
-  said.emplace_back(text);
+  std::vector<SaidOnce>& said = holder.said_once;
+  const auto it = std::find_if(said.begin(), said.end(),
+                               [fault](const SaidOnce& once) { return once.fault == fault; });
+  if (it == said.end()) {
+    said.push_back({std::string(fault), std::string(text)});
+  } else if (it->text != text) {
+    it->text = text;
+  } else {
+    return;
+  }
   LogError(text);
 }
+
+void LogErrorOnce(std::string_view text) { LogErrorOnce(text, text); }
+
+void ClearError(std::string_view fault) {
+  std::vector<SaidOnce>& said = Holder().said_once;
+  said.erase(std::remove_if(said.begin(), said.end(),
+                            [fault](const SaidOnce& once) { return once.fault == fault; }),
+             said.end());
+}
+
 void LogInfo(std::string_view text) { Write(spdlog::level::info, text); }
 
 }  // namespace mendwell

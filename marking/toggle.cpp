@@ -88,7 +88,7 @@ void LogSwitch(const std::string& who, bool on, const std::string& box,
 
 }  // namespace
 
-void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_place) {
+void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_place) {
   if (!IsEnabled() || controller == nullptr) return;
 
   APrimalCharacter* character = host::GetPlayerCharacter(controller);
@@ -141,10 +141,10 @@ void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_
 }
 
 void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
-               const FWeakObjectPtr& self, ListPlace& sweep_place) {
+               const FWeakObjectPtr& self, KeptPlace sweep_place) {
   TakeMarksOff(container, description);
   // One pass: removing what is not listed changes nothing, so no membership test first.
-  Untrack(self, &sweep_place);
+  Untrack(self, sweep_place);
 }
 
 }  // namespace mendwell

@@ -10,11 +10,11 @@ namespace mendwell {
 
 // `sweep_place` is where a sweep cut short by its budget goes on: a switch-off keeps it on its
 // entry.
-void ToggleRepairCommand(AShooterPlayerController* controller, ListPlace& sweep_place);
+void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_place);
 
 // What switching a box off does, for the chat command and the admin's: both marks out of its names
 // (its `description` read beforehand) and every entry `self` out of the list.
 void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
-               const FWeakObjectPtr& self, ListPlace& sweep_place);
+               const FWeakObjectPtr& self, KeptPlace sweep_place);
 
 }  // namespace mendwell

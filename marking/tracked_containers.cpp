@@ -16,13 +16,14 @@ void Track(APrimalStructureItemContainer* container) {
   TrackedContainers().Add(host::MakeWeak(reinterpret_cast<UObject*>(container)));
 }
 
-int32_t Untrack(const FWeakObjectPtr& entry, ListPlace* keep) {
+int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace kept) {
   // A copy: the caller's reference may point into the list that is about to move.
   const FWeakObjectPtr gone = entry;
   TrackedList& list = TrackedContainers();
   const auto matches = [&](const FWeakObjectPtr& e) { return e == gone; };
+  ListPlace* const keep = kept.place_;
   if (keep == nullptr) return list.RemoveIf(matches);
-  const bool inside = ValidIndex(*keep) != 0;
+  const bool inside = GoesOnAt(*keep).has_value();
   const int32_t removed = list.RemoveIf(matches, &keep->index);
   if (inside && keep->index < list.Num()) {
     keep->entry = list[keep->index];
@@ -36,10 +37,11 @@ APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry) {
   return reinterpret_cast<APrimalStructureItemContainer*>(host::Resolve(entry));
 }
 
-int32_t ValidIndex(const ListPlace& place) {
+std::optional<int32_t> GoesOnAt(const ListPlace& place) {
   const TrackedList& list = TrackedContainers();
-  if (place.index <= 0 || place.index >= list.Num()) return 0;
-  return list[place.index] == place.entry ? place.index : 0;
+  if (place.index <= 0 || place.index >= list.Num()) return std::nullopt;
+  if (!(list[place.index] == place.entry)) return std::nullopt;
+  return place.index;
 }
 
 }  // namespace mendwell

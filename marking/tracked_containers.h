@@ -3,6 +3,8 @@
 
 #include <arkapi/api.h>
 
+#include <optional>
+
 #include "host/engine_array.h"
 
 namespace mendwell {
@@ -18,14 +20,28 @@ struct ListPlace {
   int32_t index = 0;
   FWeakObjectPtr entry;
 };
-// The position a place still names in the list, or 0 (the start) once it names nothing there.
-int32_t ValidIndex(const ListPlace& place);
+// Where a walk left at `place` goes on past the start: the place's position while its entry still
+// stands there. None when the place is the start or names nothing in the list now: the walk then
+// begins at the first entry.
+std::optional<int32_t> GoesOnAt(const ListPlace& place);
+
+// A walk's place as what changes the list sees it: a removal keeps it on its entry, and nothing
+// else reads or sets it. Made by the place's owner; the default keeps no place.
+class KeptPlace {
+ public:
+  KeptPlace() = default;
+  explicit KeptPlace(ListPlace& place) : place_(&place) {}
+
+ private:
+  friend int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace keep);
+  ListPlace* place_ = nullptr;
+};
 
 // Appends without looking for the container first: duplicates are possible.
 void Track(APrimalStructureItemContainer* container);
-// Removes every entry equal to `entry` in one pass; `keep`, if given, stays on the same entry or
-// moves to the next one kept. Returns how many went.
-int32_t Untrack(const FWeakObjectPtr& entry, ListPlace* keep = nullptr);
+// Removes every entry equal to `entry` in one pass; `keep` stays on the same entry or moves to the
+// next one kept. Returns how many went.
+int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace keep = {});
 // The container an entry refers to, or null once it is gone.
 APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry);
 

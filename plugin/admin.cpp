@@ -110,7 +110,7 @@ std::string Narrow(const FString* text) {
 }
 
 // `caller` says where the command came from, for the log.
-std::string RunOff(std::string_view command, ListPlace& sweep_place, std::string_view caller) {
+std::string RunOff(std::string_view command, KeptPlace sweep_place, std::string_view caller) {
   const OffTarget target = ParseTarget(command);
   if (!target.valid) return kOffUsage;
   int32_t switched = 0;
@@ -128,7 +128,7 @@ std::string RunOff(std::string_view command, ListPlace& sweep_place, std::string
     for (const FWeakObjectPtr& entry : TrackedContainers()) {
       if (ContainerOf(entry) == nullptr) gone.push_back(entry);
     }
-    for (const FWeakObjectPtr& entry : gone) Untrack(entry, &sweep_place);
+    for (const FWeakObjectPtr& entry : gone) Untrack(entry, sweep_place);
   }
   const std::string whose =
       target.team ? fmt::format("of team {}", *target.team) : std::string("of every team");
@@ -165,7 +165,7 @@ void ListRconCommand(RCONClientConnection* connection, RCONPacket* request) {
   host::SendRconAnswer(connection, *request, text);
 }
 
-void OffCommand(APlayerController* controller, FString* command, ListPlace& sweep_place) {
+void OffCommand(APlayerController* controller, FString* command, KeptPlace sweep_place) {
   auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
   const std::string typed = Narrow(command);
   if (player != nullptr && !host::IsAdmin(player)) {
@@ -180,7 +180,7 @@ void OffCommand(APlayerController* controller, FString* command, ListPlace& swee
   host::SendServerMessage(player, kWhite, answer);
 }
 
-void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, ListPlace& sweep_place) {
+void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, KeptPlace sweep_place) {
   host::SendRconAnswer(connection, *request, RunOff(Narrow(&request->Body), sweep_place, "RCON"));
 }
 

@@ -26,7 +26,7 @@ void ListRconCommand(RCONClientConnection* connection, RCONPacket* request);
 // entry; answers how many, or the usage for any other word. The console's is refused to a player
 // who is not an admin: the game hands commands on from admins, but one that switches off a whole
 // tribe checks for itself.
-void OffCommand(APlayerController* controller, FString* command, ListPlace& sweep_place);
-void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, ListPlace& sweep_place);
+void OffCommand(APlayerController* controller, FString* command, KeptPlace sweep_place);
+void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, KeptPlace sweep_place);
 
 }  // namespace mendwell

@@ -4,11 +4,10 @@
 #include <arkapi/api.h>
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "config/config.h"
 #include "config/reload.h"
@@ -19,6 +18,7 @@
 #include "marking/toggle.h"
 #include "marking/tracked_containers.h"
 #include "plugin/admin.h"
+#include "plugin/registrations.h"
 #include "plugin/status.h"
 #include "repair/sweep.h"
 
@@ -33,29 +33,20 @@ constexpr const char* kTimerId = "mendwell";
 // Timer calls before the startup restore runs: the host calls the timer once a second, so this is
 // the restore's delay in seconds.
 constexpr int kRestoreDelay = 1;
-
-// The kinds of registration, in the one order the plugin makes them: the console and RCON
-// commands, the chat command, the timer callback. Unload withdraws them in the same order.
-enum class Kind { kConsole, kRcon, kChat, kTimer };
-
-struct Registration {
-  Kind kind;
-  std::string name;
-};
+constexpr const char* kSweepFailed = "Repair sweep failed";
 
 // What one load holds until its unload: what it registered, so that unload and a failed load
 // withdraw exactly that, and what the callbacks keep between calls.
 struct LoadedPlugin {
   explicit LoadedPlugin(SweepClock clock) : sweeper(clock) {}
 
-  std::vector<Registration> registered;
-  // The chat command players type until the next load, whatever a reload reads since.
-  std::string chat_command;
+  // In the one order the plugin makes them: the console and RCON commands, the chat command
+  // (under the name read at load, whatever a reload reads since), the timer callback.
+  Registrations registered;
   // Counts down the timer calls to the startup restore; zero once it has run. The restore runs
   // from the timer callback, which unload withdraws, so that nothing of this module stays with
   // the host's timer as a pending delayed run would.
   int calls_until_restore = kRestoreDelay;
-  std::string last_sweep_error;
   Sweeper sweeper;
 };
 
@@ -79,27 +70,36 @@ std::string CurrentError() {
   }
 }
 
-// The host catches nothing a callback throws; a broken configuration must not end the server.
+std::string FailureLine(std::string_view what, std::string_view error) {
+  return std::string(what) + ": " + std::string(error);
+}
+
+// Runs `step`; what it throws is logged under `what`, and thrown on.
 template <typename F>
-std::optional<std::string> Contained(F&& callback) {
+void Logged(const char* what, F&& step) {
   try {
-    callback();
-    return std::nullopt;
+    step();
   } catch (...) {
-    return CurrentError();
+    LogError(FailureLine(what, CurrentError()));
+    throw;
   }
 }
 
-void LogFailure(const char* what, const std::string& error) {
-  LogError(std::string(what) + ": " + error);
+// The host catches nothing a callback throws; a broken configuration must not end the server.
+// What `callback` throws is logged under `what`, and goes no further.
+template <typename F>
+void Contained(const char* what, F&& callback) {
+  try {
+    Logged(what, std::forward<F>(callback));
+  } catch (...) {
+    // Logged already: the host must not see it.
+  }
 }
 
 // A command's handler, its errors caught and logged under `what`.
 template <auto Command, typename... Args>
 void Guarded(const char* what, Args&&... args) {
-  if (auto error = Contained([&] { Command(std::forward<Args>(args)...); })) {
-    LogFailure(what, *error);
-  }
+  Contained(what, [&] { Command(std::forward<Args>(args)...); });
 }
 
 void OnReload(APlayerController* controller, FString* command, bool from_cheat_manager) {
@@ -111,11 +111,11 @@ void OnRconReload(RCONClientConnection* connection, RCONPacket* request, UWorld*
 }
 
 void OnStatus(LoadedPlugin& plugin, APlayerController* controller) {
-  Guarded<&StatusCommand>("Status command failed", plugin.sweeper, plugin.chat_command, controller);
+  Guarded<&StatusCommand>("Status command failed", plugin.sweeper, plugin.registered, controller);
 }
 
 void OnRconStatus(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
-  Guarded<&StatusRconCommand>("Status command failed", plugin.sweeper, plugin.chat_command,
+  Guarded<&StatusRconCommand>("Status command failed", plugin.sweeper, plugin.registered,
                               connection, request);
 }
 
@@ -128,128 +128,57 @@ void OnRconList(RCONClientConnection* connection, RCONPacket* request, UWorld*) 
 }
 
 void OnOff(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
-  Guarded<&OffCommand>("Off command failed", controller, command, plugin.sweeper.Place());
+  Guarded<&OffCommand>("Off command failed", controller, command, plugin.sweeper.KeepPlace());
 }
 
 void OnRconOff(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
-  Guarded<&OffRconCommand>("Off command failed", connection, request, plugin.sweeper.Place());
+  Guarded<&OffRconCommand>("Off command failed", connection, request, plugin.sweeper.KeepPlace());
 }
 
 void OnChatCommand(LoadedPlugin& plugin, AShooterPlayerController* controller) {
-  Guarded<&ToggleRepairCommand>("Chat command failed", controller, plugin.sweeper.Place());
+  Guarded<&ToggleRepairCommand>("Chat command failed", controller, plugin.sweeper.KeepPlace());
 }
 
 void OnTimer(LoadedPlugin& plugin) {
   if (plugin.calls_until_restore > 0 && --plugin.calls_until_restore == 0) {
-    if (auto error = Contained(RestoreTrackedContainers)) LogFailure("Restore failed", *error);
+    Contained("Restore failed", RestoreTrackedContainers);
   }
-  std::string& last = plugin.last_sweep_error;
-  if (auto error = Contained([&plugin] { plugin.sweeper.Run(); })) {
-    // Once per distinct error, or a broken file would write a line every second.
-    if (*error != last) LogFailure("Repair sweep failed", *error);
-    last = *error;
-  } else {
-    last.clear();
+  try {
+    plugin.sweeper.Run();
+    ClearError(kSweepFailed);
+  } catch (...) {
+    // Once until it changes or a sweep succeeds, or a broken file would write a line every second.
+    LogErrorOnce(kSweepFailed, FailureLine(kSweepFailed, CurrentError()));
   }
-}
-
-// Each kind of handler goes to its own entry of the host's registry.
-Kind AddTo(ArkApi::ICommands& commands, const FString& name, const ConsoleCommandHandler& handler) {
-  commands.AddConsoleCommand(name, handler);
-  return Kind::kConsole;
-}
-Kind AddTo(ArkApi::ICommands& commands, const FString& name, const RconCommandHandler& handler) {
-  commands.AddRconCommand(name, handler);
-  return Kind::kRcon;
-}
-Kind AddTo(ArkApi::ICommands& commands, const FString& name, const ChatCommandHandler& handler) {
-  commands.AddChatCommand(name, handler);
-  return Kind::kChat;
-}
-Kind AddTo(ArkApi::ICommands& commands, const FString& name, const TimerHandler& handler) {
-  commands.AddOnTimerCallback(name, handler);
-  return Kind::kTimer;
-}
-
-template <typename Handler>
-void Register(LoadedPlugin& plugin, const std::string& name, const Handler& handler) {
-  const Kind kind = AddTo(ArkApi::GetCommands(), host::String::FromNarrow(name).Get(), handler);
-  plugin.registered.push_back({kind, name});
-}
-
-void Remove(const Registration& registration) {
-  auto& commands = ArkApi::GetCommands();
-  const host::String text = host::String::FromNarrow(registration.name);
-  switch (registration.kind) {
-    case Kind::kConsole:
-      commands.RemoveConsoleCommand(text.Get());
-      break;
-    case Kind::kRcon:
-      commands.RemoveRconCommand(text.Get());
-      break;
-    case Kind::kChat:
-      commands.RemoveChatCommand(text.Get());
-      break;
-    case Kind::kTimer:
-      commands.RemoveOnTimerCallback(text.Get());
-      break;
-  }
-}
-
-// Takes out the registrations, in the order they were made.
-void Withdraw(LoadedPlugin& plugin) {
-  for (const Registration& registration : plugin.registered) Remove(registration);
-  plugin.registered.clear();
 }
 
 // Each handler reaches this load's state through the pointer it holds; unload withdraws the
 // handlers before the state goes.
 void RegisterAll(LoadedPlugin& plugin) {
   LoadedPlugin* const self = &plugin;
-  Register(plugin, kReloadCommand, ConsoleCommandHandler(&OnReload));
-  Register(plugin, kReloadCommand, RconCommandHandler(&OnRconReload));
-  Register(plugin, kStatusCommand,
-           ConsoleCommandHandler([self](APlayerController* controller, FString*, bool) {
-             OnStatus(*self, controller);
-           }));
-  Register(plugin, kStatusCommand,
-           RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
-                                     UWorld*) { OnRconStatus(*self, connection, request); }));
-  Register(plugin, kListCommand, ConsoleCommandHandler(&OnList));
-  Register(plugin, kListCommand, RconCommandHandler(&OnRconList));
-  Register(plugin, kOffCommand,
-           ConsoleCommandHandler([self](APlayerController* controller, FString* command, bool) {
-             OnOff(*self, controller, command);
-           }));
-  Register(plugin, kOffCommand,
-           RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
-                                     UWorld*) { OnRconOff(*self, connection, request); }));
-  plugin.chat_command = ChatCommandName();
-  Register(plugin, plugin.chat_command,
-           ChatCommandHandler([self](AShooterPlayerController* controller, FString*,
-                                     EChatSendMode::Type) { OnChatCommand(*self, controller); }));
-  Register(plugin, kTimerId, TimerHandler([self] { OnTimer(*self); }));
-}
-
-// Reads the configuration and registers. `logged` says whether the error thrown is logged already.
-void LoadLogging(SweepClock clock, bool& logged) {
-  if (Loaded() != nullptr) throw std::logic_error("Mendwell is loaded already");
-  InitLogger();
-  try {
-    ReadConfig();
-  } catch (const std::exception& error) {
-    LogError(std::string("Error reading config: ") + error.what());
-    logged = true;
-    throw;
-  }
-  auto plugin = std::make_unique<LoadedPlugin>(clock);
-  try {
-    RegisterAll(*plugin);
-  } catch (...) {
-    Withdraw(*plugin);
-    throw;
-  }
-  Loaded() = std::move(plugin);
+  Registrations& registered = plugin.registered;
+  registered.Add(kReloadCommand, ConsoleCommandHandler(&OnReload));
+  registered.Add(kReloadCommand, RconCommandHandler(&OnRconReload));
+  registered.Add(kStatusCommand,
+                 ConsoleCommandHandler([self](APlayerController* controller, FString*, bool) {
+                   OnStatus(*self, controller);
+                 }));
+  registered.Add(kStatusCommand,
+                 RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
+                                           UWorld*) { OnRconStatus(*self, connection, request); }));
+  registered.Add(kListCommand, ConsoleCommandHandler(&OnList));
+  registered.Add(kListCommand, RconCommandHandler(&OnRconList));
+  registered.Add(kOffCommand,
+                 ConsoleCommandHandler([self](APlayerController* controller, FString* command,
+                                              bool) { OnOff(*self, controller, command); }));
+  registered.Add(kOffCommand,
+                 RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
+                                           UWorld*) { OnRconOff(*self, connection, request); }));
+  registered.Add(ChatCommandName(), ChatCommandHandler([self](AShooterPlayerController* controller,
+                                                              FString*, EChatSendMode::Type) {
+                   OnChatCommand(*self, controller);
+                 }));
+  registered.Add(kTimerId, TimerHandler([self] { OnTimer(*self); }));
 }
 
 // Unload but for the logger, which stays to log what this throws.
@@ -263,14 +192,28 @@ void UnloadButTheLogger() {
       PluginConfig() = nullptr;
     }
   } release;
-  if (plugin != nullptr) Withdraw(*plugin);
+  if (plugin != nullptr) plugin->registered.WithdrawAll();
 }
 
 }  // namespace
 
 void Load(SweepClock clock) {
-  bool logged = false;
-  LoadLogging(clock, logged);
+  constexpr const char* kNotLoaded = "Mendwell was not loaded";
+  Logged(kNotLoaded, [] {
+    if (Loaded() != nullptr) throw std::logic_error("Mendwell is loaded already");
+    InitLogger();
+  });
+  Logged("Error reading config", ReadConfig);
+  Logged(kNotLoaded, [clock] {
+    auto plugin = std::make_unique<LoadedPlugin>(clock);
+    try {
+      RegisterAll(*plugin);
+    } catch (...) {
+      plugin->registered.WithdrawAll();
+      throw;
+    }
+    Loaded() = std::move(plugin);
+  });
 }
 
 void Unload() {
@@ -281,19 +224,18 @@ void Unload() {
 }
 
 bool AttachPlugin() {
-  bool logged = false;
   try {
-    LoadLogging(&SteadyClock, logged);
+    Load(&SteadyClock);
     return true;
   } catch (...) {
-    // An exception must not cross the loader's frames; a false entry result fails the load.
-    if (!logged) LogFailure("Mendwell was not loaded", CurrentError());
+    // Logged by the load; an exception must not cross the loader's frames, and a false entry
+    // result fails the load.
     return false;
   }
 }
 
 void DetachPlugin() {
-  if (auto error = Contained(UnloadButTheLogger)) LogFailure("Unload failed", *error);
+  Contained("Unload failed", UnloadButTheLogger);
   CloseLogger();
 }
 

@@ -2,6 +2,7 @@
 #include "plugin/status.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -38,10 +39,10 @@ std::string SweepText(const Sweeper& sweeper) {
   if (!sweep.budget_ms) return text;
   if (sweep.cut_short) {
     text += fmt::format(", cut short by the {} ms budget", *sweep.budget_ms);
-    const int32_t next = ValidIndex(sweeper.Place());
+    const std::optional<int32_t> next = GoesOnAt(sweeper.Place());
     return text +
-           (next > 0 ? fmt::format(": next at entry {} of {}", next + 1, TrackedContainers().Num())
-                     : std::string(": the next starts at the first entry"));
+           (next ? fmt::format(": next at entry {} of {}", *next + 1, TrackedContainers().Num())
+                 : std::string(": the next starts at the first entry"));
   }
   const bool within = static_cast<double>(sweep.nanoseconds) <= *sweep.budget_ms * 1e6;
   return text + fmt::format(", {} the {} ms budget", within ? "within" : "over", *sweep.budget_ms);
@@ -55,24 +56,24 @@ std::string CommandText(std::string_view in_use) {
 
 }  // namespace
 
-std::string StatusText(const Sweeper& sweeper, std::string_view chat_command) {
+std::string StatusText(const Sweeper& sweeper, const Registrations& registered) {
   const TrackedList& list = TrackedContainers();
   const int32_t boxes = DistinctBoxes(list);
   return fmt::format("Mendwell is {}, {}; {} {} tracked ({} {}); {}",
-                     IsEnabled() ? "enabled" : "disabled", CommandText(chat_command), boxes,
-                     boxes == 1 ? "box" : "boxes", list.Num(),
+                     IsEnabled() ? "enabled" : "disabled", CommandText(registered.ChatCommand()),
+                     boxes, boxes == 1 ? "box" : "boxes", list.Num(),
                      list.Num() == 1 ? "entry" : "entries", SweepText(sweeper));
 }
 
-void StatusCommand(const Sweeper& sweeper, std::string_view chat_command,
+void StatusCommand(const Sweeper& sweeper, const Registrations& registered,
                    APlayerController* controller) {
   host::SendServerMessage(reinterpret_cast<AShooterPlayerController*>(controller),
-                          FColor{255, 255, 255, 255}, StatusText(sweeper, chat_command));
+                          FColor{255, 255, 255, 255}, StatusText(sweeper, registered));
 }
 
-void StatusRconCommand(const Sweeper& sweeper, std::string_view chat_command,
+void StatusRconCommand(const Sweeper& sweeper, const Registrations& registered,
                        RCONClientConnection* connection, RCONPacket* request) {
-  host::SendRconAnswer(connection, *request, StatusText(sweeper, chat_command));
+  host::SendRconAnswer(connection, *request, StatusText(sweeper, registered));
 }
 
 }  // namespace mendwell

@@ -4,23 +4,23 @@
 #include <arkapi/api.h>
 
 #include <string>
-#include <string_view>
 
+#include "plugin/registrations.h"
 #include "repair/sweep.h"
 
 namespace mendwell {
 
-// One short line: enabled or not, the chat command in use (`chat_command`, the one registered at
-// load) and the one the configuration names for the next start if they differ, the tracked
+// One short line: enabled or not, the chat command in use (the one `registered` at load) and the
+// one the configuration names for the next start if they differ, the tracked
 // entries and boxes, and what the latest sweep of `sweeper` did. Writes no log line and touches no
 // game object.
-std::string StatusText(const Sweeper& sweeper, std::string_view chat_command);
+std::string StatusText(const Sweeper& sweeper, const Registrations& registered);
 
 // The console command: the line, in white, to the caller.
-void StatusCommand(const Sweeper& sweeper, std::string_view chat_command,
+void StatusCommand(const Sweeper& sweeper, const Registrations& registered,
                    APlayerController* controller);
 // The same over RCON, to the RCON client.
-void StatusRconCommand(const Sweeper& sweeper, std::string_view chat_command,
+void StatusRconCommand(const Sweeper& sweeper, const Registrations& registered,
                        RCONClientConnection* connection, RCONPacket* request);
 
 }  // namespace mendwell

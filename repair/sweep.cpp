@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -169,51 +168,45 @@ BoxResult RepairItems(UPrimalInventoryComponent* inventory, ItemPlace& place, Sw
 class Walk {
  public:
   Walk(TrackedList& list, int32_t start, KeySet& unmarked)
-      : list_(list),
-        raw_(*list.Raw()),
-        count_(raw_.ArrayNum),
-        kept_(start),
-        next_(start),
-        unmarked_(unmarked) {
+      : list_(list), pass_(list, start), unmarked_(unmarked) {
     unmarked_.Clear();
   }
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
   ~Walk() {
-    if (closed_) return;
+    if (finished_) return;
     // Cut short by an error: the other entries of an unmarked box still go, as they always
     // have; empty entries wait for the next call, since finding them means asking the game.
-    Close();
+    pass_.Close();
     if (!unmarked_.IsEmpty()) {
       list_.RemoveIf([this](const FWeakObjectPtr& e) { return unmarked_.Contains(KeyOf(e)); });
     }
   }
 
-  bool AtEnd() const { return next_ >= count_; }
+  bool AtEnd() const { return pass_.AtEnd(); }
 
   // An entry counts as visited only once it is decided, so that an error while the game is
   // asked about it leaves it where it stands.
   // `place` is where in the box its item walk begins, and where it stopped when out of time.
   BoxResult VisitNext(SweepStorage& storage, ItemPlace& place, const Budget& budget,
                       SweepReport& report) {
-    const FWeakObjectPtr entry = raw_.Data[next_];
+    const FWeakObjectPtr entry = pass_.Current();
     if (unmarked_.Contains(KeyOf(entry))) {
-      ++next_;
+      pass_.Drop();
       return BoxResult::kGoOn;
     }
     APrimalStructureItemContainer* container = ContainerOf(entry);
     if (container == nullptr) {
       saw_empty_ = true;
-      ++next_;
+      pass_.Drop();
       return BoxResult::kGoOn;
     }
     if (!CarriesMarker(container)) {
       unmarked_.Insert(KeyOf(entry));
-      ++next_;
+      pass_.Drop();
       return BoxResult::kGoOn;
     }
-    ++next_;
-    raw_.Data[kept_++] = entry;
+    pass_.Keep();
     // A container without an inventory stays listed and is passed over.
     UPrimalInventoryComponent* inventory = host::Inventory(container);
     if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) return BoxResult::kGoOn;
@@ -224,8 +217,9 @@ class Walk {
   // one was seen, wherever it stands. Returns where the first entry not visited now stands, or
   // the box left midway (`inside_box`), the latest kept.
   int32_t Finish(bool inside_box) {
-    Close();
-    int32_t next = inside_box ? kept_ - 1 : kept_;
+    finished_ = true;
+    pass_.Close();
+    int32_t next = inside_box ? pass_.Kept() - 1 : pass_.Kept();
     if (saw_empty_ || !unmarked_.IsEmpty()) {
       list_.RemoveIf(
           [this](const FWeakObjectPtr& e) {
@@ -237,24 +231,11 @@ class Walk {
   }
 
  private:
-  // Moves the entries not yet visited down behind the kept ones.
-  void Close() {
-    closed_ = true;
-    const int32_t rest = count_ - next_;
-    if (rest > 0 && kept_ != next_) {
-      std::memmove(raw_.Data + kept_, raw_.Data + next_, sizeof(FWeakObjectPtr) * rest);
-    }
-    raw_.ArrayNum = kept_ + rest;
-  }
-
   TrackedList& list_;
-  TArray<FWeakObjectPtr>& raw_;
-  const int32_t count_;
-  int32_t kept_;
-  int32_t next_;
+  TrackedList::Compaction pass_;
   KeySet& unmarked_;
   bool saw_empty_ = false;
-  bool closed_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace
@@ -278,7 +259,7 @@ void Sweeper::Run() {
   const Budget budget(clock_, budget_ms);
 
   // Without a budget every call walks the whole list from its start, each box from its first item.
-  const int32_t start = budget.Limited() ? ValidIndex(resume_) : 0;
+  const int32_t start = budget.Limited() ? GoesOnAt(resume_).value_or(0) : 0;
   ItemPlace place = std::exchange(resume_item_, {});
   if (!budget.Limited() || !(list[start] == place.box)) place = {};
   // Cleared first: after an error the next call starts from the top.

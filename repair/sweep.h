@@ -49,8 +49,9 @@ class Sweeper {
 
   const SweepReport& LastReport() const { return report_; }
   // Where the next sweep goes on; the start unless the last one was cut short.
-  ListPlace& Place() { return resume_; }
   const ListPlace& Place() const { return resume_; }
+  // The same for a change of the list (a switch-off), which keeps it on its entry.
+  KeptPlace KeepPlace() { return KeptPlace(resume_); }
 
  private:
   class Storage;

@@ -13,6 +13,64 @@
 
 namespace mendwell::testing {
 
+namespace {
+
+// Each kind of registration: the name Registrations() gives it and the host's call for it, after
+// "Add" or "Remove"; in the order Registrations() lists the kinds.
+struct Kind {
+  std::string_view kind;
+  std::string_view call;
+};
+constexpr Kind kKinds[] = {{"console", "ConsoleCommand"},
+                           {"rcon", "RconCommand"},
+                           {"chat", "ChatCommand"},
+                           {"timer", "OnTimerCallback"}};
+
+std::vector<std::string> Calls(std::string_view op, std::string_view chat_command) {
+  std::vector<std::string> calls;
+  for (const Registered& made : LoadRegistrations(chat_command)) {
+    for (const Kind& kind : kKinds) {
+      if (kind.kind == made.kind) {
+        calls.push_back(std::string(op) + std::string(kind.call) + " " + made.name);
+      }
+    }
+  }
+  return calls;
+}
+
+}  // namespace
+
+std::vector<Registered> LoadRegistrations(std::string_view chat_command) {
+  std::vector<Registered> made;
+  for (const char* command :
+       {"Mendwell.Reload", "Mendwell.Status", "Mendwell.List", "Mendwell.Off"}) {
+    made.push_back({"console", command});
+    made.push_back({"rcon", command});
+  }
+  made.push_back({"chat", std::string(chat_command)});
+  made.push_back({"timer", "mendwell"});
+  return made;
+}
+
+std::vector<std::string> LoadCalls(std::string_view chat_command) {
+  return Calls("Add", chat_command);
+}
+
+std::vector<std::string> UnloadCalls(std::string_view chat_command) {
+  return Calls("Remove", chat_command);
+}
+
+std::vector<std::string> RegisteredAfterLoad(std::string_view chat_command) {
+  const std::vector<Registered> made = LoadRegistrations(chat_command);
+  std::vector<std::string> held;
+  for (const Kind& kind : kKinds) {
+    for (const Registered& one : made) {
+      if (one.kind == kind.kind) held.push_back(one.kind + " " + one.name);
+    }
+  }
+  return held;
+}
+
 std::string ConfigWithSettings(std::string_view settings) {
   constexpr std::string_view kSettings = R"({"Enabled": true, "ChatCommand": "/mendwell"})";
   std::string text(kConfig);

@@ -15,27 +15,23 @@
 
 namespace mendwell::testing {
 
+// One of the plugin's registrations with the host: its kind, as Registrations() names it
+// ("console", "rcon", "chat", "timer"), and its name.
+struct Registered {
+  std::string kind;
+  std::string name;
+};
+
 // What a load of the sample config registers with the host, and what its unload removes: one
-// order for both, the console and RCON commands, the chat command, the timer callback.
-inline const std::vector<std::string> kLoadCalls = {
-    "AddConsoleCommand Mendwell.Reload", "AddRconCommand Mendwell.Reload",
-    "AddConsoleCommand Mendwell.Status", "AddRconCommand Mendwell.Status",
-    "AddConsoleCommand Mendwell.List",   "AddRconCommand Mendwell.List",
-    "AddConsoleCommand Mendwell.Off",    "AddRconCommand Mendwell.Off",
-    "AddChatCommand /mendwell",          "AddOnTimerCallback mendwell"};
-inline const std::vector<std::string> kUnloadCalls = {
-    "RemoveConsoleCommand Mendwell.Reload", "RemoveRconCommand Mendwell.Reload",
-    "RemoveConsoleCommand Mendwell.Status", "RemoveRconCommand Mendwell.Status",
-    "RemoveConsoleCommand Mendwell.List",   "RemoveRconCommand Mendwell.List",
-    "RemoveConsoleCommand Mendwell.Off",    "RemoveRconCommand Mendwell.Off",
-    "RemoveChatCommand /mendwell",          "RemoveOnTimerCallback mendwell"};
-inline const std::vector<std::string> kRegistered = {
-    "console Mendwell.Reload", "console Mendwell.Status", "console Mendwell.List",
-    "console Mendwell.Off",    "rcon Mendwell.Reload",    "rcon Mendwell.Status",
-    "rcon Mendwell.List",      "rcon Mendwell.Off",       "chat /mendwell",
-    "timer mendwell"};
-// Where the chat command stands among them.
-inline constexpr size_t kChatCallAt = 8;
+// order for both, the console and RCON commands, the chat command (under `chat_command`), the
+// timer callback.
+std::vector<Registered> LoadRegistrations(std::string_view chat_command = "/mendwell");
+// The host's calls for them, as HostCalls() gives them: "AddChatCommand /mendwell" at the load,
+// "RemoveChatCommand /mendwell" at the unload.
+std::vector<std::string> LoadCalls(std::string_view chat_command = "/mendwell");
+std::vector<std::string> UnloadCalls(std::string_view chat_command = "/mendwell");
+// What the host holds after the load, as Registrations() gives it: by kind, each in its order.
+std::vector<std::string> RegisteredAfterLoad(std::string_view chat_command = "/mendwell");
 
 // kConfig with other settings in "Mendwell", e.g. R"("Enabled": false, "ChatCommand": "/m")".
 std::string ConfigWithSettings(std::string_view settings);

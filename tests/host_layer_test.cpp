@@ -249,6 +249,44 @@ TEST_F(HostLayerTest, RemoveIfKeepsTheOrderOfTheRestAndTheCapacity) {
   }
 }
 
+TEST_F(HostLayerTest, ACompactionKeepsWhatItKeepsAndClosesTheGapWhereverItStops) {
+  const struct {
+    std::string_view before;
+    int32_t start;
+    std::string_view steps;  // 'k' keeps the entry the pass stands on, 'd' drops it
+    std::string_view after;  // once the pass is closed, or gone without a Close
+    int32_t kept;
+  } cases[] = {
+      {"ABCDE", 0, "kdkdk", "ACE", 3},   {"ABCDE", 0, "dd", "CDE", 0},
+      {"ABCDE", 2, "dk", "ABDE", 3},     {"ABCDE", 1, "", "ABCDE", 1},
+      {"ABCDE", 0, "kkkkk", "ABCDE", 5}, {"", 0, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " from " + std::to_string(c.start) + " by " +
+                 std::string(c.steps));
+    for (const bool closed : {true, false}) {
+      host::Array<char> array = ArrayOf(c.before);
+      const int32_t capacity = array.Max();
+      {
+        host::Array<char>::Compaction pass(array, c.start);
+        for (const char step : c.steps) {
+          ASSERT_FALSE(pass.AtEnd());
+          if (step == 'k') {
+            pass.Keep();
+          } else {
+            pass.Drop();
+          }
+        }
+        EXPECT_EQ(pass.Kept(), c.kept);
+        EXPECT_EQ(pass.AtEnd(), static_cast<size_t>(c.start) + c.steps.size() == c.before.size());
+        if (closed) pass.Close();
+      }
+      EXPECT_EQ(Contents(array), c.after) << (closed ? "closed" : "left without a Close");
+      EXPECT_EQ(array.Max(), capacity);
+    }
+  }
+}
+
 TEST_F(HostLayerTest, ArrayStorageComesFromTheGameAllocator) {
   const size_t before = standin::allocator().LiveBlocks();
   {

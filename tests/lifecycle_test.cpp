@@ -33,19 +33,31 @@ class LifecycleTest : public PluginTest {
 
 TEST_F(LifecycleTest, LoadAndUnloadCallTheHostInOrder) {
   Load();
-  EXPECT_EQ(HostCalls(), kLoadCalls);
-  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_EQ(HostCalls(), LoadCalls());
+  EXPECT_EQ(Registrations(), RegisteredAfterLoad());
   EXPECT_EQ(host_.PendingDelayedRuns(), 0u) << "the restore runs from the timer callback";
   EXPECT_TRUE(PluginLog().empty());
 
   host_.ClearCalls();
   Unload();
-  EXPECT_EQ(HostCalls(), kUnloadCalls);
+  EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
 
   host_.ClearCalls();
   Unload();
   EXPECT_TRUE(HostCalls().empty()) << "a second unload has nothing left to remove";
+}
+
+TEST_F(LifecycleTest, ASecondLoadIsRefusedAndLoggedAndTheFirstStays) {
+  Load();
+  host_.ClearCalls();
+  EXPECT_EQ(LoadError(), "Mendwell is loaded already");
+  EXPECT_EQ(PluginLogAt(kError), Lines{"Mendwell was not loaded: Mendwell is loaded already"});
+  EXPECT_TRUE(HostCalls().empty());
+  EXPECT_EQ(Registrations(), RegisteredAfterLoad());
+
+  Unload();
+  EXPECT_EQ(HostCalls(), UnloadCalls()) << "withdrawn once, in the order made";
 }
 
 struct RefusedLoad {
@@ -114,12 +126,12 @@ TEST_P(LifecycleCommandNameTest, TheChatCommandNameGoesToTheHostByteByByte) {
   WriteConfig(ConfigWithSettings(std::string(R"("Enabled": true, "ChatCommand": )") + c.json_name));
   Load();
   const std::string name = c.registered;
-  EXPECT_EQ(HostCalls().at(kChatCallAt), "AddChatCommand " + name);
+  EXPECT_EQ(HostCalls(), LoadCalls(name));
   EXPECT_EQ(host_.ChatCommands(), Lines{name});
 
   host_.ClearCalls();
   Unload();
-  EXPECT_EQ(HostCalls().at(kChatCallAt), "RemoveChatCommand " + name);
+  EXPECT_EQ(HostCalls(), UnloadCalls(name));
   EXPECT_TRUE(Registrations().empty());
 }
 
@@ -159,13 +171,13 @@ TEST_P(LifecycleReloadedNameTest, AReloadKeepsTheChatCommandUnderTheNameItWasReg
   Load();
   WriteConfig(ConfigWithSettings(c.settings));
   Reload();
-  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_EQ(Registrations(), RegisteredAfterLoad());
   EXPECT_FALSE(host_.Chat(alice, "/other"));
   EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
 
   host_.ClearCalls();
   Unload();
-  EXPECT_EQ(HostCalls(), kUnloadCalls);
+  EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
   EXPECT_EQ(PluginLogAt(kError).size(), c.refused ? 1u : 0u);
 }
@@ -193,7 +205,7 @@ TEST_P(LifecycleRestoreTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatS
   world_.AddItem(box, "pick", {.durability = 10, .seconds = 100});
   WriteConfig(ConfigWithSettings(c.settings));
   Load();
-  EXPECT_EQ(HostCalls(), kLoadCalls) << "no delayed run is left with the host";
+  EXPECT_EQ(HostCalls(), LoadCalls()) << "no delayed run is left with the host";
   EXPECT_EQ(TrackedContainers().Num(), 0);
 
   host_.Advance(1);
@@ -317,7 +329,7 @@ TEST_F(LifecycleTest, AFailedRestoreIsLoggedAndTheTimerGoesOn) {
   EXPECT_EQ(PluginLogAt(kError),
             Lines{"Restore failed: Game member not found: UGameplayStatics.GetAllActorsOfClass"});
   EXPECT_TRUE(PluginLogAt(kInfo).empty());
-  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_EQ(Registrations(), RegisteredAfterLoad());
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ class ModuleTest : public PluginTest {
 
 TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   LoadModule();
-  EXPECT_EQ(HostCalls(), kLoadCalls);
-  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_EQ(HostCalls(), LoadCalls());
+  EXPECT_EQ(Registrations(), RegisteredAfterLoad());
   EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
 
   // The handlers are the module's own; what it hands the game and frees balances.
@@ -96,7 +96,7 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
 
   host_.ClearCalls();
   EXPECT_TRUE(host_.UnloadModule("Mendwell"));
-  EXPECT_EQ(HostCalls(), kUnloadCalls);
+  EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
   host_.Log(standin::kLogInfo, "the host goes on");
   EXPECT_EQ(host_.LogLines().back().formatted.substr(15), "[ArkApi][info] the host goes on");
@@ -135,7 +135,7 @@ TEST_P(ModuleFailedLoadTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
   WriteConfig(kConfig);
   host_.ClearCalls();
   LoadModule();
-  EXPECT_EQ(Registrations(), kRegistered);
+  EXPECT_EQ(Registrations(), RegisteredAfterLoad());
   EXPECT_TRUE(host_.UnloadModule("Mendwell"));
 }
 
@@ -161,7 +161,7 @@ TEST_F(ModuleTest, AnUnloadWithABoxSwitchedOnWithdrawsEverythingAndGivesItsMemor
   EXPECT_NE(holders(), before);
   host_.ClearCalls();
   EXPECT_TRUE(host_.UnloadModule("Mendwell"));
-  EXPECT_EQ(HostCalls(), kUnloadCalls);
+  EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
   EXPECT_EQ(standin::allocator().LiveBlocks(), blocks_before_load_);
   EXPECT_EQ(holders(), before) << "the plugin's logger let go of the host's sinks";
@@ -206,7 +206,7 @@ TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
   for (int cycle = 0; cycle < 200; ++cycle) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     LoadModule();
-    ASSERT_EQ(Registrations(), kRegistered);
+    ASSERT_EQ(Registrations(), RegisteredAfterLoad());
     // Switched on and off in turn, so that every other unload finds the box tracked.
     ASSERT_TRUE(host_.Chat(alice, "/mendwell"));
     ASSERT_TRUE(host_.UnloadModule("Mendwell"));
