@@ -2,16 +2,34 @@
 # Replays every fuzz target's regression inputs, then fuzzes each for a bounded time; any finding
 # fails the run and is kept in <build>/findings/.
 #   fuzz/run.sh [build dir (build/fuzz)] [seconds per target (20)] [target...]
-# The JSON targets also start from the corpus in ../shared/corpus, or in $MENDWELL_CORPUS.
+# The targets, their dictionaries and where each starts are what fuzz/CMakeLists.txt lists: the
+# build writes that list to <build>/fuzz/targets.txt, so a target added there is run here too, and
+# one taken out is not, even if its old program is still in the build. The JSON targets also start
+# from the corpus in ../shared/corpus, or in $MENDWELL_CORPUS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/fuzz}
 seconds=${2:-20}
 shift $(($# > 2 ? 2 : $#))
-targets=("$@")
-((${#targets[@]})) || targets=(config check_config script world plugin_info)
 corpus_json=${MENDWELL_CORPUS:-../shared/corpus}
+
+list=$build/fuzz/targets.txt
+[[ -f $list ]] || { echo "fuzz: $list is missing: cmake --preset fuzz"; exit 2; }
+# One line a target, split by tabs: name, program, dictionary, regressions, "json" or "-", seeds...
+declare -A entries
+listed=()
+while IFS= read -r line; do
+  [[ -n $line ]] || continue
+  name=${line%%$'\t'*}
+  entries[$name]=$line
+  listed+=("$name")
+done <"$list"
+targets=("$@")
+((${#targets[@]})) || targets=("${listed[@]}")
+for target in "${targets[@]}"; do
+  [[ -v entries[$target] ]] || { echo "fuzz: no target $target (there are: ${listed[*]})"; exit 2; }
+done
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
@@ -22,18 +40,13 @@ fi
 
 status=0
 for target in "${targets[@]}"; do
-  fuzzer=$build/fuzz/fuzz_$target
+  IFS=$'\t' read -r -a fields <<<"${entries[$target]}"
+  fuzzer=${fields[1]} dict=${fields[2]} regressions=${fields[3]} corpus=${fields[4]}
+  seeds=("${fields[@]:5}")
   [[ -x $fuzzer ]] || { echo "fuzz: $fuzzer is missing: cmake --build --preset fuzz"; exit 2; }
-  seeds=(fuzz/seeds/"$target")
-  case $target in
-    config | check_config) dict=fuzz/config.dict ;;
-    *) dict=fuzz/$target.dict ;;
-  esac
-  case $target in
-    script) seeds+=(tests/scenarios) ;;
-    *) [[ -d $corpus_json ]] && seeds+=("$corpus_json") ;;
-  esac
-  regressions=fuzz/regressions/$target
+  if [[ $corpus == json && -d $corpus_json ]]; then
+    seeds+=("$corpus_json")
+  fi
   findings=$build/findings/$target
   work=$build/corpus/$target
   mkdir -p "$findings" "$work"
