@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross build under wine, in the build's own prefix, with no display.
 # Usage: wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+#   MENDWELL_MSVCP140=<msvcp140.dll>: the program runs on that msvcp140.dll (the one built from
+#   Microsoft's sources) in place of wine's own, in a prefix of its own beside PREFIX.
 set -euo pipefail
 
 if (($# < 2)); then
@@ -8,8 +10,14 @@ if (($# < 2)); then
   exit 2
 fi
 # Wine takes only an absolute prefix; a relative one is taken from where the runner was started.
-mkdir -p "$1"
-prefix=$(cd "$1" && pwd)
+runtime=${MENDWELL_MSVCP140:-}
+if [[ -n $runtime && ! -f $runtime ]]; then
+  echo "$0: MENDWELL_MSVCP140 names $runtime, which does not exist: build it first" >&2
+  exit 1
+fi
+prefix_dir=$1${runtime:+-msvcp140}
+mkdir -p "$prefix_dir"
+prefix=$(cd "$prefix_dir" && pwd)
 shift
 
 export WINEPREFIX=$prefix
@@ -19,6 +27,10 @@ export WINEARCH=win64
 export WINEDEBUG=${MENDWELL_WINEDEBUG:--all,err+virtual}
 # No mono or gecko install prompts; the project's own version.dll beside the exe, not wine's.
 export WINEDLLOVERRIDES="mscoree,mshtml=;version=n,b"
+# Native only: a DLL that failed to load must fail the program, never fall back to wine's.
+if [[ -n $runtime ]]; then
+  WINEDLLOVERRIDES+=";msvcp140=n"
+fi
 unset DISPLAY WAYLAND_DISPLAY
 
 if command -v wine64 >/dev/null; then
@@ -52,6 +64,12 @@ if ! wineserver -k0 2>/dev/null; then
   else
     "$wine" cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
   fi
+fi
+# The prefix's own system folder holds the runtime: every program and module of the run finds
+# it there, whichever folder it was loaded from. A rebuilt one replaces the last.
+if [[ -n $runtime ]] && ! cmp -s "$runtime" "$prefix/drive_c/windows/system32/msvcp140.dll"; then
+  cp "$runtime" "$prefix/drive_c/windows/system32/msvcp140.dll.new"
+  mv "$prefix/drive_c/windows/system32/msvcp140.dll.new" "$prefix/drive_c/windows/system32/msvcp140.dll"
 fi
 exec 9>&-
 

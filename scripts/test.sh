@@ -58,13 +58,18 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  if [[ $preset == windows ]]; then
+    # The same tests again, on msvcp140.dll built from Microsoft's sources in place of wine's.
+    echo "=== windows-msstl: the windows preset's tests on Microsoft's msvcp140.dll"
+    ctest --preset windows-msstl -j "$jobs"
+  fi
 done
 
 bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
 
 skipped=()
 if [[ $windows == no ]]; then
-  skipped+=("the Windows build under wine and the clang-cl route (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
+  skipped+=("the Windows build under wine, its second run on msvcp140.dll built from Microsoft's STL sources (windows-msstl) and the clang-cl route (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
 fi
 if [[ ! -d ../shared/corpus ]]; then
   skipped+=("the JSON corpus tests and fuzzer seeds (no ../shared/corpus)")
@@ -74,7 +79,11 @@ if (($(id -u) != 0)); then
 else
   skipped+=("the read-only folder save test, which root writes through")
 fi
-summary="test: all presets passed (${presets[*]}) and every fuzz target ran"
+ran=("${presets[@]}")
+if [[ $windows == yes ]]; then
+  ran=("${ran[@]/windows/windows windows-msstl}")
+fi
+summary="test: all presets passed (${ran[*]}) and every fuzz target ran"
 for ((i = 0; i < ${#skipped[@]}; ++i)); do
   summary+="$( ((i == 0)) && echo "; skipped: " || echo "; ")${skipped[i]}"
 done

@@ -4,6 +4,8 @@
 #   check_wine_runner.sh RUNNER
 set -euo pipefail
 runner=$1
+# The restarts are the same on either runtime; the fake prefix has no system folder to put one in.
+unset MENDWELL_MSVCP140
 fake=$(mktemp -d)
 trap 'rm -rf "$fake"' EXIT
 # A wineserver that is always up, and a wine whose behaviour the test names.
