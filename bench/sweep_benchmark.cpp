@@ -93,7 +93,7 @@ void ClearWorld() {
   standin::world().ClearCalls();  // first, so that clearing keeps no counts by id
   standin::world().Clear();
   mendwell::TrackedContainers() = mendwell::TrackedList();
-  standin::host().ClearLog();
+  standin::host().Log().Clear();
   Current() = {};
 }
 
@@ -266,7 +266,7 @@ void Restore(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     mendwell::TrackedContainers() = mendwell::TrackedList();
-    standin::host().ClearLog();
+    standin::host().Log().Clear();
     state.ResumeTiming();
     mendwell::RestoreTrackedContainers();
   }

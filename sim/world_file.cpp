@@ -245,7 +245,8 @@ void SaveItem(SaveWriter& out, const UPrimalItem& item, const std::string& place
   out.Whole("cost", item.RepairCost);
   out.Whole("time", item.RepairSeconds);
   // A repair under way goes on after the restart for the seconds it had left.
-  if (item.RepairDoneAt != 0) out.Whole("repair_left", item.RepairDoneAt - standin::host().Now());
+  if (item.RepairDoneAt != 0)
+    out.Whole("repair_left", item.RepairDoneAt - standin::host().Timer().Now());
   out.Raw("}");
 }
 
@@ -503,7 +504,7 @@ void LoadItem(const Json& saved, size_t index, APrimalStructureItemContainer* co
   setup.unrepairable = entry.Flag("unrepairable", setup.unrepairable);
   setup.cost = entry.Whole("cost", setup.cost, 0);
   setup.seconds = entry.Whole("time", setup.seconds, 1);
-  const int64_t now = standin::host().Now();
+  const int64_t now = standin::host().Timer().Now();
   const int64_t left = entry.Whole("repair_left", -1, 0, std::numeric_limits<int64_t>::max() - now);
   UPrimalItem* item = standin::world().AddItem(container, id, setup);
   // 0 is the stand-in's mark of a repair without an end: one due now ends at the next second.
@@ -552,9 +553,9 @@ std::string DescribeItem(const UPrimalItem& item) {
   if (Bit(item.Flags, UPrimalItem::kBlueprintBit)) line += " blueprint";
   if (Bit(item.Flags, UPrimalItem::kEngramBit)) line += " engram";
   if (Bit(item.Flags, UPrimalItem::kRepairingBit)) {
-    line += item.RepairDoneAt != 0
-                ? fmt::format(" repairing ({}s left)", item.RepairDoneAt - standin::host().Now())
-                : " repairing";
+    line += item.RepairDoneAt != 0 ? fmt::format(" repairing ({}s left)",
+                                                 item.RepairDoneAt - standin::host().Timer().Now())
+                                   : " repairing";
   }
   if (item.Unrepairable) line += " unrepairable";
   if (item.RepairCost != standin::ItemSetup{}.cost)
