@@ -2,6 +2,7 @@
 #include <arkapi/api.h>
 
 #include "members.h"
+#include "os.h"
 #include "standin/control.h"
 #include "utf.h"
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "module_loader.h"
+#include "os.h"
 #include "registry.h"
 #include "standin/control.h"
 

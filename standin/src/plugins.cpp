@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "os.h"
 #include "standin/control.h"
 #include "utf.h"
 
@@ -22,30 +23,9 @@ void Say(int level, const std::string& text) { host().Log().Write(level, text); 
 // The host's own folder, which holds ArkApi/Plugins.
 fs::path PluginsHome() { return PathFromUtf8(host().Options().current_dir); }
 
-std::vector<std::string> ModuleNames(const std::string& name) {
-#if defined(_WIN32)
-  return {name + ".dll"};
-#else
-  return {"lib" + name + ".so", name + ".so"};
-#endif
-}
-
-// The module files of the other platform, which this program cannot load.
-std::vector<std::string> ForeignModuleNames(const std::string& name) {
-#if defined(_WIN32)
-  return {"lib" + name + ".so", name + ".so"};
-#else
-  return {name + ".dll"};
-#endif
-}
-
 // What the other platform's module is, and how to run what loads it when the host was told.
 std::string OtherPlatform() {
-#if defined(_WIN32)
-  std::string what = "a Linux module";
-#else
-  std::string what = "a Windows module";
-#endif
+  const std::string what = ForeignModuleKind();
   const std::string& advice = host().Options().other_platform_advice;
   return advice.empty() ? what : what + ": " + advice;
 }
@@ -61,8 +41,8 @@ std::optional<fs::path> FindModule(const fs::path& folder, const std::vector<std
 // Why the folder's plugin cannot load in this program, when it holds only a foreign module.
 std::optional<std::string> ForeignOnly(const std::string& name) {
   const fs::path folder = PluginFolder(PluginsHome(), name);
-  if (FindModule(folder, ModuleNames(name))) return std::nullopt;
-  const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleNames(name));
+  if (FindModule(folder, ModuleFileNames(name))) return std::nullopt;
+  const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleFileNames(name));
   if (!foreign) return std::nullopt;
   return fmt::format("its folder holds only {}, {}", Utf8Name(foreign->filename()),
                      OtherPlatform());
@@ -189,11 +169,12 @@ bool TryLoadPlugin(const std::string& name) {
       return refuse(fmt::format("it needs the plugin {}, which is not loaded", dependency));
     }
   }
-  const std::optional<fs::path> module = FindModule(folder, ModuleNames(name));
+  const std::optional<fs::path> module = FindModule(folder, ModuleFileNames(name));
   if (!module) {
     if (std::optional<std::string> foreign = ForeignOnly(name)) return refuse(*foreign);
     std::string files;
-    for (const std::string& file : ModuleNames(name)) files += (files.empty() ? "" : " or ") + file;
+    for (const std::string& file : ModuleFileNames(name))
+      files += (files.empty() ? "" : " or ") + file;
     return refuse("its folder holds no " + files);
   }
   std::string error;

@@ -1,10 +1,6 @@
 // UTF-8 and UTF-16 conversion for the stand-in; invalid input becomes U+FFFD.
 #include "utf.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include <utf8/utf8.h>
 
 namespace standin {
@@ -63,21 +59,6 @@ std::filesystem::path PathFromUtf8(std::string_view name) {
 std::string Utf8Name(const std::filesystem::path& path) {
   const std::u8string name = path.u8string();
   return std::string(reinterpret_cast<const char*>(name.data()), name.size());
-}
-
-std::string HostNarrow(std::string_view utf8) {
-#if defined(_WIN32)
-  const FCharString wide = Utf8ToWide(utf8);
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size,
-                      nullptr, nullptr);
-  return narrow;
-#else
-  return std::string(utf8);
-#endif
 }
 
 }  // namespace standin
