@@ -3,6 +3,7 @@
 
 #include "members.h"
 #include "os.h"
+#include "process_end.h"
 #include "standin/control.h"
 #include "utf.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // Every export says it was called: while the process exits, any call is a violation.
 void Called(std::string_view what, std::string_view more = {}) {
-  if (standin::Modules::Ending()) standin::host().Modules().Called(what, more);
+  if (standin::g_process_ending) standin::host().Modules().Called(what, more);
 }
 
 // The simulated game has no game mode or cheat manager of its own.

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "process_end.h"
 #include "standin/control.h"
 
 namespace standin {
@@ -194,7 +195,7 @@ struct Announced<Name, Function, Result(Args...)> {
   static_assert(std::is_same_v<decltype(Function), Result (*)(Args...)>,
                 "the game's function has the type the plugin calls it through");
   static Result Call(Args... args) {
-    if (Modules::Ending()) host().Modules().Called("the game's ", Name.View());
+    if (g_process_ending) host().Modules().Called("the game's ", Name.View());
     return Function(std::forward<Args>(args)...);
   }
 };

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "os.h"
+#include "process_end.h"
 #include "registry.h"
 #include "standin/control.h"
 
 namespace standin {
-
-bool Modules::ending_ = false;
 
 void Modules::NoteNewSinks(uint64_t owner) { host_.Log().NoteNewSinks(owner); }
 
@@ -55,7 +54,7 @@ bool Modules::Unload(const std::string& name) {
 // non-null reserved pointer and its static destructors run. Nothing is unloaded first and no
 // other code runs meanwhile; what the modules left is theirs until the process is gone.
 void Modules::EndProcess() {
-  ending_ = true;
+  g_process_ending = true;
   while (!loaded_.empty()) {
     const auto last = std::prev(loaded_.end());
     const uint64_t instance = last->first;
@@ -65,7 +64,7 @@ void Modules::EndProcess() {
     LetGoOf(instance);
   }
   allocator().MarkProcessEnd();
-  ending_ = false;
+  g_process_ending = false;
 }
 
 void Modules::LetGoOf(uint64_t instance) {
@@ -75,7 +74,8 @@ void Modules::LetGoOf(uint64_t instance) {
   host_.Log().ParkFormattersOf(instance);
 }
 
-void Modules::CalledWhileEnding(std::string_view what, std::string_view more) const {
+void Modules::Called(std::string_view what, std::string_view more) const {
+  if (!g_process_ending) return;
   const auto module = loaded_.find(running_);
   std::string text = module != loaded_.end() ? module->second.name : std::string("the host");
   text += " called ";

@@ -73,14 +73,9 @@ class STANDIN_EXPORT Modules {
   }
 
   // Each entry of the host's and the game's interface says what was called, `what` followed by
-  // `more` ("the host's ", "RemoveChatCommand"): while the process exits, any call is a
-  // violation.
-  void Called(std::string_view what, std::string_view more = {}) const {
-    if (ending_) CalledWhileEnding(what, more);
-  }
-  // True while EndProcess ends the modules: the process's own state, which every game function
-  // reads before anything else.
-  static bool Ending() { return ending_; }
+  // `more` ("the host's ", "RemoveChatCommand"): while the process exits (EndProcess), any call
+  // is a violation.
+  void Called(std::string_view what, std::string_view more = {}) const;
 
  private:
   struct LoadedModule {
@@ -93,10 +88,8 @@ class STANDIN_EXPORT Modules {
   // What a module left with the host when the process ended: taken out unreported, and never
   // called or destroyed.
   void LetGoOf(uint64_t instance);
-  void CalledWhileEnding(std::string_view what, std::string_view more) const;
 
   HostControl& host_;
-  static bool ending_;
   uint64_t running_ = 0;
   uint64_t last_instance_ = 0;
   std::map<uint64_t, LoadedModule> loaded_;
