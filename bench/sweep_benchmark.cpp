@@ -94,7 +94,7 @@ void ClearWorld() {
   standin::world().ClearCalls();  // first, so that clearing keeps no counts by id
   standin::world().Clear();
   mendwell::TrackedContainers() = mendwell::TrackedList();
-  standin::host().ClearLog();
+  standin::host().Log().Clear();
   Current() = {};
 }
 
@@ -260,7 +260,7 @@ void Restore(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     mendwell::TrackedContainers() = mendwell::TrackedList();
-    standin::host().ClearLog();
+    standin::host().Log().Clear();
     state.ResumeTiming();
     mendwell::RestoreTrackedContainers();
   }

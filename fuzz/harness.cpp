@@ -55,7 +55,7 @@ struct ScratchDir {
 };
 
 std::string FirstError() {
-  for (const auto& line : standin::host().LogLines()) {
+  for (const auto& line : standin::host().Log().Lines()) {
     if (line.logger == "Mendwell" && line.level >= standin::kLogError) return line.formatted;
   }
   return {};
@@ -130,8 +130,8 @@ PluginRun RunPlugin(std::string_view config) {
     Load();
     run.loaded_with_input = true;
   } catch (const std::exception&) {
-    if (!host.ChatCommands().empty() || !host.ConsoleCommands().empty() ||
-        !host.TimerCallbacks().empty()) {
+    if (!host.Registry().ChatCommands().empty() || !host.Registry().ConsoleCommands().empty() ||
+        !host.Registry().TimerCallbacks().empty()) {
       Finding("a failed Load left registrations behind");
     }
     WriteFile(file, testing::kConfig);
@@ -144,7 +144,7 @@ PluginRun RunPlugin(std::string_view config) {
   }
 
   const auto working = Identity(PluginConfig());
-  run.reload_answered = host.Console(alice, "Mendwell.Reload");
+  run.reload_answered = host.Registry().Console(alice, "Mendwell.Reload");
   for (const auto& message : alice->ServerMessages) {
     if (message.text == "Reloaded config") run.reloaded = true;
   }
@@ -156,14 +156,15 @@ PluginRun RunPlugin(std::string_view config) {
   } catch (const std::exception&) {
     run.enabled = false;
   }
-  for (const std::string& command : host.ChatCommands()) {
+  for (const std::string& command : host.Registry().ChatCommands()) {
     // The host's copy of the typed line is the one block a throwing chat command may leave.
-    const size_t left = LeftByThrow([&] { host.Chat(alice, command); });
+    const size_t left = LeftByThrow([&] { host.Registry().Chat(alice, command); });
     if (left > 1) Finding("a failing chat command left " + std::to_string(left) + " game blocks");
     host_blocks += left;
   }
   run.chat_replied = !alice->Replies.empty();
-  if (LeftByThrow([&] { host.Advance(2); }) != 0) Finding("a failing sweep left game blocks");
+  if (LeftByThrow([&] { host.Timer().Advance(2); }) != 0)
+    Finding("a failing sweep left game blocks");
   run.error_log = FirstError();
 
   Unload();

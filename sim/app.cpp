@@ -129,7 +129,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   }
   if (left_unsaved()) status = 2;
   // Where the real host would have called unloaded code, the run fails whatever was expected.
-  for (const std::string& violation : standin::host().Violations()) {
+  for (const std::string& violation : standin::host().Violations().All()) {
     err << "mendwell-sim: " << violation << "\n";
     status = 2;
   }

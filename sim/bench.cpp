@@ -172,8 +172,8 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   standin::host().SetEventPrinter(nullptr);
   standin::World& world = standin::world();
   standin::HostControl& host = standin::host();
-  if (!host.IsLoaded(kPluginName)) throw std::runtime_error("the plugin did not load");
-  host.Advance(1);  // the plugin's start-up restore, over an empty world
+  if (!host.Modules().IsLoaded(kPluginName)) throw std::runtime_error("the plugin did not load");
+  host.Timer().Advance(1);  // the plugin's start-up restore, over an empty world
 
   std::vector<APrimalStructureItemContainer*> boxes;
   boxes.reserve(static_cast<size_t>(options.boxes));
@@ -193,7 +193,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   Progress switching(err, "switching the boxes on (chat)", options.boxes);
   for (size_t i = 0; i < boxes.size(); ++i) {
     world.Aim(player, boxes[i]);
-    host.Chat(player, "/mendwell");
+    host.Registry().Chat(player, "/mendwell");
     switching.Step(static_cast<int64_t>(i + 1));
   }
   const double switch_seconds = switching.Finish();
@@ -226,14 +226,14 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
     for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
     if (!share.empty()) {
       const Clock::time_point start = Clock::now();
-      host.Advance(1);
+      host.Timer().Advance(1);
       repairing.ms.push_back(Milliseconds(Clock::now() - start));
       requested = RepairsUnderWay(share);
     }
     // Repairs take a second: this one finishes them, and the next sweeps a world of whole items.
-    if (!share.empty()) host.Advance(1);
+    if (!share.empty()) host.Timer().Advance(1);
     const Clock::time_point start = Clock::now();
-    host.Advance(1);
+    host.Timer().Advance(1);
     whole.ms.push_back(Milliseconds(Clock::now() - start));
     // The bare calls on the same world, whole and then with the same share damaged; the second
     // that follows finishes what they asked for, so that the plugin's next round starts alike.
@@ -241,7 +241,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
     if (!share.empty()) {
       for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
       bare_repairing.ms.push_back(bare_sweep());
-      host.Advance(1);
+      host.Timer().Advance(1);
     }
     sweeping.Step(round + 1);
   }

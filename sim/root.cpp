@@ -8,22 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(_WIN32)
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-#endif
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/os.h"
 #include "sim/server.h"
 #include "tools/console.h"
 
@@ -59,16 +47,7 @@ std::string SampleConfig() {
 }
 
 std::string OtherPlatformAdvice(const fs::path& root) {
-  // Under wine the override makes the program use the stand-in's version.dll beside it, not
-  // wine's own.
-#if defined(_WIN32)
-  return "run the Linux simulator, as in build/ci/sim/mendwell-sim --root " +
-         console::Utf8Name(root);
-#else
-  return "run the Windows simulator under wine, as in WINEDLLOVERRIDES=version=n,b wine "
-         "build/windows/bin/mendwell-sim.exe --root " +
-         console::Utf8Name(root);
-#endif
+  return os::OtherPlatformAdvice(console::Utf8Name(root));
 }
 
 fs::path HostDir(const fs::path& root) { return root / "ShooterGame" / "Binaries" / "Win64"; }
@@ -159,21 +138,12 @@ void WritePid(const fs::path& root, long pid) {
   std::error_code ignored;
   fs::remove(file, ignored);
   const std::string text = std::to_string(pid);
-#if defined(_WIN32)
-  HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;  // the lock holds; only the number is missing
-  DWORD written = 0;
-  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(handle);
-#else
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = os::CreateNew(file);
   if (fd < 0) return;  // the lock holds; only the number is missing
-  if (::write(fd, text.data(), text.size()) < 0) {
+  if (os::Write(fd, text.data(), text.size()) < 0) {
     // As above: the lock holds all the same.
   }
-  ::close(fd);
-#endif
+  os::Close(fd);
 }
 
 // The lock covers one byte far past the end of the file: the same byte on both systems, since
@@ -189,81 +159,21 @@ std::runtime_error NotOurs(const fs::path& file, const std::string& why) {
 
 }  // namespace
 
-#if defined(_WIN32)
-
 RootLock::RootLock(const fs::path& root) {
   fs::create_directories(root / "ShooterGame");
   const fs::path file = LockFile(root);
-  // A link is opened as the link where the system can; wine follows it, which is why nothing is
-  // ever written into this file.
-  handle_ = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) {
-    throw std::runtime_error("cannot open " + console::Utf8Name(file) + ", error " +
-                             std::to_string(GetLastError()));
+  std::string why;
+  switch (lock_.Take(file, kLockedByte, why)) {
+    case os::ByteLock::Result::kHeld:
+      break;
+    case os::ByteLock::Result::kTaken:
+      throw InUse(root);
+    case os::ByteLock::Result::kNotOurs:
+      throw NotOurs(file, why);
   }
-  BY_HANDLE_FILE_INFORMATION info = {};
-  const bool known = GetFileInformationByHandle(handle_, &info) != 0;
-  const char* problem = !known ? "it cannot be examined"
-                        : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
-                            ? "it is a link"
-                        : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? "it is a folder"
-                        : info.nNumberOfLinks != 1 ? "it has other names too (a hard link)"
-                                                   : nullptr;
-  if (problem != nullptr) {
-    CloseHandle(handle_);
-    throw NotOurs(file, problem);
-  }
-  OVERLAPPED at{};
-  at.Offset = kLockedByte;
-  if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-    CloseHandle(handle_);
-    throw InUse(root);
-  }
-  WritePid(root, static_cast<long>(GetCurrentProcessId()));
+  WritePid(root, os::ProcessId());
 }
 
-RootLock::~RootLock() { CloseHandle(handle_); }
-
-#else
-
-RootLock::RootLock(const fs::path& root) {
-  fs::create_directories(root / "ShooterGame");
-  const fs::path file = LockFile(root);
-  fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd_ < 0) {
-    const int error = errno;
-    if (error == ELOOP) throw NotOurs(file, "it is a link");
-    throw std::runtime_error(fmt::format("cannot open {}: {}", console::Utf8Name(file),
-                                         std::generic_category().message(error)));
-  }
-  struct stat info = {};
-  const char* problem = ::fstat(fd_, &info) != 0 ? "it cannot be examined"
-                        : !S_ISREG(info.st_mode) ? "it is no regular file"
-                        : info.st_nlink != 1 ? "it has other names too (a hard link)"
-                        : info.st_uid != ::geteuid() ? "it belongs to another user"
-                                                     : nullptr;
-  if (problem != nullptr) {
-    ::close(fd_);
-    throw NotOurs(file, problem);
-  }
-  // An open file description's lock: held for as long as this descriptor is open, and a
-  // conflict with the record locks that wine takes for a Windows simulator's LockFileEx.
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kLockedByte;
-  lock.l_len = 1;
-  if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
-    ::close(fd_);
-    throw InUse(root);
-  }
-  WritePid(root, static_cast<long>(::getpid()));
-}
-
-RootLock::~RootLock() { ::close(fd_); }
-
-#endif
+RootLock::~RootLock() = default;
 
 }  // namespace mendwell::sim

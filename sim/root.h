@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/os.h"
+
 namespace mendwell::sim {
 
 // The commented example configuration as the plugin can read it: plain JSON, no comments.
@@ -32,10 +34,10 @@ bool LayOutIfNew(const std::filesystem::path& root);
 
 // One server per root: held while a server runs on it, and gone with its process however that
 // ends. Linux and Windows servers (under wine too) see each other's: both lock one byte of
-// ShooterGame/mendwell-sim.lock by the system's record locks, which wine makes Windows' locks
-// from. Nothing is written into the lock file: the holder's number goes into a fresh
-// ShooterGame/mendwell-sim.pid. Throws std::runtime_error naming the process that holds the root,
-// and when the lock file is not one the simulator made (a link, or a file of other names too).
+// ShooterGame/mendwell-sim.lock (os::ByteLock). Nothing is written into the lock file: the holder's
+// number goes into a fresh ShooterGame/mendwell-sim.pid. Throws std::runtime_error naming the
+// process that holds the root, and when the lock file is not one the simulator made (a link, or a
+// file of other names too).
 class RootLock {
  public:
   explicit RootLock(const std::filesystem::path& root);
@@ -44,11 +46,7 @@ class RootLock {
   RootLock& operator=(const RootLock&) = delete;
 
  private:
-#if defined(_WIN32)
-  void* handle_;
-#else
-  int fd_;
-#endif
+  os::ByteLock lock_;
 };
 
 // A root laid out in a fresh temporary folder, removed again at the end. Throws

@@ -211,7 +211,7 @@ Parsed ParseChat(Args& args, const Context&) {
   return Step([=](Server& server) {
     AShooterPlayerController* speaker = server.Player(player);
     const AimedNames before = NamesAimedAt(speaker);
-    standin::host().Chat(speaker, text);
+    standin::host().Registry().Chat(speaker, text);
     TraceRenames(before);
   });
 }
@@ -221,7 +221,7 @@ Parsed ParseConsole(Args& args, const Context&) {
   const std::string text = args.Rest("<text>");
   return Step([=](Server& server) {
     AShooterPlayerController* caller = player == "-" ? nullptr : server.Player(player);
-    if (!standin::host().Console(caller, text)) {
+    if (!standin::host().Registry().Console(caller, text)) {
       standin::host().Print("[console] no command takes: " + text);
     }
   });
@@ -230,7 +230,8 @@ Parsed ParseConsole(Args& args, const Context&) {
 Parsed ParseRcon(Args& args, const Context&) {
   const std::string text = args.Rest("<text>");
   return Step([=](Server&) {
-    if (!standin::host().Rcon(text)) standin::host().Print("[rcon] no command takes: " + text);
+    if (!standin::host().Rcon().Send(text))
+      standin::host().Print("[rcon] no command takes: " + text);
   });
 }
 
@@ -250,7 +251,7 @@ Parsed ParseTick(Args& args, const Context&) {
   // A second at a time, so that a stop asked for on the way comes before the next second.
   return Step([seconds](Server&) {
     for (int64_t second = 0; second < seconds && !StopRequested(); ++second) {
-      standin::host().Advance(1);
+      standin::host().Timer().Advance(1);
     }
   });
 }

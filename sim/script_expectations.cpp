@@ -145,7 +145,7 @@ Expectation ExpectRcon(Args& args) {
   const std::string text = args.Word("\"<text>\"");
   args.End();
   return [=](Server&) -> Found {
-    const std::vector<std::string>& answers = standin::host().RconAnswers();
+    const std::vector<std::string>& answers = standin::host().Rcon().Answers();
     std::string sent;
     for (const std::string& answer : answers) {
       if (answer.find(text) != std::string::npos) return std::nullopt;
@@ -162,7 +162,7 @@ Expectation ExpectLoaded(Args& args) {
   args.End();
   const bool loaded = answer == "yes";
   return [=](Server&) -> Found {
-    if (standin::host().IsLoaded(plugin) == loaded) return std::nullopt;
+    if (standin::host().Modules().IsLoaded(plugin) == loaded) return std::nullopt;
     return plugin + (loaded ? " is not loaded" : " is loaded");
   };
 }

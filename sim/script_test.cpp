@@ -218,13 +218,13 @@ TEST(LongRun, EachStepKeepsOnlyWhatAScriptCanAskAbout) {
   standin::world().Aim(alice, server.Container("box"));
   for (int round = 0; round < 200; ++round) {
     server.BeginStep();
-    standin::host().Chat(alice, "/mendwell");
-    standin::host().Console(nullptr, "Mendwell.Reload");
-    standin::host().Advance(1);
+    standin::host().Registry().Chat(alice, "/mendwell");
+    standin::host().Registry().Console(nullptr, "Mendwell.Reload");
+    standin::host().Timer().Advance(1);
   }
   EXPECT_EQ(alice->Replies.size(), 2u) << "the one before this step, and this step's";
   EXPECT_EQ(server.RepliesThisStep(alice).size(), 1u);
-  EXPECT_LT(standin::host().LogLines().size(), 10u);
+  EXPECT_LT(standin::host().Log().Lines().size(), 10u);
   server.Stop();
 }
 
@@ -250,7 +250,7 @@ TEST(LongRun, ARepeatedStepKeepsEachLineOnceAndTheLatestReply) {
   AShooterPlayerController* alice = server.Player("alice");
   EXPECT_LE(alice->Replies.size(), 2u) << "the one before the step, and the step's latest";
   EXPECT_EQ(server.RepliesThisStep(alice).size(), 1u);
-  EXPECT_LT(standin::host().LogLines().size() + server.LogThisStep().size(), 40u);
+  EXPECT_LT(standin::host().Log().Lines().size() + server.LogThisStep().size(), 40u);
   server.Stop();
 }
 

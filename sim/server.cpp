@@ -41,7 +41,7 @@ void Server::Start() {
   options.other_platform_advice = OtherPlatformAdvice(root_);
   standin::host().Configure(options);
   standin::host().SetEventPrinter([](const std::string& line) {
-    std::cout << fmt::format("{:>5}s  {}", standin::host().Now(), line) << std::endl;
+    std::cout << fmt::format("{:>5}s  {}", standin::host().Timer().Now(), line) << std::endl;
   });
   standin::world().ClearCalls();
   standin::AddPluginCommands();
@@ -123,8 +123,8 @@ void Server::RememberInventory(const APrimalStructureItemContainer* container) {
 void Server::BeginStep() {
   // A script asks about this step's log lines, and about each player's latest reply and server
   // message: the records of earlier steps go, so that a long run stays flat.
-  standin::host().ClearLog();
-  standin::host().ClearCalls();
+  standin::host().Log().Clear();
+  standin::host().Registry().ClearCalls();
   log_mark_ = 0;
   step_log_.clear();
   step_log_seen_.clear();
@@ -141,15 +141,15 @@ void Server::BeginStep() {
 }
 
 void Server::EndRound() {
-  for (const standin::LogLine& line : standin::host().LogLines()) {
+  for (const standin::LogLine& line : standin::host().Log().Lines()) {
     // The time in front of a line is the wall clock's; what the line says is the rest.
     if (step_log_seen_.insert(fmt::format("{}\n{}\n{}", line.logger, line.level, line.message))
             .second) {
       step_log_.push_back(line);
     }
   }
-  standin::host().ClearLog();
-  standin::host().ClearCalls();
+  standin::host().Log().Clear();
+  standin::host().Registry().ClearCalls();
   for (AShooterPlayerController* player : standin::world().Players()) {
     const PlayerMark* mark = MarkOf(player);
     const auto keep_latest = [](auto& records, size_t before_step) {
@@ -185,7 +185,7 @@ std::vector<standin::ServerMessage> Server::ServerMessagesThisStep(
 }
 
 std::vector<standin::LogLine> Server::LogThisStep() const {
-  const auto& lines = standin::host().LogLines();
+  const auto& lines = standin::host().Log().Lines();
   std::vector<standin::LogLine> step = step_log_;
   step.insert(step.end(), lines.begin() + static_cast<std::ptrdiff_t>(log_mark_), lines.end());
   return step;
@@ -290,11 +290,11 @@ void Server::WritePluginFile(const std::string& file,
 std::string Server::Describe(const std::optional<std::string>& id) const {
   if (id) return DescribeActor(Actor(*id));
   std::string loaded;
-  for (const std::string& name : standin::host().LoadedModules()) {
+  for (const std::string& name : standin::host().Modules().Loaded()) {
     loaded += (loaded.empty() ? "" : ", ") + name;
   }
-  std::string text = fmt::format("game time {}s; plugins loaded: {}\n", standin::host().Now(),
-                                 loaded.empty() ? "none" : loaded);
+  std::string text = fmt::format("game time {}s; plugins loaded: {}\n",
+                                 standin::host().Timer().Now(), loaded.empty() ? "none" : loaded);
   for (AActor* actor : standin::world().Actors()) text += DescribeActor(actor);
   return text;
 }

@@ -8,34 +8,17 @@
 
 #include <fmt/format.h>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #if defined(MENDWELL_SIM_EDITLINE)
 #include <editline/readline.h>
 #endif
 
 #include "sim/line_input.h"
+#include "sim/os.h"
 
 namespace mendwell::sim {
 
-namespace {
-
-bool IsTerminal(FILE* stream) {
-#if defined(_WIN32)
-  return _isatty(_fileno(stream)) != 0;
-#else
-  return isatty(fileno(stream)) != 0;
-#endif
-}
-
-}  // namespace
-
-bool StdinIsTerminal() { return IsTerminal(stdin); }
-bool StderrIsTerminal() { return IsTerminal(stderr); }
+bool StdinIsTerminal() { return os::IsTerminal(stdin); }
+bool StderrIsTerminal() { return os::IsTerminal(stderr); }
 
 bool ReadPromptLine(const std::string& prompt, std::string& line) {
 #if defined(MENDWELL_SIM_EDITLINE)

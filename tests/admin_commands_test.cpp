@@ -30,7 +30,7 @@ class AdminCommandsTest : public PluginTest {
   APrimalStructureItemContainer* OnBox(const std::string& id, int32_t team) {
     auto* box = world_.AddContainer(id, {.desc = "Chest", .box = id, .team = team});
     world_.Aim(player_, box);
-    EXPECT_TRUE(host_.Chat(player_, "/mendwell"));
+    EXPECT_TRUE(host_.Registry().Chat(player_, "/mendwell"));
     EXPECT_EQ(player_->Replies.back().text, "Automatic repair is ON");
     return box;
   }
@@ -38,7 +38,7 @@ class AdminCommandsTest : public PluginTest {
   // What the admin's console shows for `line`, checked to be what RCON answers, line by line.
   Lines Run(const std::string& line) {
     const size_t before = admin_->ServerMessages.size();
-    EXPECT_TRUE(host_.Console(admin_, line));
+    EXPECT_TRUE(host_.Registry().Console(admin_, line));
     Lines shown;
     for (size_t i = before; i < admin_->ServerMessages.size(); ++i) {
       shown.push_back(admin_->ServerMessages[i].text);
@@ -46,10 +46,10 @@ class AdminCommandsTest : public PluginTest {
     return shown;
   }
   Lines RunOverRcon(const std::string& line) {
-    EXPECT_TRUE(host_.Rcon(line, 5));
-    EXPECT_EQ(host_.RconAnswers().size(), 1u);
+    EXPECT_TRUE(host_.Rcon().Send(line, 5));
+    EXPECT_EQ(host_.Rcon().Answers().size(), 1u);
     Lines lines;
-    std::string text = host_.RconAnswers().empty() ? "" : host_.RconAnswers()[0];
+    std::string text = host_.Rcon().Answers().empty() ? "" : host_.Rcon().Answers()[0];
     for (size_t start = 0;;) {
       const size_t end = text.find('\n', start);
       lines.push_back(text.substr(start, end - start));
@@ -147,14 +147,14 @@ TEST_F(AdminCommandsTest, OffAnswersAnyOtherWordWithTheUsageAndChangesNothing) {
 // The game hands console commands on from admins; Off still asks, as it ends a whole tribe's.
 TEST_F(AdminCommandsTest, OffOnTheConsoleIsRefusedToAPlayerWhoIsNotAnAdmin) {
   auto* a = OnBox("a", 7);
-  ASSERT_TRUE(host_.Console(player_, "Mendwell.Off 7"));
+  ASSERT_TRUE(host_.Registry().Console(player_, "Mendwell.Off 7"));
   ASSERT_EQ(player_->ServerMessages.size(), 1u);
   EXPECT_EQ(player_->ServerMessages[0].text, "Mendwell.Off is for admins only");
   EXPECT_EQ(player_->ServerMessages[0].color.G, 0.0f) << "in red";
   EXPECT_EQ(world_.DescriptiveName(a), "Chest - Mendwell: ON");
   EXPECT_EQ(TrackedContainers().Num(), 1);
 
-  ASSERT_TRUE(host_.Console(nullptr, "Mendwell.Off 7")) << "the server's own console";
+  ASSERT_TRUE(host_.Registry().Console(nullptr, "Mendwell.Off 7")) << "the server's own console";
   EXPECT_EQ(TrackedContainers().Num(), 0);
   EXPECT_EQ(world_.DescriptiveName(a), "Chest");
 }

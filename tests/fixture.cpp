@@ -97,7 +97,7 @@ void PluginTest::TearDown() {
 
 std::vector<standin::LogLine> PluginTest::PluginLog() const {
   std::vector<standin::LogLine> lines;
-  for (const auto& line : host_.LogLines()) {
+  for (const auto& line : host_.Log().Lines()) {
     if (line.logger == "Mendwell") lines.push_back(line);
   }
   return lines;
@@ -113,7 +113,7 @@ std::vector<std::string> PluginTest::PluginLogAt(int level) const {
 
 std::vector<std::string> PluginTest::HostCalls() const {
   std::vector<std::string> calls;
-  for (const auto& call : host_.Calls()) {
+  for (const auto& call : host_.Registry().Calls()) {
     calls.push_back(call.op + " " + call.name + (call.found ? "" : " (not found)"));
   }
   return calls;
@@ -121,10 +121,10 @@ std::vector<std::string> PluginTest::HostCalls() const {
 
 std::vector<std::string> PluginTest::Registrations() const {
   std::vector<std::string> held;
-  for (const auto& name : host_.ConsoleCommands()) held.push_back("console " + name);
-  for (const auto& name : host_.RconCommands()) held.push_back("rcon " + name);
-  for (const auto& name : host_.ChatCommands()) held.push_back("chat " + name);
-  for (const auto& name : host_.TimerCallbacks()) held.push_back("timer " + name);
+  for (const auto& name : host_.Registry().ConsoleCommands()) held.push_back("console " + name);
+  for (const auto& name : host_.Registry().RconCommands()) held.push_back("rcon " + name);
+  for (const auto& name : host_.Registry().ChatCommands()) held.push_back("chat " + name);
+  for (const auto& name : host_.Registry().TimerCallbacks()) held.push_back("timer " + name);
   return held;
 }
 

@@ -106,9 +106,9 @@ TEST_F(HostLayerTest, AnUnknownFunctionIsTheStartOfTheGamesCodeAndIsRefused) {
 
   auto* box = world_.AddContainer("box");
   UPrimalItem* item = world_.AddItem(box, "sword", {.durability = 10});
-  host_.HideMember("UPrimalItem.CanRepair");
+  host_.Members().Hide("UPrimalItem.CanRepair");
   EXPECT_THROW(host::CanRepair(item), host::MissingMember);
-  host_.ShowAllMembers();
+  host_.Members().ShowAll();
   EXPECT_TRUE(host::CanRepair(item));
 }
 
@@ -323,8 +323,8 @@ TEST_F(HostLayerTest, AnUnresolvableMemberIsAnErrorNamingItInsteadOfACall) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.member);
-    host_.ShowAllMembers();
-    host_.HideMember(c.member);
+    host_.Members().ShowAll();
+    host_.Members().Hide(c.member);
     try {
       c.use();
       ADD_FAILURE() << "no error";
@@ -332,7 +332,7 @@ TEST_F(HostLayerTest, AnUnresolvableMemberIsAnErrorNamingItInsteadOfACall) {
       EXPECT_STREQ(error.what(), ("Game member not found: " + c.member).c_str());
     }
   }
-  host_.ShowAllMembers();
+  host_.Members().ShowAll();
   EXPECT_TRUE(alice->Replies.empty());
   EXPECT_TRUE(alice->ServerMessages.empty());
 }
@@ -349,7 +349,7 @@ TEST_F(HostLayerTest, AnUnknownNameReadsAsItsBasePlusZeroAndTheHostKeepsIt) {
   const BitField bits = GetBitField(box, std::string("AActor.bNoSuchBit"));
   EXPECT_EQ(bits.offset, box_address);
   EXPECT_EQ(bits.num_bits, 0u);
-  EXPECT_EQ(host_.UnknownMembers(),
+  EXPECT_EQ(host_.Members().Unknown(),
             (std::vector<std::string>{"AActor.NoSuchField", "AActor.bNoSuchBit",
                                       "UPrimalItem.NoSuchFunction"}));
 
@@ -407,7 +407,7 @@ TEST_F(HostLayerTest, ABitFieldIsReadFromTheBytesItsAddressPositionAndCountName)
 TEST_F(HostLayerTest, ReleasingWithoutFMemoryFreeLeavesTheBlocksAndLogsOnce) {
   InitLogger();
   std::vector<void*> left;
-  host_.HideMember("FMemory.Free");
+  host_.Members().Hide("FMemory.Free");
   {
     host::String text = host::String::FromNarrow("kept");
     host::String moved = host::String::FromNarrow("moved");
@@ -415,7 +415,7 @@ TEST_F(HostLayerTest, ReleasingWithoutFMemoryFreeLeavesTheBlocksAndLogsOnce) {
     left = {text.Get().Chars.Data, moved.Get().Chars.Data, array.begin()};
     text = std::move(moved);  // frees what `text` held
   }                           // the destructors free the rest; none of it may throw
-  host_.ShowAllMembers();
+  host_.Members().ShowAll();
   EXPECT_EQ(PluginLogAt(standin::kLogError),
             std::vector<std::string>{
                 "Game member not found: FMemory.Free; game memory is left allocated"});
@@ -427,7 +427,7 @@ TEST_F(HostLayerTest, ARepairOfExtremeCostOrDurationSaturates) {
   auto* box = world_.AddContainer("box", {.resources = INT64_MAX});
   auto* item =
       world_.AddItem(box, "pick", {.durability = 10, .cost = INT64_MIN, .seconds = INT64_MAX});
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   host::ServerRepairItem(box->MyInventoryComponent, item->ItemID);
   EXPECT_EQ(box->MyInventoryComponent->Resources, INT64_MAX);
   EXPECT_EQ(item->RepairDoneAt, INT64_MAX);
@@ -437,8 +437,8 @@ TEST_F(HostLayerTest, ARepairOfExtremeCostOrDurationSaturates) {
 TEST_F(HostLayerTest, AnUnresolvableMemberInsideACommandIsLoggedAndTheServerGoesOn) {
   Load();
   auto* alice = world_.AddPlayer("alice");
-  host_.HideMember("AShooterPlayerController.ClientServerChatDirectMessage");
-  EXPECT_TRUE(host_.Console(alice, "Mendwell.Reload"));
+  host_.Members().Hide("AShooterPlayerController.ClientServerChatDirectMessage");
+  EXPECT_TRUE(host_.Registry().Console(alice, "Mendwell.Reload"));
   EXPECT_TRUE(alice->ServerMessages.empty());
   EXPECT_EQ(PluginLogAt(standin::kLogError),
             std::vector<std::string>{"Reload command failed: Game member not found: "

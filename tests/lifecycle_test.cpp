@@ -28,29 +28,29 @@ class LifecycleTest : public PluginTest {
     return ErrorOf([] { Load(); }).value_or("");
   }
 
-  void Reload() { EXPECT_TRUE(host_.Console(nullptr, "Mendwell.Reload")); }
+  void Reload() { EXPECT_TRUE(host_.Registry().Console(nullptr, "Mendwell.Reload")); }
 };
 
 TEST_F(LifecycleTest, LoadAndUnloadCallTheHostInOrder) {
   Load();
   EXPECT_EQ(HostCalls(), LoadCalls());
   EXPECT_EQ(Registrations(), RegisteredAfterLoad());
-  EXPECT_EQ(host_.PendingDelayedRuns(), 0u) << "the restore runs from the timer callback";
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u) << "the restore runs from the timer callback";
   EXPECT_TRUE(PluginLog().empty());
 
-  host_.ClearCalls();
+  host_.Registry().ClearCalls();
   Unload();
   EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
 
-  host_.ClearCalls();
+  host_.Registry().ClearCalls();
   Unload();
   EXPECT_TRUE(HostCalls().empty()) << "a second unload has nothing left to remove";
 }
 
 TEST_F(LifecycleTest, ASecondLoadIsRefusedAndLoggedAndTheFirstStays) {
   Load();
-  host_.ClearCalls();
+  host_.Registry().ClearCalls();
   EXPECT_EQ(LoadError(), "Mendwell is loaded already");
   EXPECT_EQ(PluginLogAt(kError), Lines{"Mendwell was not loaded: Mendwell is loaded already"});
   EXPECT_TRUE(HostCalls().empty());
@@ -79,10 +79,10 @@ TEST_P(LifecycleRefusedLoadTest, AFailedReadIsOneErrorLineAndNothingElse) {
   EXPECT_EQ(PluginLogAt(kError), Lines{"Error reading config: " + error});
   EXPECT_EQ(PluginLog().size(), 1u);
   EXPECT_TRUE(HostCalls().empty());
-  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
   EXPECT_TRUE(PluginConfig().is_null());
 
-  host_.Advance(3);
+  host_.Timer().Advance(3);
   EXPECT_EQ(PluginLog().size(), 1u) << "no restore runs";
   Unload();
   EXPECT_TRUE(HostCalls().empty());
@@ -127,9 +127,9 @@ TEST_P(LifecycleCommandNameTest, TheChatCommandNameGoesToTheHostByteByByte) {
   Load();
   const std::string name = c.registered;
   EXPECT_EQ(HostCalls(), LoadCalls(name));
-  EXPECT_EQ(host_.ChatCommands(), Lines{name});
+  EXPECT_EQ(host_.Registry().ChatCommands(), Lines{name});
 
-  host_.ClearCalls();
+  host_.Registry().ClearCalls();
   Unload();
   EXPECT_EQ(HostCalls(), UnloadCalls(name));
   EXPECT_TRUE(Registrations().empty());
@@ -149,8 +149,8 @@ TEST_F(LifecycleTest, APlayerReachesANonAsciiCommandByItsQuestionMarks) {
   WriteConfig(ConfigWithSettings("\"Enabled\": true, \"ChatCommand\": \"/r\xC3\xA9pair\""));
   Load();
   auto* alice = world_.AddPlayer("alice");
-  EXPECT_FALSE(host_.Chat(alice, "/r\xC3\xA9pair"));
-  EXPECT_TRUE(host_.Chat(alice, "/r??pair"));
+  EXPECT_FALSE(host_.Registry().Chat(alice, "/r\xC3\xA9pair"));
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/r??pair"));
   ASSERT_EQ(alice->Replies.size(), 1u);
   EXPECT_EQ(alice->Replies[0].text, "Aim at a storage box");
 }
@@ -172,10 +172,10 @@ TEST_P(LifecycleReloadedNameTest, AReloadKeepsTheChatCommandUnderTheNameItWasReg
   WriteConfig(ConfigWithSettings(c.settings));
   Reload();
   EXPECT_EQ(Registrations(), RegisteredAfterLoad());
-  EXPECT_FALSE(host_.Chat(alice, "/other"));
-  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  EXPECT_FALSE(host_.Registry().Chat(alice, "/other"));
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
 
-  host_.ClearCalls();
+  host_.Registry().ClearCalls();
   Unload();
   EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
@@ -208,13 +208,13 @@ TEST_P(LifecycleRestoreTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatS
   EXPECT_EQ(HostCalls(), LoadCalls()) << "no delayed run is left with the host";
   EXPECT_EQ(TrackedContainers().Num(), 0);
 
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
   EXPECT_EQ(TrackedContainers().Num(), 1);
   EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"), c.requests)
       << "the sweep of the same second already sees the restored box";
 
-  host_.Advance(5);
+  host_.Timer().Advance(5);
   EXPECT_EQ(PluginLog().size(), 1u);
   EXPECT_EQ(TrackedContainers().Num(), 1);
 }
@@ -231,7 +231,7 @@ TEST_F(LifecycleTest, TheRestoreOfAnEarlierLoadNeverRuns) {
   world_.AddContainer("box", {.desc = "Chest - Mendwell: ON"});
   Load();
   Unload();
-  host_.Advance(3);
+  host_.Timer().Advance(3);
   EXPECT_TRUE(PluginLog().empty());
   EXPECT_EQ(TrackedContainers().Num(), 0);
 
@@ -239,7 +239,7 @@ TEST_F(LifecycleTest, TheRestoreOfAnEarlierLoadNeverRuns) {
   Load();
   Unload();
   Load();
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
   EXPECT_EQ(TrackedContainers().Num(), 1);
 }
@@ -257,7 +257,7 @@ TEST_F(LifecycleTest, TheLoggerPrintsLocalDateAndTimeNameLevelAndMessage) {
   LoadError();
   WriteConfig(kConfig);
   Load();
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   const std::string after = LocalStamp();
 
   const auto lines = PluginLog();
@@ -288,8 +288,8 @@ TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
   world_.Aim(alice, world_.AddContainer("box"));
 
   // The chat command: every time.
-  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
-  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
   Lines expected = {enabled_as_string, enabled_as_string};
   EXPECT_EQ(PluginLogAt(kError), expected);
   EXPECT_TRUE(alice->Replies.empty());
@@ -315,7 +315,7 @@ TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.settings ? step.settings : "as loaded");
     if (step.settings != nullptr) set_settings(step.settings);
-    host_.Advance(step.seconds);
+    host_.Timer().Advance(step.seconds);
     if (step.logged_type != nullptr) expected.push_back(sweep_failed(step.logged_type));
     EXPECT_EQ(PluginLogAt(kError), expected);
   }
@@ -323,9 +323,9 @@ TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
 }
 
 TEST_F(LifecycleTest, AFailedRestoreIsLoggedAndTheTimerGoesOn) {
-  host_.HideMember("UGameplayStatics.GetAllActorsOfClass");
+  host_.Members().Hide("UGameplayStatics.GetAllActorsOfClass");
   Load();
-  host_.Advance(3);
+  host_.Timer().Advance(3);
   EXPECT_EQ(PluginLogAt(kError),
             Lines{"Restore failed: Game member not found: UGameplayStatics.GetAllActorsOfClass"});
   EXPECT_TRUE(PluginLogAt(kInfo).empty());

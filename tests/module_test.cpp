@@ -31,16 +31,16 @@ constexpr const char* kModulePath = MENDWELL_MODULE_PATH;
 class ModuleTest : public PluginTest {
  protected:
   void TearDown() override {
-    if (host_.IsLoaded("Mendwell")) host_.UnloadModule("Mendwell");
+    if (host_.Modules().IsLoaded("Mendwell")) host_.Modules().Unload("Mendwell");
     // After the unload: the host's next line must not reach code of the module.
-    host_.Log(standin::kLogInfo, "after the module");
+    host_.Log().Write(standin::kLogInfo, "after the module");
     EXPECT_TRUE(HostComplaints().empty()) << HostComplaints().front();
     PluginTest::TearDown();
   }
 
   void LoadModule() {
     std::string error;
-    ASSERT_TRUE(host_.LoadModule("Mendwell", kModulePath, &error)) << error;
+    ASSERT_TRUE(host_.Modules().Load("Mendwell", kModulePath, &error)) << error;
   }
 
   // Loads the module and switches a box on, so that the tracked list holds game memory.
@@ -50,10 +50,10 @@ class ModuleTest : public PluginTest {
     world_.Aim(alice, box_);
     blocks_before_load_ = standin::allocator().LiveBlocks();
     LoadModule();
-    EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+    EXPECT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
     EXPECT_EQ(alice->Replies.size(), 1u);
-    host_.Advance(2);  // the restore, and sweeps
-    EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
+    host_.Timer().Advance(2);  // the restore, and sweeps
+    EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
     EXPECT_GT(standin::allocator().LiveBlocks(), blocks_before_load_)
         << "the tracked list holds game memory";
   }
@@ -61,7 +61,7 @@ class ModuleTest : public PluginTest {
   // The host's own warnings and errors, such as what a module left behind when it was unloaded.
   Lines HostComplaints() const {
     Lines complaints;
-    for (const auto& line : host_.LogLines()) {
+    for (const auto& line : host_.Log().Lines()) {
       if (line.logger != "Mendwell" && line.level >= standin::kLogWarn) {
         complaints.push_back(line.message);
       }
@@ -77,29 +77,29 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   LoadModule();
   EXPECT_EQ(HostCalls(), LoadCalls());
   EXPECT_EQ(Registrations(), RegisteredAfterLoad());
-  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
 
   // The handlers are the module's own; what it hands the game and frees balances.
   const size_t live_blocks = standin::allocator().LiveBlocks();
   auto* alice = world_.AddPlayer("alice");
-  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
   ASSERT_EQ(alice->Replies.size(), 1u);
   EXPECT_EQ(alice->Replies[0].sender, "Mendwell");
   EXPECT_EQ(alice->Replies[0].text, "Aim at a storage box");
-  EXPECT_TRUE(host_.Console(alice, "Mendwell.Reload"));
+  EXPECT_TRUE(host_.Registry().Console(alice, "Mendwell.Reload"));
   ASSERT_EQ(alice->ServerMessages.size(), 1u);
   EXPECT_EQ(alice->ServerMessages[0].text, "Reloaded config");
   EXPECT_TRUE(standin::allocator().Errors().empty()) << standin::allocator().Errors().front();
   EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks);
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_EQ(PluginLogAt(standin::kLogInfo), Lines{"Success structures loaded"});
 
-  host_.ClearCalls();
-  EXPECT_TRUE(host_.UnloadModule("Mendwell"));
+  host_.Registry().ClearCalls();
+  EXPECT_TRUE(host_.Modules().Unload("Mendwell"));
   EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
-  host_.Log(standin::kLogInfo, "the host goes on");
-  EXPECT_EQ(host_.LogLines().back().formatted.substr(15), "[ArkApi][info] the host goes on");
+  host_.Log().Write(standin::kLogInfo, "the host goes on");
+  EXPECT_EQ(host_.Log().Lines().back().formatted.substr(15), "[ArkApi][info] the host goes on");
 }
 
 struct FailedLoad {
@@ -119,24 +119,24 @@ TEST_P(ModuleFailedLoadTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
   const std::string logged =
       c.logged != nullptr ? c.logged : "Error reading config: " + Refusal(c.config);
   std::string error;
-  EXPECT_FALSE(host_.LoadModule("Mendwell", kModulePath, &error));
+  EXPECT_FALSE(host_.Modules().Load("Mendwell", kModulePath, &error));
   EXPECT_EQ(error,
             "its entry point failed the load (error 1114, a DLL initialization routine failed)");
-  EXPECT_FALSE(host_.IsLoaded("Mendwell"));
+  EXPECT_FALSE(host_.Modules().IsLoaded("Mendwell"));
   const auto errors = PluginLogAt(standin::kLogError);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].substr(0, logged.size()), logged);
   EXPECT_EQ(PluginLog().size(), 1u) << "the detach after the failed attach does nothing";
   EXPECT_EQ(HostCalls(), Lines{});
   EXPECT_TRUE(Registrations().empty());
-  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
-  EXPECT_TRUE(host_.Violations().empty());
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
+  EXPECT_TRUE(host_.Violations().All().empty());
 
   WriteConfig(kConfig);
-  host_.ClearCalls();
+  host_.Registry().ClearCalls();
   LoadModule();
   EXPECT_EQ(Registrations(), RegisteredAfterLoad());
-  EXPECT_TRUE(host_.UnloadModule("Mendwell"));
+  EXPECT_TRUE(host_.Modules().Unload("Mendwell"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,8 +159,8 @@ TEST_F(ModuleTest, AnUnloadWithABoxSwitchedOnWithdrawsEverythingAndGivesItsMemor
   const std::vector<long> before = holders();
   LoadAndSwitchOnABox();
   EXPECT_NE(holders(), before);
-  host_.ClearCalls();
-  EXPECT_TRUE(host_.UnloadModule("Mendwell"));
+  host_.Registry().ClearCalls();
+  EXPECT_TRUE(host_.Modules().Unload("Mendwell"));
   EXPECT_EQ(HostCalls(), UnloadCalls());
   EXPECT_TRUE(Registrations().empty());
   EXPECT_EQ(standin::allocator().LiveBlocks(), blocks_before_load_);
@@ -179,22 +179,22 @@ TEST_F(ModuleTest, AtTheProcessExitItCallsNothingAndGivesNothingBack) {
   [[maybe_unused]] const EndedProcessMemory ended_process_memory;
   LoadAndSwitchOnABox();
   const std::string marked = world_.DescriptiveName(box_);
-  host_.ClearCalls();
-  host_.EndProcess();
-  EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
+  host_.Registry().ClearCalls();
+  host_.Modules().EndProcess();
+  EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
   EXPECT_EQ(HostCalls(), Lines{});
-  EXPECT_FALSE(host_.IsLoaded("Mendwell"));
+  EXPECT_FALSE(host_.Modules().IsLoaded("Mendwell"));
   EXPECT_TRUE(Registrations().empty()) << "what it left ended with the process";
   EXPECT_EQ(world_.DescriptiveName(box_), marked);
 }
 
 TEST_F(ModuleTest, AnUnloadBeforeTheRestoreLeavesNothingPending) {
   LoadModule();
-  EXPECT_TRUE(host_.UnloadModule("Mendwell"));
-  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
-  host_.Advance(3);
+  EXPECT_TRUE(host_.Modules().Unload("Mendwell"));
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
+  host_.Timer().Advance(3);
   EXPECT_TRUE(PluginLog().empty());
-  EXPECT_TRUE(host_.Violations().empty());
+  EXPECT_TRUE(host_.Violations().All().empty());
 }
 
 TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
@@ -208,19 +208,19 @@ TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
     LoadModule();
     ASSERT_EQ(Registrations(), RegisteredAfterLoad());
     // Switched on and off in turn, so that every other unload finds the box tracked.
-    ASSERT_TRUE(host_.Chat(alice, "/mendwell"));
-    ASSERT_TRUE(host_.UnloadModule("Mendwell"));
+    ASSERT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
+    ASSERT_TRUE(host_.Modules().Unload("Mendwell"));
     // The host's next line, with the module gone: nothing of it may sit in the sinks.
-    host_.Log(standin::kLogInfo, "unloaded " + std::to_string(cycle));
+    host_.Log().Write(standin::kLogInfo, "unloaded " + std::to_string(cycle));
     ASSERT_TRUE(Registrations().empty());
-    ASSERT_EQ(host_.PendingDelayedRuns(), 0u);
-    ASSERT_TRUE(host_.Violations().empty()) << host_.Violations().front();
+    ASSERT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
+    ASSERT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
     ASSERT_EQ(standin::allocator().LiveBlocks(), live_blocks);
   }
   EXPECT_EQ(world_.DescriptiveName(box), "Chest");
   EXPECT_EQ(alice->Replies.size(), 200u);
 
-  host_.Advance(3);
+  host_.Timer().Advance(3);
   EXPECT_TRUE(PluginLog().empty());
 }
 

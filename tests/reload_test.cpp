@@ -33,9 +33,9 @@ class ReloadTest : public PluginTest {
     PluginTest::SetUp();
     Load();
     alice_ = world_.AddPlayer("alice");
-    host_.Advance(1);  // past the startup restore
-    host_.ClearCalls();
-    host_.ClearLog();
+    host_.Timer().Advance(1);  // past the startup restore
+    host_.Registry().ClearCalls();
+    host_.Log().Clear();
   }
 
   AShooterPlayerController* alice_ = nullptr;
@@ -57,7 +57,7 @@ TEST_F(ReloadTest, AValidFileAnswersInGreenAndLogsNothing) {
     ++version;
     WriteConfig(ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "Version": )" +
                                    std::to_string(version)));
-    EXPECT_TRUE(host_.Console(run.as_alice ? alice_ : nullptr, run.line));
+    EXPECT_TRUE(host_.Registry().Console(run.as_alice ? alice_ : nullptr, run.line));
     EXPECT_EQ(PluginConfig()["Mendwell"]["Version"], version);
     if (run.as_alice) expected.push_back("Reloaded config (0, 1, 0, 1)");
     EXPECT_EQ(Sent(alice_), expected);
@@ -124,8 +124,8 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
     for (AShooterPlayerController* caller :
          {alice_, static_cast<AShooterPlayerController*>(nullptr)}) {
       alice_->ServerMessages.clear();
-      host_.ClearLog();
-      EXPECT_TRUE(host_.Console(caller, "Mendwell.Reload"));
+      host_.Log().Clear();
+      EXPECT_TRUE(host_.Registry().Console(caller, "Mendwell.Reload"));
       EXPECT_EQ(Sent(alice_), caller ? Lines{c.shown + " (1, 0, 0, 1)"} : Lines{});
       EXPECT_EQ(PluginLogAt(kError), Lines{c.logged});
       EXPECT_EQ(PluginLog().size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
     }
     // The plugin goes on with the configuration it had.
     alice_->Replies.clear();
-    EXPECT_TRUE(host_.Chat(alice_, "/mendwell"));
+    EXPECT_TRUE(host_.Registry().Chat(alice_, "/mendwell"));
     ASSERT_EQ(alice_->Replies.size(), 1u);
     EXPECT_EQ(alice_->Replies[0].sender, "Mendwell");
     EXPECT_EQ(alice_->Replies[0].text, "Aim at a storage box");
@@ -146,13 +146,13 @@ TEST_F(ReloadTest, AnRconAnswerToAFileThatDoesNotParseFitsOnePacket) {
                                   "{\"Mendwell\": 1" + std::string(1000000, '2') + ".x}",
                                   "{\"" + std::string(1000000, 'k') + "\n\"}"}) {
     WriteConfig(text);
-    host_.ClearLog();
-    EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 9));
-    ASSERT_EQ(host_.RconAnswers().size(), 1u);
-    EXPECT_LT(host_.RconAnswers()[0].size(), 1000u) << host_.RconAnswers()[0].substr(0, 400);
-    EXPECT_NE(host_.RconAnswers()[0].find("(cut at 200 characters)"), std::string::npos);
+    host_.Log().Clear();
+    EXPECT_TRUE(host_.Rcon().Send("Mendwell.Reload", 9));
+    ASSERT_EQ(host_.Rcon().Answers().size(), 1u);
+    EXPECT_LT(host_.Rcon().Answers()[0].size(), 1000u) << host_.Rcon().Answers()[0].substr(0, 400);
+    EXPECT_NE(host_.Rcon().Answers()[0].find("(cut at 200 characters)"), std::string::npos);
     ASSERT_EQ(PluginLogAt(kError).size(), 1u);
-    EXPECT_EQ(PluginLogAt(kError)[0], host_.RconAnswers()[0]);
+    EXPECT_EQ(PluginLogAt(kError)[0], host_.Rcon().Answers()[0]);
   }
 }
 
@@ -161,16 +161,16 @@ TEST_F(ReloadTest, SwitchedOffByAReloadTheCommandAndTheSweepDoNothing) {
   auto* box = world_.AddContainer("box", {.desc = "Chest"});
   world_.AddItem(box, "sword", {.durability = 10});
   world_.Aim(alice_, box);
-  ASSERT_TRUE(host_.Chat(alice_, "/mendwell"));
+  ASSERT_TRUE(host_.Registry().Chat(alice_, "/mendwell"));
   ASSERT_EQ(alice_->Replies.size(), 1u);
   world_.ClearCalls();
 
   WriteConfig(ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell")"));
-  EXPECT_TRUE(host_.Console(alice_, "Mendwell.Reload"));
+  EXPECT_TRUE(host_.Registry().Console(alice_, "Mendwell.Reload"));
   EXPECT_EQ(Sent(alice_), Lines{"Reloaded config (0, 1, 0, 1)"});
 
-  EXPECT_TRUE(host_.Chat(alice_, "/mendwell"));
-  host_.Advance(3);
+  EXPECT_TRUE(host_.Registry().Chat(alice_, "/mendwell"));
+  host_.Timer().Advance(3);
   EXPECT_EQ(alice_->Replies.size(), 1u);
   EXPECT_EQ(world_.DescriptiveName(box), "Chest - Mendwell: ON");
   EXPECT_EQ(world_.Calls("alice", "AShooterPlayerController.GetPlayerCharacter"), 0);
@@ -179,8 +179,8 @@ TEST_F(ReloadTest, SwitchedOffByAReloadTheCommandAndTheSweepDoNothing) {
 
   // Switched on again, the same box is repaired at the next callback.
   WriteConfig(kConfig);
-  EXPECT_TRUE(host_.Console(alice_, "Mendwell.Reload"));
-  host_.Advance(1);
+  EXPECT_TRUE(host_.Registry().Console(alice_, "Mendwell.Reload"));
+  host_.Timer().Advance(1);
   EXPECT_EQ(world_.Calls("box.inventory", kRepair), 1);
 }
 

@@ -62,15 +62,15 @@ TEST_F(RestoreTest, RunsOnceOneSecondAfterLoadAndAppendsToWhatIsListed) {
 
   // Switched on during the delay: the restore finds it again, so it is listed twice.
   world_.Aim(alice, fresh);
-  host_.Chat(alice, "/mendwell");
+  host_.Registry().Chat(alice, "/mendwell");
   EXPECT_EQ(ListedIds(), std::vector<std::string>{"fresh"});
 
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_EQ(ListedIds(), (std::vector<std::string>{"fresh", "marked", "fresh"}));
-  host_.Advance(5);
+  host_.Timer().Advance(5);
   EXPECT_EQ(RestoreLines(), 1);
 
-  host_.Chat(alice, "/mendwell");
+  host_.Registry().Chat(alice, "/mendwell");
   EXPECT_EQ(ListedIds(), std::vector<std::string>{"marked"});
 }
 
@@ -78,9 +78,9 @@ TEST_F(RestoreTest, ABoxSwitchedOffDuringTheDelayIsNotRestored) {
   auto* alice = world_.AddPlayer("alice");
   world_.Aim(alice, world_.AddContainer("marked", {.desc = "Chest - Mendwell: ON"}));
   Load();
-  host_.Chat(alice, "/mendwell");
+  host_.Registry().Chat(alice, "/mendwell");
   ASSERT_EQ(alice->Replies.back().text, "Automatic repair is OFF");
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_TRUE(ListedIds().empty());
 }
 
@@ -89,10 +89,10 @@ TEST_F(RestoreTest, ABoxDestroyedDuringTheDelayIsNeitherRestoredNorTouched) {
   auto* box = world_.AddContainer("box", {.desc = "Chest"});
   world_.Aim(alice, box);
   Load();
-  host_.Chat(alice, "/mendwell");
+  host_.Registry().Chat(alice, "/mendwell");
   world_.Destroy(box);
   // The restore, then the first sweep in the same second, which drops the empty entry.
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_TRUE(ListedIds().empty());
 }
 
@@ -101,7 +101,7 @@ TEST_F(RestoreTest, AMarkedBoxBeingDestroyedIsNeitherRestoredNorTouched) {
   world_.AddItem(box, "sword", {.durability = 10});
   world_.BeginDestroy(box);
   Load();
-  host_.Advance(2);
+  host_.Timer().Advance(2);
   EXPECT_TRUE(ListedIds().empty());
   EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 0);
 }
@@ -111,7 +111,7 @@ TEST_F(RestoreTest, RunsWhileDisabledAndTheSweepThenWaits) {
   auto* box = world_.AddContainer("marked", {.desc = "Chest - Mendwell: ON"});
   world_.AddItem(box, "pick", {.durability = 10});
   Load();
-  host_.Advance(3);
+  host_.Timer().Advance(3);
   EXPECT_EQ(ListedIds(), std::vector<std::string>{"marked"});
   EXPECT_EQ(world_.Calls("marked.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 0);
 }

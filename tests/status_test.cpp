@@ -25,13 +25,13 @@ class StatusTest : public PluginTest {
   std::string Status() {
     admin_ = admin_ != nullptr ? admin_ : world_.AddPlayer("admin");
     const size_t before = admin_->ServerMessages.size();
-    EXPECT_TRUE(host_.Console(admin_, "Mendwell.Status"));
+    EXPECT_TRUE(host_.Registry().Console(admin_, "Mendwell.Status"));
     EXPECT_EQ(admin_->ServerMessages.size(), before + 1);
     const standin::ServerMessage& message = admin_->ServerMessages.back();
     EXPECT_EQ(message.color.R, 1.0f) << "in white";
     EXPECT_EQ(message.color.B, 1.0f) << "in white";
-    EXPECT_TRUE(host_.Rcon("Mendwell.Status", 11));
-    EXPECT_EQ(host_.RconAnswers(), Lines{message.text});
+    EXPECT_TRUE(host_.Rcon().Send("Mendwell.Status", 11));
+    EXPECT_EQ(host_.Rcon().Answers(), Lines{message.text});
     return message.text;
   }
 
@@ -54,18 +54,18 @@ TEST_F(StatusTest, WithNothingTrackedItSaysSo) {
 
 TEST_F(StatusTest, ItTellsTheBoxesAndWhatTheLatestSweepDid) {
   Load(&Clock);
-  host_.Advance(1);  // the restore runs and finds nothing
+  host_.Timer().Advance(1);  // the restore runs and finds nothing
   TrackMarkedBox("a");
   TrackMarkedBox("b");
   Track(world_.FindAs<APrimalStructureItemContainer>("a"));
-  host_.Advance(1);  // a's pick is under repair when a comes round again
+  host_.Timer().Advance(1);  // a's pick is under repair when a comes round again
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 2 boxes tracked (3 entries); last "
             "sweep 3 entries, asked 2 repairs, took 1.000 ms");
 
   WriteConfig(
       ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
-  host_.Console(admin_, "Mendwell.Reload");
+  host_.Registry().Console(admin_, "Mendwell.Reload");
   EXPECT_EQ(Status(),
             "Mendwell is disabled, chat command \"/mendwell\"; 2 boxes tracked (3 entries); last "
             "sweep 3 entries, asked 2 repairs, took 1.000 ms")
@@ -76,9 +76,9 @@ TEST_F(StatusTest, ASweepCutShortByItsBudgetSaysHowFarItGot) {
   WriteConfig(
       ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
   Load(&Clock);
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   for (const char* id : {"a", "b", "c"}) TrackMarkedBox(id);
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 3 boxes tracked (3 entries); last "
             "sweep 1 entry, asked 1 repair, took 2.000 ms, cut short by the 0.5 ms budget: next at "
@@ -90,17 +90,17 @@ TEST_F(StatusTest, ASweepIsWithinItsBudgetOnlyWhenItWas) {
   WriteConfig(
       ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
   Load(&Clock);
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   TrackMarkedBox("a");
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 1 box tracked (1 entry); last sweep "
             "1 entry, asked 1 repair, took 1.000 ms, over the 0.5 ms budget");
 
   WriteConfig(
       ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 5)"));
-  host_.Console(admin_, "Mendwell.Reload");
-  host_.Advance(1);
+  host_.Registry().Console(admin_, "Mendwell.Reload");
+  host_.Timer().Advance(1);
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 1 box tracked (1 entry); last sweep "
             "1 entry, asked 0 repairs, took 1.000 ms, within the 5 ms budget");
@@ -110,9 +110,9 @@ TEST_F(StatusTest, ACutShortSweepNamesOnlyAPlaceTheListStillHas) {
   WriteConfig(
       ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/mendwell", "SweepBudgetMs": 0.5)"));
   Load(&Clock);
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   for (const char* id : {"a", "b"}) TrackMarkedBox(id);
-  host_.Advance(1);
+  host_.Timer().Advance(1);
   ASSERT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 2 boxes tracked (2 entries); last "
             "sweep 1 entry, asked 1 repair, took 2.000 ms, cut short by the 0.5 ms budget: next at "
@@ -120,7 +120,7 @@ TEST_F(StatusTest, ACutShortSweepNamesOnlyAPlaceTheListStillHas) {
   auto* alice = world_.AddPlayer("alice");
   for (const char* id : {"b", "a"}) {
     world_.Aim(alice, world_.FindAs<AActor>(id));
-    host_.Chat(alice, "/mendwell");
+    host_.Registry().Chat(alice, "/mendwell");
     ASSERT_EQ(alice->Replies.back().text, "Automatic repair is OFF");
   }
   EXPECT_EQ(Status(),
@@ -133,30 +133,30 @@ TEST_F(StatusTest, ACutShortSweepNamesOnlyAPlaceTheListStillHas) {
 TEST_F(StatusTest, ANewChatCommandIsNamedForTheNextStartAndTheOldOneStillWorks) {
   Load(&Clock);
   WriteConfig(ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/repair")"));
-  ASSERT_TRUE(host_.Rcon("Mendwell.Reload", 3));
+  ASSERT_TRUE(host_.Rcon().Send("Mendwell.Reload", 3));
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\" (\"/repair\" from the next start); "
             "0 boxes tracked (0 entries); no sweep yet");
   auto* alice = world_.AddPlayer("alice");
   world_.Aim(alice, world_.AddContainer("box", {.desc = "Chest"}));
-  EXPECT_FALSE(host_.Chat(alice, "/repair"));
-  EXPECT_TRUE(host_.Chat(alice, "/mendwell"));
+  EXPECT_FALSE(host_.Registry().Chat(alice, "/repair"));
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
   EXPECT_EQ(alice->Replies.back().text, "Automatic repair is ON");
 }
 
 TEST_F(StatusTest, ReloadOverRconAnswersTheConsolesWordsAndABrokenFileKeepsTheConfig) {
   Load(&Clock);
-  EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 7));
-  EXPECT_EQ(host_.RconAnswers(), Lines{"Reloaded config"});
+  EXPECT_TRUE(host_.Rcon().Send("Mendwell.Reload", 7));
+  EXPECT_EQ(host_.Rcon().Answers(), Lines{"Reloaded config"});
 
   const std::string broken = ConfigWithSettings(R"("Enabled": "yes", "ChatCommand": "/mendwell")");
   WriteConfig(broken);
   auto* admin = world_.AddPlayer("admin");
-  EXPECT_TRUE(host_.Console(admin, "Mendwell.Reload"));
+  EXPECT_TRUE(host_.Registry().Console(admin, "Mendwell.Reload"));
   ASSERT_EQ(admin->ServerMessages.size(), 1u);
-  EXPECT_TRUE(host_.Rcon("Mendwell.Reload", 8));
-  EXPECT_EQ(host_.RconAnswers(), Lines{admin->ServerMessages[0].text}) << "the same words";
-  EXPECT_EQ(host_.RconAnswers(), Lines{Refusal(broken)});
+  EXPECT_TRUE(host_.Rcon().Send("Mendwell.Reload", 8));
+  EXPECT_EQ(host_.Rcon().Answers(), Lines{admin->ServerMessages[0].text}) << "the same words";
+  EXPECT_EQ(host_.Rcon().Answers(), Lines{Refusal(broken)});
   EXPECT_TRUE(IsEnabled()) << "the working configuration is kept";
 }
 

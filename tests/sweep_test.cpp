@@ -181,12 +181,12 @@ TEST_P(SweepMissingMemberTest, StopsTheSweepAndLeavesTheListWhole) {
   TrackedBox("b");
   Track(lost);
   Track(a);
-  host_.HideMember(GetParam().member);
+  host_.Members().Hide(GetParam().member);
 
   EXPECT_THROW(sweeper_.Run(), std::runtime_error);
   EXPECT_THROW(sweeper_.Run(), std::runtime_error) << "once a second, and the list stays whole";
 
-  host_.ShowAllMembers();
+  host_.Members().ShowAll();
   std::vector<std::string> listed;
   for (auto* box : Listed()) listed.push_back(box->Id);
   EXPECT_EQ(listed, GetParam().listed);

@@ -24,7 +24,7 @@ class SwitchLogTest : public PluginTest {
 
   void Toggle(AShooterPlayerController* player, AActor* box) {
     world_.Aim(player, box);
-    ASSERT_TRUE(host_.Chat(player, "/mendwell"));
+    ASSERT_TRUE(host_.Registry().Chat(player, "/mendwell"));
   }
 
   AShooterPlayerController* alice_ = nullptr;
@@ -75,7 +75,7 @@ TEST_F(SwitchLogTest, ARefusedSwitchIsLoggedAndSaysWhy) {
 TEST_F(SwitchLogTest, APlayerNameTheHostCannotFindStillSwitchesAndIsLoggedOnce) {
   WriteConfig(ConfigWithSettings(kLogging));
   ReadConfig();
-  host_.HideMember("AShooterCharacter.PlayerName");
+  host_.Members().Hide("AShooterCharacter.PlayerName");
   auto* box = world_.AddContainer("box", {.desc = "Chest", .box = "Vault"});
   Toggle(alice_, box);
   Toggle(alice_, box);
@@ -86,7 +86,7 @@ TEST_F(SwitchLogTest, APlayerNameTheHostCannotFindStillSwitchesAndIsLoggedOnce) 
   EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
             "(name unknown) (team 1000007) switched automatic repair OFF for \"Vault Mendwell: "
             "ON\"");
-  host_.ShowAllMembers();
+  host_.Members().ShowAll();
 }
 
 struct OddName {

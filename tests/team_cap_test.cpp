@@ -51,13 +51,13 @@ class TeamCapTest : public PluginTest {
 
   std::string Toggle(AShooterPlayerController* player, AActor* box) {
     world_.Aim(player, box);
-    EXPECT_TRUE(host_.Chat(player, "/mendwell"));
+    EXPECT_TRUE(host_.Registry().Chat(player, "/mendwell"));
     return player->Replies.empty() ? "(none)" : player->Replies.back().text;
   }
 
   void Reload(const std::string& text) {
     WriteConfig(text);
-    ASSERT_TRUE(host_.Console(nullptr, "Mendwell.Reload"));
+    ASSERT_TRUE(host_.Registry().Console(nullptr, "Mendwell.Reload"));
     ASSERT_TRUE(IsEnabled());
   }
 

@@ -26,7 +26,7 @@ class ToggleTest : public PluginTest {
   // Types the command and returns the reply text, or "(none)".
   std::string Toggle(std::string_view line = "/mendwell") {
     const size_t before = alice_->Replies.size();
-    EXPECT_TRUE(host_.Chat(alice_, line));
+    EXPECT_TRUE(host_.Registry().Chat(alice_, line));
     if (alice_->Replies.size() == before) return "(none)";
     EXPECT_EQ(alice_->Replies.size(), before + 1) << "one reply per command";
     EXPECT_EQ(alice_->Replies.back().sender, "Mendwell");
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ToggleTest, DisabledDoesNothingAndSaysNothing) {
   WriteConfig(R"({"Mendwell": {"Enabled": false, "ChatCommand": "/mendwell"}, "Messages": {}})");
-  host_.Console(nullptr, "Mendwell.Reload");
+  host_.Registry().Console(nullptr, "Mendwell.Reload");
   auto* box = AimAtBox({.desc = "Chest"});
 
   EXPECT_EQ(Toggle(), "(none)");
@@ -292,9 +292,9 @@ TEST_P(ToggleReplyTest, SendsTheConfiguredText) {
   const ReplyCase& c = GetParam();
   WriteConfig(std::string(R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},)") +
               R"("Messages": )" + c.messages + "}");
-  host_.Console(nullptr, "Mendwell.Reload");
+  host_.Registry().Console(nullptr, "Mendwell.Reload");
   AimAtBox({});
-  ASSERT_TRUE(host_.Chat(alice_, "/mendwell"));
+  ASSERT_TRUE(host_.Registry().Chat(alice_, "/mendwell"));
   ASSERT_EQ(alice_->Replies.size(), 1u);
   EXPECT_EQ(alice_->Replies[0].sender, c.sender);
   EXPECT_EQ(alice_->Replies[0].text, c.text);

@@ -19,8 +19,8 @@ constexpr size_t kQuarantineBytes = size_t{16} << 20;
 
 void BadFree(std::vector<std::string>& errors, const std::string& what) {
   errors.push_back(what);
-  host().AddViolation("the game allocator was asked to " + what +
-                      "; the real game would corrupt its heap");
+  host().Violations().Add("the game allocator was asked to " + what +
+                          "; the real game would corrupt its heap");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The host's interface as a plugin imports it: the functions the real version.dll exports.
 #include <arkapi/api.h>
 
-#include "host_impl.h"
 #include "members.h"
+#include "os.h"
+#include "process_end.h"
+#include "standin/control.h"
 #include "utf.h"
 
 namespace ArkApi {
@@ -11,18 +13,41 @@ namespace {
 
 // Every export says it was called: while the process exits, any call is a violation.
 void Called(std::string_view what, std::string_view more = {}) {
-  if (standin::HostImpl::Ending()) standin::host().Impl().Called(what, more);
+  if (standin::g_process_ending) standin::host().Modules().Called(what, more);
 }
+
+// The simulated game has no game mode or cheat manager of its own.
+class ApiUtils final : public IApiUtils {
+ public:
+  UWorld* GetWorld() const override {
+    Called("the host's GetWorld");
+    return standin::world().GameWorld();
+  }
+  AShooterGameMode* GetShooterGameMode() const override {
+    Called("the host's GetShooterGameMode");
+    return nullptr;
+  }
+  ServerStatus GetStatus() const override {
+    Called("the host's GetStatus");
+    return ServerStatus::Ready;
+  }
+  UShooterCheatManager* GetCheatManager() const override {
+    Called("the host's GetCheatManager");
+    return nullptr;
+  }
+};
 
 }  // namespace
 
 ICommands& GetCommands() {
   Called("the host's GetCommands");
-  return standin::host().Impl();
+  return standin::host().Registry();
 }
 IApiUtils& GetApiUtils() {
   Called("the host's GetApiUtils");
-  return standin::host().Impl();
+  // Never destroyed: plugins may reach it while the process exits.
+  static ApiUtils* utils = new ApiUtils;
+  return *utils;
 }
 
 namespace Tools {
@@ -48,7 +73,7 @@ Timer& Timer::Get() {
 
 void Timer::DelayExecuteInternal(const std::function<void()>& function, int delay) {
   ArkApi::Called("the host's Timer::DelayExecute");
-  standin::host().Impl().DelayExecute(function, delay);
+  standin::host().Timer().DelayExecute(function, delay);
 }
 
 }  // namespace API
@@ -71,5 +96,5 @@ BitField GetBitField(LPVOID base, const std::string& name) {
 }
 std::vector<std::shared_ptr<spdlog::sinks::sink>>& GetLogSinks() {
   ArkApi::Called("the host's GetLogSinks");
-  return standin::host().Impl().Log().Sinks();
+  return standin::host().Log().Sinks();
 }

@@ -1,7 +1,7 @@
 // The host's log in the host's logging library: Debian's spdlog 1 on Linux, where each sink
 // formats, and the host SDK's spdlog 0.16 on Windows, where the logger formats and the sinks
 // receive the finished line.
-#include "log.h"
+#include "standin/log.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +23,7 @@
 #endif
 
 #include "abandon.h"
+#include "standin/control.h"
 
 namespace standin {
 namespace {
@@ -93,8 +94,8 @@ class StreamWriter final : public LineWriter {
 // for a pattern, or the module whose code handed it a formatter object.
 class HostSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  HostSink(const uint64_t& current_module, std::unique_ptr<LineWriter> writer)
-      : current_module_(current_module), writer_(std::move(writer)) {
+  HostSink(HostControl& host, std::unique_ptr<LineWriter> writer)
+      : host_(host), writer_(std::move(writer)) {
     set_pattern_(kHostPattern);
   }
 
@@ -117,7 +118,7 @@ class HostSink final : public spdlog::sinks::base_sink<std::mutex> {
   }
   void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override {
     formatter_ = std::move(formatter);
-    formatter_owner_ = current_module_;
+    formatter_owner_ = host_.Modules().Running();
   }
   void sink_it_(const spdlog::details::log_msg& msg) override {
     spdlog::memory_buf_t formatted;
@@ -129,7 +130,7 @@ class HostSink final : public spdlog::sinks::base_sink<std::mutex> {
   void flush_() override { writer_->Flush(); }
 
  private:
-  const uint64_t& current_module_;
+  HostControl& host_;
   std::unique_ptr<LineWriter> writer_;
   uint64_t formatter_owner_ = 0;  // 0: the host
 };
@@ -139,7 +140,7 @@ class HostSink final : public spdlog::sinks::base_sink<std::mutex> {
 // A sink of the host's shared list, as the host SDK's sinks are: it takes finished lines.
 class HostSink final : public spdlog::sinks::sink {
  public:
-  HostSink(const uint64_t& /*current_module*/, std::unique_ptr<LineWriter> writer)
+  HostSink(HostControl& /*host*/, std::unique_ptr<LineWriter> writer)
       : writer_(std::move(writer)) {}
 
   uint64_t FormatterOwner() { return 0; }
@@ -164,10 +165,9 @@ class HostSink final : public spdlog::sinks::sink {
 
 }  // namespace
 
-class HostLogImpl {
+class LogSinks {
  public:
-  HostLogImpl(const uint64_t& current_module, std::vector<LogLine>& lines)
-      : current_module_(current_module), lines_(lines) {}
+  LogSinks(HostControl& host, std::vector<LogLine>& lines) : host_(host), lines_(lines) {}
 
   void Configure(const HostOptions& options) {
     host_sinks_.clear();
@@ -186,7 +186,7 @@ class HostLogImpl {
   }
 
   void Add(std::unique_ptr<LineWriter> writer) {
-    host_sinks_.push_back(std::make_shared<HostSink>(current_module_, std::move(writer)));
+    host_sinks_.push_back(std::make_shared<HostSink>(host_, std::move(writer)));
   }
 
   void Write(int level, std::string_view text) {
@@ -241,7 +241,7 @@ class HostLogImpl {
     return parked;
   }
 
-  const uint64_t& current_module_;
+  HostControl& host_;
   std::vector<LogLine>& lines_;
   std::vector<std::shared_ptr<HostSink>> host_sinks_;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks_;
@@ -250,14 +250,13 @@ class HostLogImpl {
   std::shared_ptr<spdlog::logger> logger_;
 };
 
-HostLog::HostLog(const uint64_t& current_module, std::vector<LogLine>& lines)
-    : impl_(std::make_unique<HostLogImpl>(current_module, lines)) {}
-HostLog::~HostLog() = default;
-void HostLog::Configure(const HostOptions& options) { impl_->Configure(options); }
-std::vector<std::shared_ptr<spdlog::sinks::sink>>& HostLog::Sinks() { return impl_->sinks_; }
-void HostLog::Write(int level, std::string_view text) { impl_->Write(level, text); }
-int HostLog::ParkFormattersOf(uint64_t module) { return impl_->ParkFormattersOf(module); }
-void HostLog::NoteNewSinks(uint64_t module) { impl_->NoteNewSinks(module); }
-int HostLog::ParkSinksOf(uint64_t module) { return impl_->ParkSinksOf(module); }
+Log::Log(HostControl& host) : sinks_(std::make_unique<LogSinks>(host, lines_)) {}
+Log::~Log() = default;
+void Log::Configure(const HostOptions& options) { sinks_->Configure(options); }
+std::vector<std::shared_ptr<spdlog::sinks::sink>>& Log::Sinks() { return sinks_->sinks_; }
+void Log::Write(int level, std::string_view text) { sinks_->Write(level, text); }
+int Log::ParkFormattersOf(uint64_t module) { return sinks_->ParkFormattersOf(module); }
+void Log::NoteNewSinks(uint64_t module) { sinks_->NoteNewSinks(module); }
+int Log::ParkSinksOf(uint64_t module) { return sinks_->ParkSinksOf(module); }
 
 }  // namespace standin

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "host_impl.h"
+#include "process_end.h"
 #include "standin/control.h"
 
 namespace standin {
@@ -23,10 +23,10 @@ namespace {
 // The engine asserts on an alignment that is neither its default (0) nor a power of two.
 bool AlignmentIsValid(const char* function, uint32_t alignment) {
   if (alignment == 0 || (alignment & (alignment - 1)) == 0) return true;
-  host().AddViolation(std::string(function) + " was asked for an alignment of " +
-                      std::to_string(alignment) +
-                      ", neither 0 (the default) nor a power of two; the real game asserts or "
-                      "hands back a block aligned to nothing the caller asked for");
+  host().Violations().Add(std::string(function) + " was asked for an alignment of " +
+                          std::to_string(alignment) +
+                          ", neither 0 (the default) nor a power of two; the real game asserts or "
+                          "hands back a block aligned to nothing the caller asked for");
   return false;
 }
 
@@ -135,7 +135,7 @@ void ServerRepairItem(UPrimalInventoryComponent* inventory, FItemNetID* item_id,
     if (__builtin_sub_overflow(inventory->Resources, item->RepairCost, &left)) left = kMost;
     inventory->Resources = left;
   }
-  const int64_t now = host().Now();
+  const int64_t now = host().Timer().Now();
   item->Flags |= 1u << UPrimalItem::kRepairingBit;
   int64_t done_at = 0;
   if (__builtin_add_overflow(now, std::max<int64_t>(item->RepairSeconds, 1), &done_at)) {
@@ -195,7 +195,7 @@ struct Announced<Name, Function, Result(Args...)> {
   static_assert(std::is_same_v<decltype(Function), Result (*)(Args...)>,
                 "the game's function has the type the plugin calls it through");
   static Result Call(Args... args) {
-    if (HostImpl::Ending()) host().Impl().Called("the game's ", Name.View());
+    if (g_process_ending) host().Modules().Called("the game's ", Name.View());
     return Function(std::forward<Args>(args)...);
   }
 };
@@ -291,8 +291,8 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
 // the game's code.
 void* LookupFunction(const std::string& name) {
   auto it = Functions().find(name);
-  if (it == Functions().end() || host().IsHidden(name)) {
-    host().NoteUnknownMember(name);
+  if (it == Functions().end() || host().Members().IsHidden(name)) {
+    host().Members().NoteUnknown(name);
     return reinterpret_cast<void*>(ArkApi::GameModule::CodeStart());
   }
   return it->second;
@@ -302,21 +302,22 @@ DWORD64 LookupField(const void* object, const std::string& name) {
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   // Whatever the name: a read through what the host gives for a null object crashes.
   if (object == nullptr) {
-    host().AddViolation("the field " + name +
-                        " was asked of a null object; the real host gives its bare offset, and "
-                        "a read through it crashes the server");
+    host().Violations().Add("the field " + name +
+                            " was asked of a null object; the real host gives its bare offset, and "
+                            "a read through it crashes the server");
     return base;
   }
   auto it = Fields().find(name);
-  if (it == Fields().end() || host().IsHidden(name)) {
-    host().NoteUnknownMember(name);
+  if (it == Fields().end() || host().Members().IsHidden(name)) {
+    host().Members().NoteUnknown(name);
     return base;
   }
   void* field = it->second(object);
   if (field == nullptr) {
-    host().AddViolation("the field " + name +
-                        " was asked of an object of another class; the real host gives an "
-                        "address inside whatever that object is, and a read through it is garbage");
+    host().Violations().Add(
+        "the field " + name +
+        " was asked of an object of another class; the real host gives an "
+        "address inside whatever that object is, and a read through it is garbage");
     return base;
   }
   return static_cast<DWORD64>(reinterpret_cast<uintptr_t>(field));
@@ -325,15 +326,15 @@ DWORD64 LookupField(const void* object, const std::string& name) {
 BitField LookupBitField(const void* object, const std::string& name) {
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   const auto wrong_object = [&](const char* what) {
-    host().AddViolation("the bit field " + name + " was asked of " + what +
-                        "; the real host gives an address that is not that field's");
+    host().Violations().Add("the bit field " + name + " was asked of " + what +
+                            "; the real host gives an address that is not that field's");
     return BitField{base, 0, 0, 0};
   };
   // Whatever the name: a read through what the host gives for a null object crashes.
   if (object == nullptr) return wrong_object("a null object");
   auto it = Bits().find(name);
-  if (it == Bits().end() || host().IsHidden(name)) {
-    host().NoteUnknownMember(name);
+  if (it == Bits().end() || host().Members().IsHidden(name)) {
+    host().Members().NoteUnknown(name);
     return {base, 0, 0, 0};
   }
   void* word = it->second.word(object);

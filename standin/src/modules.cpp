@@ -1,14 +1,20 @@
 // The host's plugin modules: which instance owns what, and what an unloaded one left behind.
+#include "standin/modules.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
 
-#include "host_impl.h"
-#include "module_loader.h"
+#include "os.h"
+#include "process_end.h"
+#include "registry.h"
+#include "standin/control.h"
 
 namespace standin {
 
-bool HostImpl::LoadModule(const std::string& name, const std::string& path, std::string* error) {
+void Modules::NoteNewSinks(uint64_t owner) { host_.Log().NoteNewSinks(owner); }
+
+bool Modules::Load(const std::string& name, const std::string& path, std::string* error) {
   if (IsLoaded(name)) {
     if (error) *error = "already loaded";
     return false;
@@ -30,7 +36,7 @@ bool HostImpl::LoadModule(const std::string& name, const std::string& path, std:
 
 // Nothing is withdrawn for the module: what it leaves behind is reported, kept from running
 // and never destroyed, as its code is gone.
-bool HostImpl::UnloadModule(const std::string& name) {
+bool Modules::Unload(const std::string& name) {
   const auto it = std::find_if(loaded_.begin(), loaded_.end(),
                                [&](const auto& entry) { return entry.second.name == name; });
   if (it == loaded_.end()) return false;
@@ -47,8 +53,8 @@ bool HostImpl::UnloadModule(const std::string& name) {
 // As a process's exit: each module, the last loaded first, has its entry's detach with a
 // non-null reserved pointer and its static destructors run. Nothing is unloaded first and no
 // other code runs meanwhile; what the modules left is theirs until the process is gone.
-void HostImpl::EndProcess() {
-  ending_ = true;
+void Modules::EndProcess() {
+  g_process_ending = true;
   while (!loaded_.empty()) {
     const auto last = std::prev(loaded_.end());
     const uint64_t instance = last->first;
@@ -58,69 +64,74 @@ void HostImpl::EndProcess() {
     LetGoOf(instance);
   }
   allocator().MarkProcessEnd();
-  ending_ = false;
+  g_process_ending = false;
 }
 
-void HostImpl::LetGoOf(uint64_t instance) {
-  registry_.ForEachKind([&](auto& list) { list.TakeOutOwnedBy(instance); });
-  delayed_.AbandonOwnedBy(instance);
-  log_.ParkSinksOf(instance);
-  log_.ParkFormattersOf(instance);
+void Modules::LetGoOf(uint64_t instance) {
+  host_.Registry().Lists().ForEachKind([&](auto& list) { list.TakeOutOwnedBy(instance); });
+  host_.Timer().AbandonOwnedBy(instance);
+  host_.Log().ParkSinksOf(instance);
+  host_.Log().ParkFormattersOf(instance);
 }
 
-void HostImpl::CalledWhileEnding(std::string_view what, std::string_view more) const {
-  const auto module = loaded_.find(current_module_);
+void Modules::Called(std::string_view what, std::string_view more) const {
+  if (!g_process_ending) return;
+  const auto module = loaded_.find(running_);
   std::string text = module != loaded_.end() ? module->second.name : std::string("the host");
   text += " called ";
   text += what;
   text += more;
   text += " while the process exits: other threads are gone and may hold the game's locks";
-  // The host's const entries (IApiUtils) report as well; the host itself is never const.
-  const_cast<HostImpl*>(this)->Violation(text);
+  host_.Violations().Add(text);
 }
 
-bool HostImpl::IsLoaded(const std::string& name) const {
+bool Modules::IsLoaded(const std::string& name) const {
   return std::any_of(loaded_.begin(), loaded_.end(),
                      [&](const auto& entry) { return entry.second.name == name; });
 }
 
-std::vector<std::string> HostImpl::LoadedModules() const {
+std::vector<std::string> Modules::Loaded() const {
   std::vector<std::string> names;
   for (const auto& [instance, module] : loaded_) names.push_back(module.name);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-void HostImpl::Violation(const std::string& text) {
-  violations_.push_back(text);
-  log_.Write(kLogError, text);
+const std::string& Modules::GoneName(uint64_t owner) const {
+  static const std::string kUnknown = "(unknown)";
+  const auto it = unloaded_.find(owner);
+  return it != unloaded_.end() ? it->second : kUnknown;
 }
 
-void HostImpl::ForgetIfDone(uint64_t instance) {
-  if (delayed_.DueTimesOf(instance).empty()) unloaded_.erase(instance);
+void Modules::ForgetIfDone(uint64_t owner) {
+  if (host_.Timer().DueTimesOf(owner).empty()) unloaded_.erase(owner);
 }
 
-void HostImpl::ReportWhatIsLeftBy(uint64_t instance) {
+void Modules::ReportWhatIsLeftBy(uint64_t instance) {
   const std::string unloaded = " of unloaded module " + unloaded_[instance];
-  registry_.ForEachKind([&](auto& list) {
+  host_.Registry().Lists().ForEachKind([&](auto& list) {
     for (const std::string& name : list.TakeOutOwnedBy(instance)) {
-      Violation(std::string("a ") + list.Kind() + " \"" + name + "\"" + unloaded +
-                " is left registered; the real host would call unloaded code");
+      host_.Violations().Add(std::string("a ") + list.Kind() + " \"" + name + "\"" + unloaded +
+                             " is left registered; the real host would call unloaded code");
     }
   });
   // Its delayed runs stay pending, as with the real host: reported now, and again when due.
-  for (const int64_t due : delayed_.DueTimesOf(instance)) {
-    Violation("a delayed run" + unloaded + " is pending for " + std::to_string(due - now_) +
-              " s; the real host would call unloaded code when it is due");
+  for (const int64_t due : host_.Timer().DueTimesOf(instance)) {
+    host_.Violations().Add("a delayed run" + unloaded + " is pending for " +
+                           std::to_string(due - host_.Timer().Now()) +
+                           " s; the real host would call unloaded code when it is due");
   }
-  for (int i = log_.ParkSinksOf(instance); i > 0; --i) {
-    Violation("a log sink" + unloaded +
-              " is left in the host's sink list; the real host would call unloaded code at the "
-              "next line through it");
+  for (int i = host_.Log().ParkSinksOf(instance); i > 0; --i) {
+    host_.Violations().Add(
+        "a log sink" + unloaded +
+        " is left in the host's sink list; the real host would call unloaded code at "
+        "the next line through it");
   }
-  for (int i = log_.ParkFormattersOf(instance); i > 0; --i) {
-    Violation("a log formatter" + unloaded +
-              " is left in a host sink; the real host would call unloaded code at its next line");
+  for (int i = host_.Log().ParkFormattersOf(instance); i > 0; --i) {
+    host_.Violations().Add(
+        "a log formatter" + unloaded +
+        " is left in a host sink; the real host would call unloaded code at its next "
+        "line");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "os.h"
 #include "standin/control.h"
 #include "utf.h"
 
@@ -17,35 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Log(int level, const std::string& text) { host().Log(level, text); }
+void Say(int level, const std::string& text) { host().Log().Write(level, text); }
 
 // The host's own folder, which holds ArkApi/Plugins.
 fs::path PluginsHome() { return PathFromUtf8(host().Options().current_dir); }
 
-std::vector<std::string> ModuleNames(const std::string& name) {
-#if defined(_WIN32)
-  return {name + ".dll"};
-#else
-  return {"lib" + name + ".so", name + ".so"};
-#endif
-}
-
-// The module files of the other platform, which this program cannot load.
-std::vector<std::string> ForeignModuleNames(const std::string& name) {
-#if defined(_WIN32)
-  return {"lib" + name + ".so", name + ".so"};
-#else
-  return {name + ".dll"};
-#endif
-}
-
 // What the other platform's module is, and how to run what loads it when the host was told.
 std::string OtherPlatform() {
-#if defined(_WIN32)
-  std::string what = "a Linux module";
-#else
-  std::string what = "a Windows module";
-#endif
+  const std::string what = ForeignModuleKind();
   const std::string& advice = host().Options().other_platform_advice;
   return advice.empty() ? what : what + ": " + advice;
 }
@@ -61,8 +41,8 @@ std::optional<fs::path> FindModule(const fs::path& folder, const std::vector<std
 // Why the folder's plugin cannot load in this program, when it holds only a foreign module.
 std::optional<std::string> ForeignOnly(const std::string& name) {
   const fs::path folder = PluginFolder(PluginsHome(), name);
-  if (FindModule(folder, ModuleNames(name))) return std::nullopt;
-  const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleNames(name));
+  if (FindModule(folder, ModuleFileNames(name))) return std::nullopt;
+  const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleFileNames(name));
   if (!foreign) return std::nullopt;
   return fmt::format("its folder holds only {}, {}", Utf8Name(foreign->filename()),
                      OtherPlatform());
@@ -80,7 +60,7 @@ bool DependenciesLoaded(const std::string& name) {
   try {
     const PluginInfo info = ReadPluginInfo(PluginFolder(PluginsHome(), name), name);
     return std::all_of(info.dependencies.begin(), info.dependencies.end(),
-                       [](const std::string& d) { return host().IsLoaded(d); });
+                       [](const std::string& d) { return host().Modules().IsLoaded(d); });
   } catch (const std::exception&) {
     return true;  // LoadPlugin reports it
   }
@@ -151,7 +131,7 @@ PluginInfo ReadPluginInfo(const fs::path& folder, const std::string& name) {
 namespace {
 
 bool Refuse(const std::string& name, const std::string& why) {
-  Log(kLogError, fmt::format("Plugin {} not loaded: {}", name, why));
+  Say(kLogError, fmt::format("Plugin {} not loaded: {}", name, why));
   return false;
 }
 
@@ -163,7 +143,7 @@ bool TryLoadPlugin(const std::string& name) {
                           name.find_first_of("/\\:") == std::string::npos &&
                           fs::path(name).filename() == name;
   if (!plain_name) return refuse("a plugin's name is the name of its folder in ArkApi/Plugins");
-  if (host.IsLoaded(name)) return refuse("it is loaded already");
+  if (host.Modules().IsLoaded(name)) return refuse("it is loaded already");
   const fs::path folder = PluginFolder(PluginsHome(), name);
   std::error_code missing;
   if (!fs::is_directory(folder, missing)) {
@@ -185,24 +165,25 @@ bool TryLoadPlugin(const std::string& name) {
                               info.min_api_version, kApiVersion));
   }
   for (const std::string& dependency : info.dependencies) {
-    if (!host.IsLoaded(dependency)) {
+    if (!host.Modules().IsLoaded(dependency)) {
       return refuse(fmt::format("it needs the plugin {}, which is not loaded", dependency));
     }
   }
-  const std::optional<fs::path> module = FindModule(folder, ModuleNames(name));
+  const std::optional<fs::path> module = FindModule(folder, ModuleFileNames(name));
   if (!module) {
     if (std::optional<std::string> foreign = ForeignOnly(name)) return refuse(*foreign);
     std::string files;
-    for (const std::string& file : ModuleNames(name)) files += (files.empty() ? "" : " or ") + file;
+    for (const std::string& file : ModuleFileNames(name))
+      files += (files.empty() ? "" : " or ") + file;
     return refuse("its folder holds no " + files);
   }
   std::string error;
-  if (!host.LoadModule(name, Utf8Name(*module), &error)) return refuse(error);
+  if (!host.Modules().Load(name, Utf8Name(*module), &error)) return refuse(error);
 
   std::string line = "Loaded plugin " + info.full_name;
   if (!info.version.empty()) line += " V" + info.version;
   if (!info.description.empty()) line += " (" + info.description + ")";
-  Log(kLogInfo, line);
+  Say(kLogInfo, line);
   return true;
 }
 
@@ -219,11 +200,11 @@ bool LoadPlugin(const std::string& name) {
 }
 
 bool UnloadPlugin(const std::string& name) {
-  if (!host().UnloadModule(name)) {
-    Log(kLogError, fmt::format("Plugin {} not unloaded: it is not loaded", name));
+  if (!host().Modules().Unload(name)) {
+    Say(kLogError, fmt::format("Plugin {} not unloaded: it is not loaded", name));
     return false;
   }
-  Log(kLogInfo, "Unloaded plugin " + name);
+  Say(kLogInfo, "Unloaded plugin " + name);
   return true;
 }
 
@@ -259,7 +240,7 @@ void LoadAllPlugins() {
 }
 
 void UnloadAllPlugins() {
-  std::vector<std::string> names = host().LoadedModules();
+  std::vector<std::string> names = host().Modules().Loaded();
   for (auto it = names.rbegin(); it != names.rend(); ++it) UnloadPlugin(*it);
 }
 
@@ -267,7 +248,7 @@ void AddPluginCommands() {
   AddConsoleCommand("plugins.load", [](APlayerController*, FString* command, bool) {
     const std::string name = SecondWord(command);
     if (name.empty()) {
-      Log(kLogError, "Usage: plugins.load <Name>");
+      Say(kLogError, "Usage: plugins.load <Name>");
     } else {
       LoadPlugin(name);
     }
@@ -275,7 +256,7 @@ void AddPluginCommands() {
   AddConsoleCommand("plugins.unload", [](APlayerController*, FString* command, bool) {
     const std::string name = SecondWord(command);
     if (name.empty()) {
-      Log(kLogError, "Usage: plugins.unload <Name>");
+      Say(kLogError, "Usage: plugins.unload <Name>");
     } else {
       UnloadPlugin(name);
     }

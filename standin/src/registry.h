@@ -1,4 +1,4 @@
-// The host's registry: what plugins registered, one list per kind, each kept by the same rules.
+// The registry's lists: what plugins registered, one list per kind, each kept by the same rules.
 #pragma once
 
 #include <arkapi/api.h>
@@ -108,7 +108,7 @@ class Registrations {
 };
 
 // Every kind the host's ICommands registers, in its table's order.
-struct Registry {
+struct RegistryLists {
   Registrations<ChatCommandHandler> chat{"chat command"};
   Registrations<ConsoleCommandHandler> console{"console command"};
   Registrations<RconCommandHandler> rcon{"rcon command"};

@@ -1,10 +1,11 @@
 // The host's timer: game time, and the runs plugins asked for after a delay.
-#include "timer.h"
+#include "standin/timer.h"
 
 #include <algorithm>
 
 #include "abandon.h"
-#include "host_impl.h"
+#include "registry.h"
+#include "standin/control.h"
 
 namespace standin {
 namespace {
@@ -14,15 +15,17 @@ constexpr int kFramesPerSecond = 4;
 
 }  // namespace
 
-void DelayedRuns::Add(uint64_t serial, int64_t due, const std::function<void()>& function,
-                      uint64_t owner) {
-  runs_.push_back({serial, due, std::make_shared<const std::function<void()>>(function), owner});
+void Timer::DelayExecute(const std::function<void()>& function, int delay) {
+  host_.Registry().Record("DelayExecute", std::to_string(delay));
+  runs_.push_back({now_ + std::max(delay, 0),
+                   std::make_shared<const std::function<void()>>(function),
+                   host_.Modules().Running()});
 }
 
-std::vector<DelayedRun> DelayedRuns::TakeDue(int64_t now) {
+std::vector<Timer::DelayedRun> Timer::TakeDue() {
   std::vector<DelayedRun> due;
   for (auto it = runs_.begin(); it != runs_.end();) {
-    if (it->due <= now) {
+    if (it->due <= now_) {
       due.push_back(std::move(*it));
       it = runs_.erase(it);
     } else {
@@ -32,7 +35,7 @@ std::vector<DelayedRun> DelayedRuns::TakeDue(int64_t now) {
   return due;
 }
 
-std::vector<int64_t> DelayedRuns::DueTimesOf(uint64_t owner) const {
+std::vector<int64_t> Timer::DueTimesOf(uint64_t owner) const {
   std::vector<int64_t> times;
   for (const auto& run : runs_) {
     if (run.owner == owner) times.push_back(run.due);
@@ -40,14 +43,7 @@ std::vector<int64_t> DelayedRuns::DueTimesOf(uint64_t owner) const {
   return times;
 }
 
-void DelayedRuns::Clear(const std::function<bool(uint64_t owner)>& is_gone) {
-  for (auto& run : runs_) {
-    if (is_gone(run.owner)) Abandon(std::move(run.handler));
-  }
-  runs_.clear();
-}
-
-void DelayedRuns::AbandonOwnedBy(uint64_t owner) {
+void Timer::AbandonOwnedBy(uint64_t owner) {
   for (auto& run : runs_) {
     if (run.owner == owner) Abandon(std::move(run.handler));
   }
@@ -56,37 +52,44 @@ void DelayedRuns::AbandonOwnedBy(uint64_t owner) {
               runs_.end());
 }
 
-void HostImpl::DelayExecute(const std::function<void()>& function, int delay) {
-  Record("DelayExecute", std::to_string(delay));
-  delayed_.Add(++serial_, now_ + std::max(delay, 0), function, current_module_);
+void Timer::Reset() {
+  for (auto& run : runs_) {
+    if (host_.Modules().IsGone(run.owner)) Abandon(std::move(run.handler));
+  }
+  runs_.clear();
+  now_ = 0;
 }
 
-void HostImpl::Advance(int seconds) {
+void Timer::Advance(int seconds) {
+  RegistryLists& lists = host_.Registry().Lists();
   for (int i = 0; i < seconds; ++i) {
-    if (!registry_.ticks.IsEmpty()) {
+    if (!lists.ticks.IsEmpty()) {
       for (int frame = 0; frame < kFramesPerSecond; ++frame) {
-        registry_.ticks.ForEachStillThere([this](const auto& tick) {
-          RunAs(tick.owner, [&] { (*tick.handler)(1.0f / static_cast<float>(kFramesPerSecond)); });
+        lists.ticks.ForEachStillThere([this](const auto& tick) {
+          host_.Modules().RunAs(
+              tick.owner, [&] { (*tick.handler)(1.0f / static_cast<float>(kFramesPerSecond)); });
         });
       }
     }
     ++now_;
     world().FinishRepairs(now_);
-    std::vector<DelayedRun> due = delayed_.TakeDue(now_);
+    std::vector<DelayedRun> due = TakeDue();
     for (auto& run : due) {
-      if (IsGone(run.owner)) {
-        Violation("a delayed run of unloaded module " + unloaded_[run.owner] +
-                  " is due; the real host would call unloaded code");
+      if (host_.Modules().IsGone(run.owner)) {
+        host_.Violations().Add("a delayed run of unloaded module " +
+                               host_.Modules().GoneName(run.owner) +
+                               " is due; the real host would call unloaded code");
         Abandon(std::move(run.handler));
       } else {
-        RunAs(run.owner, *run.handler);
+        host_.Modules().RunAs(run.owner, *run.handler);
       }
     }
     for (const auto& run : due) {
-      if (IsGone(run.owner)) ForgetIfDone(run.owner);
+      if (host_.Modules().IsGone(run.owner)) host_.Modules().ForgetIfDone(run.owner);
     }
-    registry_.timers.ForEachStillThere(
-        [this](const auto& timer) { RunAs(timer.owner, [&] { (*timer.handler)(); }); });
+    lists.timers.ForEachStillThere([this](const auto& timer) {
+      host_.Modules().RunAs(timer.owner, [&] { (*timer.handler)(); });
+    });
   }
 }
 

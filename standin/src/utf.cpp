@@ -1,34 +1,12 @@
 // UTF-8 and UTF-16 conversion for the stand-in; invalid input becomes U+FFFD.
 #include "utf.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 #include <utf8/utf8.h>
 
 namespace standin {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -50,7 +28,7 @@ std::string WideToUtf8(FCharView wide) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = kReplacement;
     }
-    AppendUtf8(out, cp);
+    mendwell::utf8::AppendCodePoint(out, cp);
   }
   return out;
 }
@@ -63,21 +41,6 @@ std::filesystem::path PathFromUtf8(std::string_view name) {
 std::string Utf8Name(const std::filesystem::path& path) {
   const std::u8string name = path.u8string();
   return std::string(reinterpret_cast<const char*>(name.data()), name.size());
-}
-
-std::string HostNarrow(std::string_view utf8) {
-#if defined(_WIN32)
-  const FCharString wide = Utf8ToWide(utf8);
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size,
-                      nullptr, nullptr);
-  return narrow;
-#else
-  return std::string(utf8);
-#endif
 }
 
 }  // namespace standin

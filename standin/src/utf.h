@@ -17,8 +17,4 @@ std::string WideToUtf8(FCharView wide);
 std::filesystem::path PathFromUtf8(std::string_view name);
 std::string Utf8Name(const std::filesystem::path& path);
 
-// A UTF-8 name as the host's narrow functions give it: the ANSI code page on Windows, "?" for what
-// it has no room for, as GetModuleFileNameA gives it; unchanged elsewhere.
-std::string HostNarrow(std::string_view utf8);
-
 }  // namespace standin

@@ -46,12 +46,12 @@ TEST_P(AllocatorAlignmentTest, TakesTheDefaultOrAPowerOfTwoAndReportsAnythingEls
   }
   EXPECT_EQ(block, nullptr);
   EXPECT_EQ(grown, nullptr);
-  ASSERT_EQ(host_.Violations().size(), 2u);
-  EXPECT_EQ(host_.Violations()[1],
+  ASSERT_EQ(host_.Violations().All().size(), 2u);
+  EXPECT_EQ(host_.Violations().All()[1],
             "FMemory.Realloc was asked for an alignment of " + std::to_string(c.alignment) +
                 ", neither 0 (the default) nor a power of two; the real game asserts or hands "
                 "back a block aligned to nothing the caller asked for");
-  host_.ClearViolations();
+  host_.Violations().Clear();
   // A refused Realloc leaves the block where it was, the caller's still.
   free(original);
 }

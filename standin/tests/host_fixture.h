@@ -24,8 +24,8 @@ class HostFixture : public ::testing::Test {
     world_.Clear();
     // What a test's ended process held on the game's allocator went with it (EndProcess).
     allocator().TakeBackWhatEndedProcessesHeld();
-    EXPECT_TRUE(host_.Violations().empty())
-        << "the real host would have failed here: " << host_.Violations().front();
+    EXPECT_TRUE(host_.Violations().All().empty())
+        << "the real host would have failed here: " << host_.Violations().All().front();
     EXPECT_EQ(allocator().LiveBlocks(), live_blocks_at_start_) << "game allocator blocks leaked";
     EXPECT_TRUE(allocator().Errors().empty())
         << "first allocator error: " << allocator().Errors().front();

@@ -31,14 +31,14 @@ class StrictHostTest : public HostFixture {
  protected:
   void TearDown() override {
     // What each test provoked on purpose has been checked; anything else fails it.
-    host_.ClearViolations();
+    host_.Violations().Clear();
     HostFixture::TearDown();
   }
 
   // The host's own lines, written with its own pattern.
   Lines HostErrorLines() const {
     Lines lines;
-    for (const auto& line : host_.LogLines()) {
+    for (const auto& line : host_.Log().Lines()) {
       if (line.logger == "ArkApi" && line.level == standin::kLogError) {
         lines.push_back(line.formatted.substr(line.formatted.find("[ArkApi]")));
       }
@@ -108,26 +108,26 @@ TEST_P(StrictHostLeftBehindTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAn
   const LeftBehind& c = GetParam();
   auto* alice = world_.AddPlayer("alice");
   std::string error;
-  ASSERT_TRUE(host_.LoadModule("Broken", c.module, &error)) << error;
-  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  ASSERT_TRUE(host_.Modules().Load("Broken", c.module, &error)) << error;
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
   // Due, typed and called: none of it may reach the module's code.
-  host_.Advance(2);
-  EXPECT_FALSE(host_.Chat(alice, "/broken"));
-  EXPECT_FALSE(host_.Console(alice, "broken.console"));
-  EXPECT_FALSE(host_.Rcon("broken.rcon"));
-  host_.Log(standin::kLogInfo, "the host goes on");
+  host_.Timer().Advance(2);
+  EXPECT_FALSE(host_.Registry().Chat(alice, "/broken"));
+  EXPECT_FALSE(host_.Registry().Console(alice, "broken.console"));
+  EXPECT_FALSE(host_.Rcon().Send("broken.rcon"));
+  host_.Log().Write(standin::kLogInfo, "the host goes on");
 
-  EXPECT_EQ(host_.Violations(), c.reports);
+  EXPECT_EQ(host_.Violations().All(), c.reports);
   Lines logged;
   for (const auto& report : c.reports) logged.push_back("[ArkApi][error] " + report);
   EXPECT_EQ(HostErrorLines(), logged);
-  EXPECT_TRUE(host_.ChatCommands().empty());
-  EXPECT_TRUE(host_.ConsoleCommands().empty());
-  EXPECT_TRUE(host_.RconCommands().empty());
-  EXPECT_TRUE(host_.TickCallbacks().empty());
-  EXPECT_TRUE(host_.TimerCallbacks().empty());
-  EXPECT_TRUE(host_.ChatMessageCallbacks().empty());
-  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
+  EXPECT_TRUE(host_.Registry().ChatCommands().empty());
+  EXPECT_TRUE(host_.Registry().ConsoleCommands().empty());
+  EXPECT_TRUE(host_.Registry().RconCommands().empty());
+  EXPECT_TRUE(host_.Registry().TickCallbacks().empty());
+  EXPECT_TRUE(host_.Registry().TimerCallbacks().empty());
+  EXPECT_TRUE(host_.Registry().ChatMessageCallbacks().empty());
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, StrictHostLeftBehindTest, ::testing::ValuesIn(LeftBehindCases()),
@@ -138,32 +138,32 @@ TEST_F(StrictHostTest, ADelayedRunStaysPendingForAModuleLoadedAgainUnderItsName)
       "a delayed run of unloaded module Broken is pending for 1 s; the real host would call "
       "unloaded code when it is due"};
   std::string error;
-  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
-  ASSERT_TRUE(host_.UnloadModule("Broken"));
-  EXPECT_EQ(host_.Violations(), pending) << "reported at the unload, not only when it is due";
-  host_.ClearViolations();
-  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
-  EXPECT_EQ(host_.PendingDelayedRuns(), 2u);
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
+  EXPECT_EQ(host_.Violations().All(), pending) << "reported at the unload, not only when it is due";
+  host_.Violations().Clear();
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_LEAVES_DELAYED_RUN, &error)) << error;
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 2u);
 
   // The first load's run is not the second load's, though the module has the same name.
-  host_.Advance(1);
-  EXPECT_EQ(host_.Violations(),
+  host_.Timer().Advance(1);
+  EXPECT_EQ(host_.Violations().All(),
             Lines{"a delayed run of unloaded module Broken is due; the real host would call "
                   "unloaded code"});
-  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
 }
 
 TEST_F(StrictHostTest, AModuleWhoseEntryThrowsFailsTheLoadAndWhatItLeftIsReported) {
   auto* alice = world_.AddPlayer("alice");
   std::string error;
-  EXPECT_FALSE(host_.LoadModule("Broken", MENDWELL_MODULE_THROWS_IN_ENTRY, &error));
+  EXPECT_FALSE(host_.Modules().Load("Broken", MENDWELL_MODULE_THROWS_IN_ENTRY, &error));
   EXPECT_EQ(error,
             "its entry point threw a C++ exception, which failed the load (error 0xE06D7363)");
-  EXPECT_FALSE(host_.IsLoaded("Broken"));
-  EXPECT_EQ(host_.Violations(),
+  EXPECT_FALSE(host_.Modules().IsLoaded("Broken"));
+  EXPECT_EQ(host_.Violations().All(),
             Lines{"a chat command \"/broken\" of unloaded module Broken is left registered; the "
                   "real host would call unloaded code"});
-  EXPECT_FALSE(host_.Chat(alice, "/broken")) << "never called";
+  EXPECT_FALSE(host_.Registry().Chat(alice, "/broken")) << "never called";
 }
 
 struct FailedAttach {
@@ -180,11 +180,11 @@ class StrictHostFailedAttachTest : public StrictHostTest,
 TEST_P(StrictHostFailedAttachTest, AFailedAttachIsFollowedByTheDetachAlone) {
   const FailedAttach& c = GetParam();
   std::string error;
-  EXPECT_FALSE(host_.LoadModule("Broken", c.module, &error));
+  EXPECT_FALSE(host_.Modules().Load("Broken", c.module, &error));
   EXPECT_EQ(error,
             "its entry point failed the load (error 1114, a DLL initialization routine failed)");
-  EXPECT_FALSE(host_.IsLoaded("Broken"));
-  EXPECT_EQ(host_.Violations(), c.reports);
+  EXPECT_FALSE(host_.Modules().IsLoaded("Broken"));
+  EXPECT_EQ(host_.Violations().All(), c.reports);
   standin::allocator().ClearErrors();
 }
 
@@ -203,22 +203,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StrictHostTest, AModuleThatCallsTheHostOrTheGameAsTheProcessExitsIsReported) {
   std::string error;
-  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error)) << error;
-  ASSERT_TRUE(host_.UnloadModule("Broken"));
-  ASSERT_TRUE(host_.Violations().empty()) << "right at an unload: " << host_.Violations().front();
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error))
+      << error;
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
+  ASSERT_TRUE(host_.Violations().All().empty())
+      << "right at an unload: " << host_.Violations().All().front();
 
-  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error)) << error;
-  host_.EndProcess();
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error))
+      << error;
+  host_.Modules().EndProcess();
   const std::string exiting =
       " while the process exits: other threads are gone and may hold the game's locks";
   // Its detach, then its static destructor, and nothing from the loader's detach after them.
-  EXPECT_EQ(host_.Violations(),
+  EXPECT_EQ(host_.Violations().All(),
             (Lines{"Broken called the host's GetCommands" + exiting,
                    "Broken called the host's RemoveChatCommand" + exiting,
                    "Broken called the host's GetAddress of FMemory.Free" + exiting,
                    "Broken called the game's FMemory.Free" + exiting}));
-  EXPECT_EQ(HostErrorLines().size(), host_.Violations().size());
-  EXPECT_FALSE(host_.IsLoaded("Broken"));
+  EXPECT_EQ(HostErrorLines().size(), host_.Violations().All().size());
+  EXPECT_FALSE(host_.Modules().IsLoaded("Broken"));
 }
 
 TEST_F(StrictHostTest, WhatModulesLeaveAtTheProcessEndIsNeverCalledNorReported) {
@@ -232,39 +235,40 @@ TEST_F(StrictHostTest, WhatModulesLeaveAtTheProcessEndIsNeverCalledNorReported) 
   };
   std::string error;
   for (const auto& [name, path] : modules) {
-    ASSERT_TRUE(host_.LoadModule(name, path, &error)) << name << ": " << error;
+    ASSERT_TRUE(host_.Modules().Load(name, path, &error)) << name << ": " << error;
   }
-  host_.EndProcess();
-  EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
-  EXPECT_TRUE(host_.LoadedModules().empty());
+  host_.Modules().EndProcess();
+  EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
+  EXPECT_TRUE(host_.Modules().Loaded().empty());
 
   // Afterwards the host is a new process's: nothing of the ended modules is left to call.
-  host_.Advance(2);
-  EXPECT_FALSE(host_.Chat(alice, "/broken"));
-  EXPECT_FALSE(host_.Console(alice, "broken.console"));
-  EXPECT_FALSE(host_.Rcon("broken.rcon"));
-  host_.Log(standin::kLogInfo, "the host goes on");
-  EXPECT_TRUE(host_.ChatCommands().empty());
-  EXPECT_TRUE(host_.TickCallbacks().empty());
-  EXPECT_TRUE(host_.TimerCallbacks().empty());
-  EXPECT_TRUE(host_.ChatMessageCallbacks().empty());
-  EXPECT_EQ(host_.PendingDelayedRuns(), 0u);
-  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error)) << error;
-  EXPECT_EQ(host_.ChatCommands(), Lines{"/broken"});
-  ASSERT_TRUE(host_.UnloadModule("Broken"));
-  EXPECT_TRUE(host_.Violations().empty()) << host_.Violations().front();
+  host_.Timer().Advance(2);
+  EXPECT_FALSE(host_.Registry().Chat(alice, "/broken"));
+  EXPECT_FALSE(host_.Registry().Console(alice, "broken.console"));
+  EXPECT_FALSE(host_.Rcon().Send("broken.rcon"));
+  host_.Log().Write(standin::kLogInfo, "the host goes on");
+  EXPECT_TRUE(host_.Registry().ChatCommands().empty());
+  EXPECT_TRUE(host_.Registry().TickCallbacks().empty());
+  EXPECT_TRUE(host_.Registry().TimerCallbacks().empty());
+  EXPECT_TRUE(host_.Registry().ChatMessageCallbacks().empty());
+  EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error))
+      << error;
+  EXPECT_EQ(host_.Registry().ChatCommands(), Lines{"/broken"});
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
+  EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
 }
 
 TEST_F(StrictHostTest, ABadFreeIsReportedAtOnce) {
   auto* alice = world_.AddPlayer("alice");
   std::string error;
-  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_FREES_GAME_STRING, &error)) << error;
-  EXPECT_TRUE(host_.Chat(alice, "/broken"));
-  EXPECT_EQ(host_.Violations(),
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_FREES_GAME_STRING, &error)) << error;
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/broken"));
+  EXPECT_EQ(host_.Violations().All(),
             Lines{"the game allocator was asked to free a block that is not live (freed twice, or "
                   "never taken from it); the real game would corrupt its heap"});
-  EXPECT_EQ(HostErrorLines(), Lines{"[ArkApi][error] " + host_.Violations()[0]});
-  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  EXPECT_EQ(HostErrorLines(), Lines{"[ArkApi][error] " + host_.Violations().All()[0]});
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
   standin::allocator().ClearErrors();
 }
 
@@ -273,19 +277,19 @@ TEST_F(StrictHostTest, ABadFreeIsReportedAtOnce) {
 TEST_F(StrictHostTest, AStaleReadOfWhatTheHostHandedOrTheGameDestroyedFindsThePattern) {
   auto* alice = world_.AddPlayer("alice");
   std::string error;
-  ASSERT_TRUE(host_.LoadModule("Broken", MENDWELL_MODULE_READS_STALE_MEMORY, &error)) << error;
-  EXPECT_TRUE(host_.Chat(alice, "/keep"));
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_READS_STALE_MEMORY, &error)) << error;
+  EXPECT_TRUE(host_.Registry().Chat(alice, "/keep"));
   world_.Destroy(alice);
   world_.AddPlayer("bob");  // a new object, which must not take alice's place
-  host_.ClearLog();
-  EXPECT_TRUE(host_.Console(nullptr, "broken.peek"));
+  host_.Log().Clear();
+  EXPECT_TRUE(host_.Registry().Console(nullptr, "broken.peek"));
   Lines found;
-  for (const auto& line : host_.LogLines()) {
+  for (const auto& line : host_.Log().Lines()) {
     if (line.logger == "Broken") found.push_back(line.message);
   }
   const std::string pattern = std::to_string(static_cast<int32_t>(0xDDDDDDDDu));
   EXPECT_EQ(found, Lines{"line count " + pattern + ", player index " + pattern});
-  ASSERT_TRUE(host_.UnloadModule("Broken"));
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
 }
 
 TEST_F(StrictHostTest, AFieldAskedOfTheWrongObjectIsReportedNotRepaired) {
@@ -296,7 +300,7 @@ TEST_F(StrictHostTest, AFieldAskedOfTheWrongObjectIsReportedNotRepaired) {
   EXPECT_EQ(GetAddress(item, desc), reinterpret_cast<uintptr_t>(item));
   EXPECT_EQ(GetAddress(nullptr, desc), 0u);
   EXPECT_EQ(GetBitField(box, std::string("UPrimalItem.bIsBlueprint")).num_bits, 0u);
-  EXPECT_EQ(host_.Violations(),
+  EXPECT_EQ(host_.Violations().All(),
             (Lines{"the field APrimalTargetableActor.DescriptiveName was asked of an object of "
                    "another class; the real host gives an address inside whatever that object "
                    "is, and a read through it is garbage",
@@ -304,13 +308,13 @@ TEST_F(StrictHostTest, AFieldAskedOfTheWrongObjectIsReportedNotRepaired) {
                    "the real host gives its bare offset, and a read through it crashes the server",
                    "the bit field UPrimalItem.bIsBlueprint was asked of an object of another "
                    "class; the real host gives an address that is not that field's"}));
-  EXPECT_TRUE(host_.UnknownMembers().empty()) << "known names, wrongly used";
+  EXPECT_TRUE(host_.Members().Unknown().empty()) << "known names, wrongly used";
 
   // A null object is reported whatever the name: a read through the answer crashes.
-  host_.ClearViolations();
+  host_.Violations().Clear();
   GetAddress(nullptr, std::string("AActor.NoSuchField"));
   GetBitField(static_cast<const void*>(nullptr), std::string("AActor.bNoSuchBit"));
-  EXPECT_EQ(host_.Violations().size(), 2u);
+  EXPECT_EQ(host_.Violations().All().size(), 2u);
 }
 
 // Each of the 13 entries of the registry, in the host's table order, reaches what it registers.
@@ -343,11 +347,11 @@ TEST_F(StrictHostTest, EveryEntryOfTheRegistryReachesItsHandlerUntilItIsRemoved)
         return false;
       });
 
-  host_.Chat(alice, "/hi there");
-  host_.Chat(alice, "hello");
-  host_.Console(alice, "Test.Console now");
-  host_.Rcon("Test.Rcon status", 7);
-  host_.Advance(1);
+  host_.Registry().Chat(alice, "/hi there");
+  host_.Registry().Chat(alice, "hello");
+  host_.Registry().Console(alice, "Test.Console now");
+  host_.Rcon().Send("Test.Rcon status", 7);
+  host_.Timer().Advance(1);
   EXPECT_EQ(seen,
             (Lines{"chat command: /hi there", "chat line: /hi there (a command)",
                    "chat line: hello", "console: Test.Console now", "rcon 7: Test.Rcon status",
@@ -361,10 +365,10 @@ TEST_F(StrictHostTest, EveryEntryOfTheRegistryReachesItsHandlerUntilItIsRemoved)
   EXPECT_TRUE(commands.RemoveOnChatMessageCallback(name("listen").Get()));
   EXPECT_FALSE(commands.RemoveOnTickCallback(name("tick").Get()));
   seen.clear();
-  EXPECT_FALSE(host_.Chat(alice, "/hi"));
-  EXPECT_FALSE(host_.Console(alice, "Test.Console"));
-  EXPECT_FALSE(host_.Rcon("Test.Rcon"));
-  host_.Advance(1);
+  EXPECT_FALSE(host_.Registry().Chat(alice, "/hi"));
+  EXPECT_FALSE(host_.Registry().Console(alice, "Test.Console"));
+  EXPECT_FALSE(host_.Rcon().Send("Test.Rcon"));
+  host_.Timer().Advance(1);
   EXPECT_TRUE(seen.empty());
   EXPECT_EQ(ArkApi::GetApiUtils().GetStatus(), ArkApi::ServerStatus::Ready);
 }

@@ -1,4 +1,5 @@
-// The stand-in's control side: builds the world, drives the host and reads back what it received.
+// The stand-in's control side: builds the world, drives the host part by part and reads back what
+// it received.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,13 @@
 
 #include "standin/export.h"
 #include "standin/game.h"
+#include "standin/log.h"
+#include "standin/members.h"
+#include "standin/modules.h"
+#include "standin/rcon.h"
+#include "standin/registry.h"
+#include "standin/timer.h"
+#include "standin/violations.h"
 
 namespace standin {
 
@@ -34,7 +42,7 @@ class STANDIN_EXPORT Allocator {
   const std::vector<std::string>& Errors() const { return errors_; }
   void ClearErrors() { errors_.clear(); }
 
-  // The end of a process (HostControl::EndProcess) marks every live block. The marked blocks
+  // The end of a process (Modules::EndProcess) marks every live block. The marked blocks
   // still live once the world that shared them is gone (World::Clear) are what the ended
   // modules held, which the end of a real process takes back: they go, unreported; how many.
   void MarkProcessEnd();
@@ -203,28 +211,6 @@ STANDIN_EXPORT World& world();
 
 // ---- The host ------------------------------------------------------------------------------
 
-// The log levels by spdlog's numbers, which every version the host has shipped shares.
-constexpr int kLogTrace = 0;
-constexpr int kLogDebug = 1;
-constexpr int kLogInfo = 2;
-constexpr int kLogWarn = 3;
-constexpr int kLogError = 4;
-constexpr int kLogCritical = 5;
-
-struct LogLine {
-  std::string logger;
-  int level = 0;
-  std::string message;
-  std::string formatted;  // as the sinks print it, without the line end
-};
-
-// One call a plugin made on the host's command registry or timer.
-struct HostCall {
-  std::string op;     // "AddChatCommand", "RemoveOnTimerCallback", "DelayExecute", ...
-  std::string name;   // the command name or id; the delay for "DelayExecute"
-  bool found = true;  // for removals: whether there was something to remove
-};
-
 struct HostOptions {
   std::string current_dir = ".";
   bool console_log = false;
@@ -234,94 +220,54 @@ struct HostOptions {
   std::string other_platform_advice;
 };
 
-class HostImpl;
-
-// The stand-in host as tests and the simulator drive it: the game's and the operator's side,
-// and what the host received. Plugins reach the host behind it through the host's interface.
+// The stand-in host as tests and the simulator drive it, one part of the host each: the game's
+// and the operator's side of it, and what it received. Plugins reach the host behind it through
+// the host's interface.
 class STANDIN_EXPORT HostControl {
  public:
   HostControl();
   ~HostControl();
+  HostControl(const HostControl&) = delete;
+  HostControl& operator=(const HostControl&) = delete;
 
   // Rebuilds the log sinks; do it before loading plugins, which keep the sinks they got.
   void Configure(const HostOptions& options);
-  const HostOptions& Options() const;
+  const HostOptions& Options() const { return options_; }
 
-  // Loads a plugin module the way the host does, its entry included; false and a reason when it
-  // cannot, also when the entry answers false (the module is then detached and unmapped again).
-  bool LoadModule(const std::string& name, const std::string& path, std::string* error);
-  // Runs the module's detach and unmaps it. As with the real host, nothing is withdrawn for it:
-  // what it left registered or in the shared sinks is reported (Violations), and its pending
-  // delayed runs stay and are reported when due; none of it is ever called or destroyed.
-  bool UnloadModule(const std::string& name);
-  bool IsLoaded(const std::string& name) const;
-  std::vector<std::string> LoadedModules() const;
-  // Ends the process as the system does, with every module still loaded: for each, the last
-  // loaded first, its entry's detach with a non-null reserved pointer, then its static
-  // destructors (Linux: dlclose; Windows: the DLL's own entry point, whose startup code runs
-  // DllMain and then the destructors, and then FreeLibrary, whose detach must do nothing).
-  // Other threads are gone by then and may hold the game's locks: any call of the host or the
-  // game meanwhile is a violation, answered as at any other time. What the modules left
-  // registered, pending, in the sinks or on the game's allocator is no violation, as a process
-  // just ends; it is taken out unreported and never called, moved or destroyed. Afterwards the
-  // host answers as a new process's would: no module loaded and nothing of them left, on the
-  // same world and game time.
-  void EndProcess();
-
-  // A chat line typed by the player; true when a chat command took it.
-  bool Chat(AShooterPlayerController* player, std::string_view line);
-  // A console command run by the player, or with no player; true when a command took it.
-  bool Console(AShooterPlayerController* player, std::string_view line);
-  // A command sent over RCON in a request packet with this id; true when a command took it.
-  bool Rcon(std::string_view line, int32_t id = 1);
-  // What the plugin answered to the latest RCON command, in order.
-  const std::vector<std::string>& RconAnswers() const;
-  // Game time, one second at a time: the frames' tick callbacks, repairs due, delayed runs due,
-  // then the timer callbacks.
-  void Advance(int seconds = 1);
-  int64_t Now() const;
-
-  const std::vector<HostCall>& Calls() const;
-  void ClearCalls();
-  std::vector<std::string> ChatCommands() const;
-  std::vector<std::string> ConsoleCommands() const;
-  std::vector<std::string> RconCommands() const;
-  std::vector<std::string> TickCallbacks() const;
-  std::vector<std::string> TimerCallbacks() const;
-  std::vector<std::string> ChatMessageCallbacks() const;
-  size_t PendingDelayedRuns() const;
-
-  // What a module did that the real host would crash or corrupt on, one error line each through
-  // the host's log as well: such a run has failed.
-  const std::vector<std::string>& Violations() const;
-  void ClearViolations();
-  // For the game's side of the stand-in: records a violation and writes its error line.
-  void AddViolation(const std::string& text);
-
-  const std::vector<LogLine>& LogLines() const;
-  void ClearLog();
-  // Writes a line through the host's own logger, as the host's messages reach its sinks.
-  void Log(int level, std::string_view text);
-
-  // Makes GetAddress and GetBitField answer for this member as for an unknown name.
-  void HideMember(const std::string& name);
-  void ShowAllMembers();
-  bool IsHidden(std::string_view name) const;
-  // The names asked for that the host did not know, which its table now keeps at offset 0.
-  void NoteUnknownMember(const std::string& name);
-  std::vector<std::string> UnknownMembers() const;
+  // Commands and callbacks as plugins register them, and the chat and console lines they take.
+  standin::Registry& Registry() { return registry_; }
+  // Game time and the delayed runs.
+  standin::Timer& Timer() { return timer_; }
+  // Plugin modules, loaded, unloaded and ended with the process.
+  standin::Modules& Modules() { return modules_; }
+  // The host's logger and sinks, and every line they received.
+  standin::Log& Log() { return log_; }
+  // Commands over RCON and the answers they got.
+  standin::Rcon& Rcon() { return rcon_; }
+  // The game's members by name: the hidden ones and the unknown ones asked for.
+  standin::Members& Members() { return members_; }
+  // What the real host would crash or corrupt on, each one also an error line of the log.
+  standin::Violations& Violations() { return violations_; }
 
   // Receives a readable line for each thing that happens in the game (replies, repairs...).
   void SetEventPrinter(std::function<void(const std::string&)> printer);
   void Print(const std::string& line) const;
 
   // Drops every registration, pending run, violation and record: a fresh host for the next test.
+  // Loaded modules stay loaded.
   void Reset();
 
-  HostImpl& Impl() { return *impl_; }
-
  private:
-  std::unique_ptr<HostImpl> impl_;
+  HostOptions options_;
+  std::function<void(const std::string&)> printer_;
+  // Each part reaches the others through the host: all are made before any is called.
+  standin::Log log_;
+  standin::Violations violations_;
+  standin::Modules modules_;
+  standin::Registry registry_;
+  standin::Timer timer_;
+  standin::Rcon rcon_;
+  standin::Members members_;
 };
 
 STANDIN_EXPORT HostControl& host();

@@ -1,5 +1,5 @@
-// Opening and closing a plugin module with the platform's loader, entry point included.
-#include "module_loader.h"
+// What the stand-in asks of the platform: modules, their files, and the host's narrow text.
+#include "os.h"
 
 #include "utf.h"
 
@@ -121,5 +121,44 @@ void EndModule(void* handle) {
 }
 
 #endif
+
+std::vector<std::string> ModuleFileNames(const std::string& name) {
+#if defined(_WIN32)
+  return {name + ".dll"};
+#else
+  return {"lib" + name + ".so", name + ".so"};
+#endif
+}
+
+std::vector<std::string> ForeignModuleFileNames(const std::string& name) {
+#if defined(_WIN32)
+  return {"lib" + name + ".so", name + ".so"};
+#else
+  return {name + ".dll"};
+#endif
+}
+
+const char* ForeignModuleKind() {
+#if defined(_WIN32)
+  return "a Linux module";
+#else
+  return "a Windows module";
+#endif
+}
+
+std::string HostNarrow(std::string_view utf8) {
+#if defined(_WIN32)
+  const FCharString wide = Utf8ToWide(utf8);
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size,
+                      nullptr, nullptr);
+  return narrow;
+#else
+  return std::string(utf8);
+#endif
+}
 
 }  // namespace standin
