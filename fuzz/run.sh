@@ -10,7 +10,7 @@ build=${1:-build/fuzz}
 seconds=${2:-20}
 shift $(($# > 2 ? 2 : $#))
 targets=("$@")
-((${#targets[@]})) || targets=(config check_config script world plugin_info)
+((${#targets[@]})) || targets=(config check_config script world plugin_info rcon)
 corpus_json=${MENDWELL_CORPUS:-../shared/corpus}
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -31,6 +31,7 @@ for target in "${targets[@]}"; do
   esac
   case $target in
     script) seeds+=(tests/scenarios) ;;
+    rcon) ;;  # bytes off the wire, no JSON
     *) [[ -d $corpus_json ]] && seeds+=("$corpus_json") ;;
   esac
   regressions=fuzz/regressions/$target

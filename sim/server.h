@@ -29,6 +29,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
+  const std::filesystem::path& Root() const { return root_; }
+
   // Start-up: the host's log sinks, the world from its save, then every plugin folder. Throws
   // std::runtime_error when the save cannot be read or a step fails; then nothing is loaded, and
   // there is nothing to Stop or to save.
