@@ -26,6 +26,8 @@ namespace {
 
 #if defined(_WIN32)
 
+using PollEntry = WSAPOLLFD;
+
 int LastError() { return WSAGetLastError(); }
 bool WouldBlock(int error) { return error == WSAEWOULDBLOCK; }
 bool Interrupted(int error) { return error == WSAEINTR; }
@@ -54,6 +56,8 @@ void MakeNonBlocking(Handle handle) {
 void CloseNative(Handle handle) { closesocket(Native(handle)); }
 
 #else
+
+using PollEntry = pollfd;
 
 int LastError() { return errno; }
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -206,7 +210,7 @@ Transfer Send(const Socket& socket, const char* data, size_t size) {
 }
 
 void Wait(std::vector<Watch>& watches, int timeout_ms) {
-  std::vector<pollfd> polled(watches.size());
+  std::vector<PollEntry> polled(watches.size());
   for (size_t i = 0; i < watches.size(); ++i) {
     polled[i].fd = Native(watches[i].handle);
     polled[i].events = static_cast<short>((watches[i].want_read ? POLLIN : 0) |
