@@ -70,7 +70,7 @@ async function run(server, lines) {
   const from = server.out.length;
   const echo = `done ${++mark}`;
   server.child.stdin.write(lines.join('\n') + `\necho "${echo}"\n`);
-  await waitFor(server, new RegExp(`-- ${echo}\n`), from);
+  await waitFor(server, new RegExp(`-- ${echo}\r?\n`), from);
 }
 
 async function client() {
