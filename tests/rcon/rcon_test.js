@@ -44,7 +44,8 @@ function waitFor(server, pattern, from = 0) {
       const match = server.out.slice(from).match(pattern);
       if (match) return done(null, match);
       if (server.exit !== null) {
-        done(new Error(`the server ended (${server.exit}) before ${pattern}:\n${server.out}\n${server.err}`));
+        const what = `${server.out}\n${server.err}`;
+        done(new Error(`the server ended (${server.exit}) before ${pattern}:\n${what}`));
       }
     };
     const done = (error, match) => {
@@ -98,7 +99,9 @@ async function main() {
   first.child.stdin.end('quit\n');
   assert.equal(await waitForExit(first), 0, first.out + first.err);
   await check('without GameUserSettings.ini the start says RCON is off, and why', async () => {
-    assert.match(first.out, /RCON is off: there is no ShooterGame\/Saved\/Config\/WindowsServer\/GameUserSettings\.ini/);
+    assert.ok(first.out.includes('RCON is off: there is no ' +
+                                 'ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini'),
+              first.out);
   });
 
   fs.mkdirSync(path.dirname(ini), {recursive: true});
@@ -152,7 +155,7 @@ async function main() {
     await rcon.disconnect();
   });
 
-  await check('a long Mendwell.List comes whole through the client\'s own joining', async () => {
+  await check('a long Mendwell.List comes in two packets, which the client joins', async () => {
     const lines = ['player op admin=yes'];
     const name = (i) => `Storage box ${String(i).padStart(2, '0')} of the east wall, ` +
                         'second row from the gate, beside the forge';
@@ -163,12 +166,21 @@ async function main() {
     await run(server, lines);
     const rcon = await client();
     const answer = await rcon.execute('Mendwell.List');
-    // Over one packet's 4086 bytes: the server sends it in two, and the client asks for the
-    // empty answer that marks the end.
-    assert.ok(Buffer.byteLength(answer) > 4096, `only ${Buffer.byteLength(answer)} bytes`);
-    assert.ok(answer.startsWith(`"${name(0)}`), answer.slice(0, 200));
-    assert.match(answer.trimEnd(), /and 10 more$/);
-    assert.ok(answer.includes(name(49)), answer.slice(-300));
+    const listed = [];
+    for (let i = 0; i < 50; ++i) {
+      listed.push(`"${name(i)} Mendwell: ON" (team 0): 0 items, 0 damaged`);
+    }
+    const text = listed.join('\n') + '\nand 10 more';
+    // Over one packet's 4086 bytes of text, so the server sends it in two packets of the
+    // request's id, and the client asks for the empty answer that marks the end. rcon-srcds
+    // takes each read of the socket for one packet: when both come in one read (as they do on
+    // loopback) it keeps the second's 14 bytes of framing (the first's two NULs, then size, id
+    // and type) at byte 4086 of the text, one character each. Nothing else is lost or added.
+    assert.ok(Buffer.byteLength(text) > 4086 && Buffer.byteLength(text) < 2 * 4086);
+    const joined =
+        answer.length === text.length ? answer : answer.slice(0, 4086) + answer.slice(4100);
+    assert.equal(joined, text);
+    if (answer.length !== text.length) assert.equal(answer.slice(4086, 4088), '\0\0');
     await rcon.disconnect();
   });
 
