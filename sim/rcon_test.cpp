@@ -410,5 +410,34 @@ TEST_F(RconServerTest, AClientThatVanishesMidAnswerCostsNothingMore) {
   EXPECT_TRUE(Authenticate(next));
 }
 
+// ---- The command line -----------------------------------------------------------------------
+
+struct PortArgumentCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string said;
+};
+
+class RconPortArgumentTest : public ::testing::TestWithParam<PortArgumentCase> {};
+
+TEST_P(RconPortArgumentTest, IsRefusedWithExitTwoBeforeAnyServerStarts) {
+  const ProgramRun run = RunProgram(GetParam().args);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("Server root"), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, RconPortArgumentTest,
+    ::testing::Values(
+        PortArgumentCase{"NotANumber", {"--rcon-port", "27O20"}, "not \"27O20\""},
+        PortArgumentCase{"Negative", {"--rcon-port", "-1"}, "from 0 (a free one) to 65535"},
+        PortArgumentCase{"TooBig", {"--rcon-port", "65536"}, "from 0 (a free one) to 65535"},
+        PortArgumentCase{"Twice", {"--rcon-port", "1", "--rcon-port", "2"}, "not \"2\""},
+        PortArgumentCase{"WithAScript",
+                         {"--rcon-port", "0", "--script", "story.mws"},
+                         "a script does not serve RCON"}),
+    CaseName<PortArgumentCase>);
+
 }  // namespace
 }  // namespace mendwell::sim
