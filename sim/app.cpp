@@ -75,6 +75,8 @@ constexpr const char* kNoResponse = "Server received, But no response!! ";
 
 // RCON as the root's GameUserSettings.ini asks for, said at the start; nothing when it is off or
 // cannot listen, which the start says too.
+// A command that comes while a step passes time (tick) belongs to that step's records; one
+// between steps is a step of its own, so that a long run of them stays as flat as many steps.
 std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> port_override,
                                       std::ostream& err) {
   RconSettings settings = ReadRconSettings(server.Root());
@@ -84,7 +86,7 @@ std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> po
   }
   const uint16_t port = port_override.value_or(settings.port);
   const auto run = [&server](const std::string& command, int32_t id) -> std::vector<std::string> {
-    server.BeginStep();
+    if (!server.PassingTime()) server.BeginStep();
     if (const std::optional<size_t> at = utf8::FirstInvalid(command)) {
       standin::host().Print("[rcon] not UTF-8, so not run: " + Quoted(command));
       return {fmt::format("The command is not UTF-8 text (byte {} is not); nothing ran.", *at + 1)};
@@ -106,6 +108,25 @@ std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> po
     return nullptr;
   }
 }
+
+// RCON served for as long as this lives: between the lines, and between the seconds of a step that
+// passes time.
+class ServedRcon {
+ public:
+  ServedRcon(Server& server, std::optional<uint16_t> port_override, std::ostream& err)
+      : server_(server), rcon_(StartRcon(server, port_override, err)) {
+    if (rcon_) server_.SetBetweenTicks([this] { rcon_->Serve(0); });
+  }
+  ~ServedRcon() { server_.SetBetweenTicks({}); }
+  ServedRcon(const ServedRcon&) = delete;
+  ServedRcon& operator=(const ServedRcon&) = delete;
+
+  RconServer* Get() const { return rcon_.get(); }
+
+ private:
+  Server& server_;
+  std::unique_ptr<RconServer> rcon_;
+};
 
 // Lines from `read`, each handed to `take` until it answers false, the input ends (true) or a
 // stop is asked for, with RCON served between them: the lines are read on a thread of their
@@ -259,7 +280,8 @@ int RunPrompt(const std::optional<fs::path>& root, std::optional<uint16_t> rcon_
   return Serve(
       root, "prompt", /*echo=*/false,
       [&err, rcon_port](Runner& runner, Server& server) {
-        const std::unique_ptr<RconServer> rcon = StartRcon(server, rcon_port, err);
+        const ServedRcon served(server, rcon_port, err);
+        RconServer* rcon = served.Get();
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
         // False once the typed line asks to end.
         const auto take = [&](const std::string& text) {
@@ -309,7 +331,8 @@ int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostrea
       root, "standard input", /*echo=*/true,
       [&in, &err, rcon_port](Runner& runner, Server& server) {
         const fs::path base = fs::current_path();
-        const std::unique_ptr<RconServer> rcon = StartRcon(server, rcon_port, err);
+        const ServedRcon served(server, rcon_port, err);
+        RconServer* rcon = served.Get();
         if (!rcon) {
           ForEachLine(in, base, [&runner](Line& line) { return runner.Execute(line); });
           return;

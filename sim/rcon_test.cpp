@@ -13,6 +13,9 @@
 #include "sim/rcon_packet.h"
 #include "sim/rcon_server.h"
 #include "sim/rcon_settings.h"
+#include "sim/root.h"
+#include "sim/script.h"
+#include "sim/server.h"
 #include "sim/sim_test_support.h"
 
 namespace mendwell::sim {
@@ -408,6 +411,28 @@ TEST_F(RconServerTest, AClientThatVanishesMidAnswerCostsNothingMore) {
   EXPECT_TRUE(ServeUntil({}, [&] { return server_.Clients() == 0; })) << trace_;
   Peer next = Connect();
   EXPECT_TRUE(Authenticate(next));
+}
+
+// A long tick keeps RCON served: between every two of its seconds, inside the step, whose records
+// what a command does there joins.
+TEST(RconBetweenTicks, ATickServesBetweenEachSecondAndSaysAStepIsUnderWay) {
+  const TemporaryRoot root;
+  Server server(root.Path());
+  server.BeginStep();
+  server.Start();
+  std::vector<int64_t> served_at;
+  server.SetBetweenTicks([&] {
+    EXPECT_TRUE(server.PassingTime());
+    served_at.push_back(standin::host().Now());
+  });
+  Runner runner(server, /*echo=*/false);
+  const std::optional<Line> tick = ParseLine("tick 3", 1, root.Path());
+  ASSERT_TRUE(tick.has_value());
+  runner.Execute(*tick);
+  EXPECT_EQ(served_at, (std::vector<int64_t>{1, 2, 3}));
+  EXPECT_FALSE(server.PassingTime());
+  server.SetBetweenTicks({});
+  server.Stop();
 }
 
 // ---- The command line -----------------------------------------------------------------------
