@@ -2,15 +2,17 @@
 # Installs what building, testing, fuzzing and packaging need on Debian 12, skipping what is there.
 #   setup.sh        everything: the Linux build, the sanitizers, the fuzzers, the Windows build
 #   setup.sh linux  the Linux build alone, with its tests and benchmarks (what the demo needs)
+# Both also put the tests' RCON client into tests/rcon at its locked version (npm ci).
 set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   # the build
   cmake ninja-build g++ pkg-config
   # libraries
   nlohmann-json3-dev libspdlog-dev libfmt-dev libedit-dev
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks; node runs the RCON tests' client
+  googletest libgtest-dev libgmock-dev libbenchmark-dev nodejs
 )
 mode=${1:-all}
 case $mode in
@@ -34,7 +36,25 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
-((${#missing[@]})) || exit 0
+# Debian's npm, unless the nodejs installed brings its own.
+command -v npm >/dev/null || missing+=(npm)
+
+# rcon-srcds, exactly as tests/rcon/package-lock.json pins it (version and integrity hash), with
+# no install scripts run; nothing when that version is there already.
+install_rcon_client() {
+  local dir=$here/tests/rcon locked installed
+  locked=$(node -p "require('$dir/package-lock.json').packages['node_modules/rcon-srcds'].version")
+  installed=$(node -p "require('$dir/node_modules/rcon-srcds/package.json').version" 2>/dev/null ||
+    true)
+  [[ $locked == "$installed" ]] && return 0
+  echo "setup: installing the RCON tests' client rcon-srcds $locked into tests/rcon"
+  (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+}
+
+if ! ((${#missing[@]})); then
+  install_rcon_client
+  exit 0
+fi
 
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -60,4 +80,5 @@ for package in "${missing[@]}"; do
     exit 1
   fi
 done
+install_rcon_client
 echo "setup: done"

@@ -1,6 +1,8 @@
 // The command line of mendwell-sim: the demo, scripts, the prompt, and check-config.
 #include "sim/app.h"
 
+#include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,8 +16,11 @@
 
 #include "sim/bench.h"
 #include "sim/demo.h"
+#include "sim/line_feed.h"
 #include "sim/line_input.h"
 #include "sim/quoting.h"
+#include "sim/rcon_server.h"
+#include "sim/rcon_settings.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -24,6 +29,7 @@
 #include "sim/world_file.h"
 #include "tools/check_config.h"
 #include "tools/console.h"
+#include "utf8/utf8.h"
 
 namespace mendwell::sim {
 namespace {
@@ -41,6 +47,8 @@ constexpr const char* kUsage =
     "  mendwell-sim demo                          plays a short story of the plugin at work\n"
     "  mendwell-sim [--root DIR] [--script FILE]  runs a script, or the commands typed at the "
     "prompt\n"
+    "               [--rcon-port PORT]            RCON on 127.0.0.1:PORT instead of the ini's\n"
+    "                                             (0: a free port, printed at the start)\n"
     "  mendwell-sim check-config FILE             tells every problem of a config.json\n"
     "  mendwell-sim bench [options]               times the plugin's sweep at a server's size\n"
     "  mendwell-sim help [<command>]              this text, or one command in full (bench, or\n"
@@ -55,11 +63,97 @@ constexpr const char* kUsage =
     "holds at most 1 MiB (1048576 bytes). Ctrl-C or SIGTERM stops the run between steps as quit\n"
     "does, the world saved. Exit status: 0 when every expectation was met, 1 when one failed, 2\n"
     "when the script or the input could not be read, parsed or carried out, or the server could\n"
-    "not start; 130 (SIGINT) or 143 (SIGTERM) when a signal stopped the run.\n";
+    "not start; 130 (SIGINT) or 143 (SIGTERM) when a signal stopped the run.\n"
+    "\n"
+    "At the prompt and for commands on standard input the server also answers RCON, as a real\n"
+    "one does with the [ServerSettings] of DIR/ShooterGame/Saved/Config/WindowsServer/\n"
+    "GameUserSettings.ini: RCONEnabled=True, ServerAdminPassword=<text> and RCONPort=<port>\n"
+    "(27020 when it names none). It listens on 127.0.0.1 only; a script does not serve RCON.\n";
+
+// What the game answers to a command that no one answers.
+constexpr const char* kNoResponse = "Server received, But no response!! ";
+
+// RCON as the root's GameUserSettings.ini asks for, said at the start; nothing when it is off or
+// cannot listen, which the start says too.
+// A command that comes while a step passes time (tick) belongs to that step's records; one
+// between steps is a step of its own, so that a long run of them stays as flat as many steps.
+std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> port_override,
+                                      std::ostream& err) {
+  RconSettings settings = ReadRconSettings(server.Root());
+  if (!settings.enabled) {
+    std::cout << "RCON is off: " << settings.off_because << std::endl;
+    return nullptr;
+  }
+  const uint16_t port = port_override.value_or(settings.port);
+  const auto run = [&server](const std::string& command, int32_t id) -> std::vector<std::string> {
+    if (!server.PassingTime()) server.BeginStep();
+    if (const std::optional<size_t> at = utf8::FirstInvalid(command)) {
+      standin::host().Print("[rcon] not UTF-8, so not run: " + Quoted(command));
+      return {fmt::format("The command is not UTF-8 text (byte {} is not); nothing ran.", *at + 1)};
+    }
+    if (!standin::host().Rcon().Send(command, id)) {
+      standin::host().Print("[rcon] no command takes: " + command);
+      return {kNoResponse};
+    }
+    return standin::host().Rcon().Answers();
+  };
+  try {
+    auto rcon =
+        std::make_unique<RconServer>(port, std::move(settings.password), run,
+                                     [](const std::string& line) { standin::host().Print(line); });
+    std::cout << "RCON listens on 127.0.0.1:" << rcon->Port() << std::endl;
+    return rcon;
+  } catch (const net::NetError& error) {
+    err << "mendwell-sim: RCON is off: " << error.what() << std::endl;
+    return nullptr;
+  }
+}
+
+// RCON served for as long as this lives: between the lines, and between the seconds of a step that
+// passes time.
+class ServedRcon {
+ public:
+  ServedRcon(Server& server, std::optional<uint16_t> port_override, std::ostream& err)
+      : server_(server), rcon_(StartRcon(server, port_override, err)) {
+    if (rcon_) server_.SetBetweenTicks([this] { rcon_->Serve(0); });
+  }
+  ~ServedRcon() { server_.SetBetweenTicks({}); }
+  ServedRcon(const ServedRcon&) = delete;
+  ServedRcon& operator=(const ServedRcon&) = delete;
+
+  RconServer* Get() const { return rcon_.get(); }
+
+ private:
+  Server& server_;
+  std::unique_ptr<RconServer> rcon_;
+};
+
+// Lines from `read`, each handed to `take` until it answers false, the input ends (true) or a
+// stop is asked for, with RCON served between them: the lines are read on a thread of their
+// own, and the game thread waits for the next one a short while at a time.
+bool ServeRconBetweenLines(RconServer& rcon, LineFeed::Read read, const std::function<void()>& ask,
+                           const std::function<bool(const std::string&)>& take) {
+  const StopSignalsElsewhere signals_to_the_reader;
+  LineFeed feed(std::move(read));
+  std::string text;
+  while (!StopRequested()) {
+    rcon.Serve(0);
+    switch (feed.Next(text, std::chrono::milliseconds(20), ask)) {
+      case LineFeed::Got::kEnd:
+        return true;
+      case LineFeed::Got::kLine:
+        if (StopRequested() || !take(text)) return false;
+        break;
+      case LineFeed::Got::kNothingYet:
+        break;
+    }
+  }
+  return false;
+}
 
 // Serves one run: lays out or opens the root, starts, lets `drive` run the commands, stops.
 int Serve(const std::optional<fs::path>& given_root, const std::string& source, bool echo,
-          const std::function<void(Runner&, const Server&)>& drive, std::ostream& err) {
+          const std::function<void(Runner&, Server&)>& drive, std::ostream& err) {
   // From here on a signal asks the run to stop between steps, and the world is saved.
   const StopOnSignals stop_on_signals;
   std::optional<TemporaryRoot> temporary;
@@ -175,34 +269,55 @@ int RunScript(const std::function<std::unique_ptr<std::istream>()>& open,
   }
   return Serve(
       root, source, /*echo=*/true,
-      [&open, &base](Runner& runner, const Server&) {
+      [&open, &base](Runner& runner, Server&) {
         ForEachLine(*open(), base, [&runner](Line& line) { return runner.Execute(line); });
       },
       err);
 }
 
-int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
+int RunPrompt(const std::optional<fs::path>& root, std::optional<uint16_t> rcon_port,
+              std::ostream& err) {
   return Serve(
       root, "prompt", /*echo=*/false,
-      [&err](Runner& runner, const Server& server) {
+      [&err, rcon_port](Runner& runner, Server& server) {
+        const ServedRcon served(server, rcon_port, err);
+        RconServer* rcon = served.Get();
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
-        std::string text;
-        while (!StopRequested() && ReadPromptLine("mendwell> ", text)) {
+        // False once the typed line asks to end.
+        const auto take = [&](const std::string& text) {
           // Line 0: errors name the typed command, which is still on the screen, not a number.
           std::optional<Line> line;
           try {
             line = ParseLine(text, 0, fs::current_path());
           } catch (const ScriptError& error) {
             err << Quoted(Trimmed(text)) << ": " << error.what() << std::endl;
-            continue;
+            return true;
           }
-          if (StopRequested()) return;
+          if (StopRequested()) return false;
           try {
-            if (line && !runner.Execute(*line)) return;
+            if (line && !runner.Execute(*line)) return false;
           } catch (const ScriptError& error) {
             err << error.what() << std::endl;
             if (server.UnreadableSave()) throw;  // nothing more to do on a world that is gone
           }
+          return true;
+        };
+        if (rcon) {
+          const bool ended = ServeRconBetweenLines(
+              *rcon, [](std::string& text) { return ReadTypedLine("mendwell> ", text); },
+              [] {
+                if (!PromptIsEdited()) std::cout << "mendwell> ";
+                std::cout << std::flush;
+              },
+              take);
+          // Ctrl-D leaves the cursor on the prompt's line: what the stop prints starts a line of
+          // its own.
+          if (ended && StdinIsTerminal()) std::cout << '\n' << std::flush;
+          return;
+        }
+        std::string text;
+        while (!StopRequested() && ReadPromptLine("mendwell> ", text)) {
+          if (!take(text)) return;
         }
       },
       err);
@@ -210,11 +325,32 @@ int RunPrompt(const std::optional<fs::path>& root, std::ostream& err) {
 
 }  // namespace
 
-int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostream& err) {
+int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostream& err,
+              std::optional<uint16_t> rcon_port) {
   return Serve(
       root, "standard input", /*echo=*/true,
-      [&in](Runner& runner, const Server&) {
-        ForEachLine(in, fs::current_path(), [&runner](Line& line) { return runner.Execute(line); });
+      [&in, &err, rcon_port](Runner& runner, Server& server) {
+        const fs::path base = fs::current_path();
+        const ServedRcon served(server, rcon_port, err);
+        RconServer* rcon = served.Get();
+        if (!rcon) {
+          ForEachLine(in, base, [&runner](Line& line) { return runner.Execute(line); });
+          return;
+        }
+        // Counted on the reader's thread, read on this one once the line has been handed over.
+        int number = 0;
+        ServeRconBetweenLines(
+            *rcon, [&in, &number](std::string& text) { return ReadLine(in, text, ++number); },
+            [] { std::cout << std::flush; },
+            [&](const std::string& text) {
+              std::optional<Line> line;
+              try {
+                line = ParseLine(text, number, base);
+              } catch (const ScriptError& error) {
+                throw ScriptError(fmt::format("line {}: {}", number, error.what()));
+              }
+              return !line || runner.Execute(*line);
+            });
       },
       err);
 }
@@ -259,7 +395,20 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   std::optional<fs::path> root;
   std::optional<fs::path> script;
+  std::optional<uint16_t> rcon_port;
   for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--rcon-port" && i + 1 < args.size()) {
+      const std::string& word = args[++i];
+      unsigned port = 0;
+      const auto [at, error] = std::from_chars(word.data(), word.data() + word.size(), port);
+      if (rcon_port || error != std::errc() || at != word.data() + word.size() || port > 65535) {
+        err << "mendwell-sim: --rcon-port takes one port from 0 (a free one) to 65535, not \""
+            << word << "\"\n";
+        return 2;
+      }
+      rcon_port = static_cast<uint16_t>(port);
+      continue;
+    }
     std::optional<fs::path>* option = args[i] == "--root"     ? &root
                                       : args[i] == "--script" ? &script
                                                               : nullptr;
@@ -276,7 +425,15 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
 
-  if (!script) return StdinIsTerminal() ? RunPrompt(root, err) : RunStream(std::cin, root, err);
+  if (!script) {
+    return StdinIsTerminal() ? RunPrompt(root, rcon_port, err)
+                             : RunStream(std::cin, root, err, rcon_port);
+  }
+  if (rcon_port) {
+    err << "mendwell-sim: --rcon-port is for the prompt and standard input; a script does not "
+           "serve RCON\n";
+    return 2;
+  }
   const std::string source = console::Utf8Name(*script);
   std::error_code error;
   auto opened = std::make_unique<std::ifstream>(*script, std::ios::binary);

@@ -249,9 +249,10 @@ Parsed ParseTick(Args& args, const Context&) {
   const int64_t seconds = TickSeconds(args);
   args.End();
   // A second at a time, so that a stop asked for on the way comes before the next second.
-  return Step([seconds](Server&) {
+  return Step([seconds](Server& server) {
     for (int64_t second = 0; second < seconds && !StopRequested(); ++second) {
       standin::host().Timer().Advance(1);
+      server.BetweenTicks();
     }
   });
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -29,6 +30,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
+  const std::filesystem::path& Root() const { return root_; }
+
   // Start-up: the host's log sinks, the world from its save, then every plugin folder. Throws
   // std::runtime_error when the save cannot be read or a step fails; then nothing is loaded, and
   // there is nothing to Stop or to save.
@@ -45,6 +48,18 @@ class Server {
   void Save() const;
   // The save that a start or restart could not read, if one could not.
   const std::optional<std::filesystem::path>& UnreadableSave() const { return unreadable_save_; }
+
+  // What the game thread does between two seconds of a step that passes time (RCON's requests,
+  // as a real server serves them between frames); nothing when none is set.
+  void SetBetweenTicks(std::function<void()> between) { between_ticks_ = std::move(between); }
+  void BetweenTicks() {
+    if (!between_ticks_) return;
+    passing_time_ = true;
+    between_ticks_();
+    passing_time_ = false;
+  }
+  // Within BetweenTicks: a step is under way.
+  bool PassingTime() const { return passing_time_; }
 
   // Marks the start of a step, so that expectations can see what it produced.
   void BeginStep();
@@ -103,6 +118,8 @@ class Server {
   std::unordered_set<std::string> step_log_seen_;
   std::map<std::string, PlayerMark> player_marks_;
   std::map<std::string, std::string> inventories_;  // container id -> its inventory's id
+  std::function<void()> between_ticks_;
+  bool passing_time_ = false;
 };
 
 }  // namespace mendwell::sim

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <csignal>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#endif
+
 #if defined(_WIN32)
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
@@ -76,6 +80,44 @@ StopOnSignals::~StopOnSignals() {
 #endif
   g_stop_signal.store(0);
 }
+
+#if defined(_WIN32)
+
+StopSignalsElsewhere::StopSignalsElsewhere() = default;
+StopSignalsElsewhere::~StopSignalsElsewhere() = default;
+void TakeStopSignalsHere() {}
+
+#else
+
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+StopSignalsElsewhere::StopSignalsElsewhere() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// One that came meanwhile is taken here, as a stop.
+StopSignalsElsewhere::~StopSignalsElsewhere() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void TakeStopSignalsHere() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+#endif
 
 std::optional<int> StopRequested() {
   const int signal = g_stop_signal.load();

@@ -18,6 +18,19 @@ class StopOnSignals {
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 };
 
+// While a thread of its own reads the input, the stop signals go to that thread, so that they end
+// its wait for input as they end the program's own otherwise: the thread that makes this keeps
+// them off while it lives, and the reader takes them (TakeStopSignalsHere). On Windows the
+// console's events come on a thread of their own anyway, and neither does anything.
+class StopSignalsElsewhere {
+ public:
+  StopSignalsElsewhere();
+  ~StopSignalsElsewhere();
+  StopSignalsElsewhere(const StopSignalsElsewhere&) = delete;
+  StopSignalsElsewhere& operator=(const StopSignalsElsewhere&) = delete;
+};
+void TakeStopSignalsHere();
+
 // The signal that asked for a stop while a StopOnSignals lives, if one did.
 std::optional<int> StopRequested();
 // "SIGINT", "SIGTERM", or the number.

@@ -20,28 +20,64 @@ namespace mendwell::sim {
 bool StdinIsTerminal() { return os::IsTerminal(stdin); }
 bool StderrIsTerminal() { return os::IsTerminal(stderr); }
 
+namespace {
+
+#if defined(MENDWELL_SIM_EDITLINE)
+// One line from the editor; null at the end of input.
+char* EditedLine(const std::string& prompt) {
+  static const bool history_ready = [] {
+    using_history();
+    return true;
+  }();
+  (void)history_ready;
+  return readline(prompt.c_str());
+}
+
+void KeepEdited(std::string& line, char* typed) {
+  line = typed;
+  std::free(typed);
+  if (line.size() > kLongestLine) {
+    throw InputError(
+        fmt::format("the line is longer than {} bytes, the most a line may hold", kLongestLine));
+  }
+  if (line.find_first_not_of(" \t") != std::string::npos) add_history(line.c_str());
+}
+#endif
+
+}  // namespace
+
+bool PromptIsEdited() {
+#if defined(MENDWELL_SIM_EDITLINE)
+  return StdinIsTerminal();
+#else
+  return false;
+#endif
+}
+
+bool ReadTypedLine(const std::string& prompt, std::string& line) {
+#if defined(MENDWELL_SIM_EDITLINE)
+  if (StdinIsTerminal()) {
+    char* typed = EditedLine(prompt);
+    if (typed == nullptr) return false;
+    KeepEdited(line, typed);
+    return true;
+  }
+#endif
+  (void)prompt;
+  return ReadLine(std::cin, line, 0);
+}
+
 bool ReadPromptLine(const std::string& prompt, std::string& line) {
 #if defined(MENDWELL_SIM_EDITLINE)
   if (StdinIsTerminal()) {
-    static const bool history_ready = [] {
-      using_history();
-      return true;
-    }();
-    (void)history_ready;
     std::cout << std::flush;
-    char* typed = readline(prompt.c_str());
+    char* typed = EditedLine(prompt);
     // Ctrl-D leaves the cursor on the prompt's line: what the stop prints starts a line of its own.
     if (typed == nullptr) {
       std::cout << '\n' << std::flush;
       return false;
     }
-    line = typed;
-    std::free(typed);
-    if (line.size() > kLongestLine) {
-      throw InputError(
-          fmt::format("the line is longer than {} bytes, the most a line may hold", kLongestLine));
-    }
-    if (line.find_first_not_of(" \t") != std::string::npos) add_history(line.c_str());
+    KeepEdited(line, typed);
     return true;
   }
 #endif

@@ -18,4 +18,10 @@ using TerminalSafeBuffer = console::TerminalSafeBuffer;
 // input elsewhere; false at the end of input. Throws InputError as ReadLine does.
 bool ReadPromptLine(const std::string& prompt, std::string& line);
 
+// As ReadPromptLine, for a reader on a thread of its own while the program's own thread prints:
+// it writes nothing through std::cout. With line editing the prompt is the editor's; without
+// (PromptIsEdited false) the caller prints it before the read.
+bool PromptIsEdited();
+bool ReadTypedLine(const std::string& prompt, std::string& line);
+
 }  // namespace mendwell::sim

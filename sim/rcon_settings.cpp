@@ -1,0 +1,121 @@
+// A server's RCON settings, read as the game reads them from its GameUserSettings.ini.
+#include "sim/rcon_settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "tools/console.h"
+
+namespace mendwell::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kFileName = "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini";
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t\r");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+fs::path GameUserSettingsFile(const fs::path& root) {
+  return root / "ShooterGame" / "Saved" / "Config" / "WindowsServer" / "GameUserSettings.ini";
+}
+
+RconSettings ParseRconSettings(std::string_view ini) {
+  RconSettings settings;
+  std::optional<bool> enabled;
+  std::optional<std::string> password;
+  std::string port_problem;
+  bool in_section = false;
+  int number = 0;
+  while (!ini.empty()) {
+    ++number;
+    const size_t end = ini.find('\n');
+    const std::string_view raw = ini.substr(0, end);
+    ini.remove_prefix(end == std::string_view::npos ? ini.size() : end + 1);
+    const std::string_view line = Trimmed(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    if (line.front() == '[') {
+      in_section = SameWord(line, "[ServerSettings]");
+      continue;
+    }
+    const size_t equals = line.find('=');
+    if (!in_section || equals == std::string_view::npos) continue;
+    const std::string_view key = Trimmed(line.substr(0, equals));
+    const std::string_view value = Trimmed(line.substr(equals + 1));
+    // A later line of the same name wins, as it does in the game.
+    if (SameWord(key, "RCONEnabled")) {
+      enabled = SameWord(value, "True") || value == "1";
+    } else if (SameWord(key, "RCONPort")) {
+      unsigned port = 0;
+      const auto [at, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (error != std::errc() || at != value.data() + value.size() || port == 0 || port > 65535) {
+        port_problem = fmt::format("line {}: RCONPort is {}, not a port from 1 to 65535", number,
+                                   console::TerminalSafe(value));
+      } else {
+        port_problem.clear();
+        settings.port = static_cast<uint16_t>(port);
+      }
+    } else if (SameWord(key, "ServerAdminPassword")) {
+      password = std::string(value);
+    }
+  }
+  if (!enabled.value_or(false)) {
+    settings.off_because = "[ServerSettings] has no RCONEnabled=True";
+  } else if (password.value_or("").empty()) {
+    settings.off_because = "RCONEnabled=True, but [ServerSettings] has no ServerAdminPassword";
+  } else if (!port_problem.empty()) {
+    settings.off_because = port_problem;
+  } else {
+    settings.enabled = true;
+    settings.password = *password;
+  }
+  return settings;
+}
+
+RconSettings ReadRconSettings(const fs::path& root) {
+  const fs::path file = GameUserSettingsFile(root);
+  std::error_code error;
+  if (!fs::exists(file, error)) {
+    RconSettings settings;
+    settings.off_because = fmt::format("there is no {}", kFileName);
+    return settings;
+  }
+  // The game's file is a few lines; a bigger one is no settings file to read whole.
+  if (fs::file_size(file, error) > (size_t{1} << 20) || error) {
+    RconSettings settings;
+    settings.off_because =
+        fmt::format("{} is not a settings file (over 1 MiB, or unreadable)", kFileName);
+    return settings;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    RconSettings settings;
+    settings.off_because = fmt::format("{} cannot be read", kFileName);
+    return settings;
+  }
+  RconSettings settings = ParseRconSettings(text);
+  if (!settings.enabled)
+    settings.off_because = fmt::format("{}: {}", kFileName, settings.off_because);
+  return settings;
+}
+
+}  // namespace mendwell::sim

@@ -1,0 +1,33 @@
+// A server's RCON settings, read as the game reads them from its GameUserSettings.ini.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mendwell::sim {
+
+// The game's own port when the file names none.
+inline constexpr uint16_t kDefaultRconPort = 27020;
+
+struct RconSettings {
+  // Set when RCON is to listen; otherwise `off_because` says why not, for the start to say.
+  bool enabled = false;
+  std::string off_because;
+  uint16_t port = kDefaultRconPort;
+  std::string password;  // never printed
+};
+
+// <root>/ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini, on Linux as on Windows.
+std::filesystem::path GameUserSettingsFile(const std::filesystem::path& root);
+
+// RCONEnabled, RCONPort and ServerAdminPassword of the [ServerSettings] section, whose names the
+// game takes in any letter case; RCON listens only when enabled with a password. A value that
+// cannot be a port (or a file that cannot be read, in ReadRconSettings) keeps RCON off, saying
+// which line it was.
+RconSettings ParseRconSettings(std::string_view ini);
+RconSettings ReadRconSettings(const std::filesystem::path& root);
+
+}  // namespace mendwell::sim

@@ -1,0 +1,205 @@
+// The simulator's RCON tried with rcon-srcds, a Source RCON client that operators' tools use:
+// node rcon_test.js PROGRAM [RUNNER ARGUMENTS...] -- the simulator, or a runner and the simulator.
+'use strict';
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const Rcon = require('rcon-srcds').default;
+
+const program = process.argv.slice(2);
+if (program.length === 0) {
+  console.error('usage: node rcon_test.js PROGRAM [ARGUMENTS...]');
+  process.exit(2);
+}
+const password = 'ops and only ops';
+// A start under wine takes seconds; no wait is longer than this, and none waits for time to pass.
+const kMostWait = 120000;
+
+const root = fs.mkdtempSync(path.join(os.tmpdir(), 'mendwell-rcon-'));
+const pluginFolder = path.join(root, 'ShooterGame', 'Binaries', 'Win64', 'ArkApi', 'Plugins',
+                               'Mendwell');
+const ini = path.join(root, 'ShooterGame', 'Saved', 'Config', 'WindowsServer',
+                      'GameUserSettings.ini');
+
+// A simulator on the root, its output gathered as it comes; lines go to its standard input.
+function startServer(args) {
+  const child = childProcess.spawn(program[0], [...program.slice(1), '--root', root, ...args],
+                                   {stdio: ['pipe', 'pipe', 'pipe']});
+  const server = {child, out: '', err: '', exit: null, waiters: []};
+  const changed = () => server.waiters.slice().forEach((check) => check());
+  child.stdout.on('data', (data) => { server.out += data; changed(); });
+  child.stderr.on('data', (data) => { server.err += data; changed(); });
+  child.on('exit', (code) => { server.exit = code; changed(); });
+  return server;
+}
+
+// Resolves with the match once the output holds `pattern`; rejects when the server ends first.
+function waitFor(server, pattern, from = 0) {
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => done(new Error(`no ${pattern} in:\n${server.out}`)), kMostWait);
+    const check = () => {
+      const match = server.out.slice(from).match(pattern);
+      if (match) return done(null, match);
+      if (server.exit !== null) {
+        const what = `${server.out}\n${server.err}`;
+        done(new Error(`the server ended (${server.exit}) before ${pattern}:\n${what}`));
+      }
+    };
+    const done = (error, match) => {
+      clearTimeout(timer);
+      server.waiters = server.waiters.filter((waiter) => waiter !== check);
+      error ? reject(error) : resolve(match);
+    };
+    server.waiters.push(check);
+    check();
+  });
+}
+
+function waitForExit(server) {
+  return new Promise((resolve) => {
+    if (server.exit !== null) return resolve(server.exit);
+    server.child.on('exit', (code) => resolve(code));
+  });
+}
+
+// Script lines for the server, done once the line after them has been echoed.
+let mark = 0;
+async function run(server, lines) {
+  const from = server.out.length;
+  const echo = `done ${++mark}`;
+  server.child.stdin.write(lines.join('\n') + `\necho "${echo}"\n`);
+  await waitFor(server, new RegExp(`-- ${echo}\r?\n`), from);
+}
+
+async function client() {
+  const rcon = new Rcon({host: '127.0.0.1', port: rconPort, encoding: 'utf8', timeout: kMostWait});
+  await rcon.authenticate(password);
+  return rcon;
+}
+
+let rconPort = 0;
+const results = [];
+async function check(name, body) {
+  try {
+    await body();
+    results.push([name, null]);
+    console.log(`ok: ${name}`);
+  } catch (error) {
+    results.push([name, error]);
+    console.log(`FAILED: ${name}\n${error.stack || error}`);
+  }
+}
+
+async function main() {
+  // A first start lays the root out; without the ini the start says why RCON is off.
+  const first = startServer([]);
+  first.child.stdin.end('quit\n');
+  assert.equal(await waitForExit(first), 0, first.out + first.err);
+  await check('without GameUserSettings.ini the start says RCON is off, and why', async () => {
+    assert.ok(first.out.includes('RCON is off: there is no ' +
+                                 'ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini'),
+              first.out);
+  });
+
+  fs.mkdirSync(path.dirname(ini), {recursive: true});
+  fs.writeFileSync(ini, `[ServerSettings]\r\nRCONEnabled=True\r\nRCONPort=27020\r\n` +
+                        `ServerAdminPassword=${password}\r\n`);
+  const server = startServer(['--rcon-port', '0']);
+  rconPort = Number((await waitFor(server, /RCON listens on 127\.0\.0\.1:(\d+)/))[1]);
+
+  await check('a wrong password is refused', async () => {
+    const rcon = new Rcon({host: '127.0.0.1', port: rconPort, timeout: kMostWait});
+    await assert.rejects(rcon.authenticate('ops'), /Unable to authenticate/);
+  });
+
+  await check('a command before authentication gets no answer and the connection is closed',
+              async () => {
+    const body = Buffer.from('Mendwell.Off all');
+    const packet = Buffer.alloc(14 + body.length);
+    packet.writeInt32LE(body.length + 10, 0);
+    packet.writeInt32LE(5, 4);
+    packet.writeInt32LE(2, 8);
+    body.copy(packet, 12);
+    const received = await new Promise((resolve, reject) => {
+      const socket = net.createConnection({host: '127.0.0.1', port: rconPort}, () => {
+        socket.write(packet);
+      });
+      let got = Buffer.alloc(0);
+      socket.on('data', (data) => { got = Buffer.concat([got, data]); });
+      socket.on('close', () => resolve(got));
+      socket.on('error', reject);
+    });
+    assert.equal(received.length, 0);
+  });
+
+  await check('Mendwell.Status is answered with the plugin\'s words', async () => {
+    const rcon = await client();
+    const answer = await rcon.execute('Mendwell.Status');
+    assert.match(answer, /^Mendwell is enabled, .*; 0 boxes tracked \(0 entries\)/);
+    await rcon.disconnect();
+  });
+
+  await check('Mendwell.Reload is answered, and a broken config.json\'s refusal too', async () => {
+    const rcon = await client();
+    assert.equal(await rcon.execute('Mendwell.Reload'), 'Reloaded config');
+    const config = path.join(pluginFolder, 'config.json');
+    const good = fs.readFileSync(config);
+    fs.writeFileSync(config, '{"Mendwell": {"Enabled": "true", "ChatCommand": "/mendwell"}}');
+    assert.match(await rcon.execute('Mendwell.Reload'),
+                 /"Mendwell" -> "Enabled" must be true or false, not the string "true"/);
+    fs.writeFileSync(config, good);
+    assert.equal(await rcon.execute('Mendwell.Reload'), 'Reloaded config');
+    await rcon.disconnect();
+  });
+
+  await check('a long Mendwell.List comes in two packets, which the client joins', async () => {
+    const lines = ['player op admin=yes'];
+    const name = (i) => `Storage box ${String(i).padStart(2, '0')} of the east wall, ` +
+                        'second row from the gate, beside the forge';
+    for (let i = 0; i < 60; ++i) {
+      lines.push(`container box${i} desc="${name(i)}" box="${name(i)}"`, `aim op box${i}`,
+                 'chat op /mendwell');
+    }
+    await run(server, lines);
+    const rcon = await client();
+    const answer = await rcon.execute('Mendwell.List');
+    const listed = [];
+    for (let i = 0; i < 50; ++i) {
+      listed.push(`"${name(i)} Mendwell: ON" (team 0): 0 items, 0 damaged`);
+    }
+    const text = listed.join('\n') + '\nand 10 more';
+    // Over one packet's 4086 bytes of text, so the server sends it in two packets of the
+    // request's id, and the client asks for the empty answer that marks the end. rcon-srcds
+    // takes each read of the socket for one packet: when both come in one read (as they do on
+    // loopback) it keeps the second's 14 bytes of framing (the first's two NULs, then size, id
+    // and type) at byte 4086 of the text, one character each. Nothing else is lost or added.
+    assert.ok(Buffer.byteLength(text) > 4086 && Buffer.byteLength(text) < 2 * 4086);
+    const joined =
+        answer.length === text.length ? answer : answer.slice(0, 4086) + answer.slice(4100);
+    assert.equal(joined, text);
+    if (answer.length !== text.length) assert.equal(answer.slice(4086, 4088), '\0\0');
+    await rcon.disconnect();
+  });
+
+  server.child.stdin.end('quit\n');
+  const status = await waitForExit(server);
+  await check('the server ends cleanly, and never printed the password', async () => {
+    assert.equal(status, 0, server.out + server.err);
+    assert.ok(!server.out.includes(password) && !server.err.includes(password));
+    assert.ok(!fs.readFileSync(path.join(root, 'ShooterGame', 'Binaries', 'Win64', 'ArkApi',
+                                         'Logs', 'ArkApi.log'), 'utf8').includes(password));
+  });
+}
+
+main()
+  .catch((error) => results.push(['the run', error]))
+  .finally(() => {
+    fs.rmSync(root, {recursive: true, force: true});
+    const failed = results.filter(([, error]) => error !== null);
+    for (const [name, error] of failed) if (name === 'the run') console.log(error.stack || error);
+    console.log(`${results.length - failed.length} passed, ${failed.length} failed`);
+    process.exitCode = failed.length === 0 && results.length > 0 ? 0 : 1;
+  });
