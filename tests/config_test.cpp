@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/validate.h"
 #include "fixture.h"
 #include "test_support/scratch.h"
 
@@ -24,24 +25,6 @@ namespace {
 constexpr const char* kValid =
     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
  "Messages": {"MendwellON": "Repair is ON"}})";
-
-// The error texts of the JSON library, prefixed as a step's outcome reports a throw.
-constexpr const char* kBooleanButNull =
-    "throws [json.exception.type_error.302] type must be boolean, but is null";
-constexpr const char* kBooleanButString =
-    "throws [json.exception.type_error.302] type must be boolean, but is string";
-constexpr const char* kStringButNull =
-    "throws [json.exception.type_error.302] type must be string, but is null";
-constexpr const char* kSubscriptOnArray =
-    "throws [json.exception.type_error.305] cannot use operator[] with a string argument with "
-    "array";
-constexpr const char* kSubscriptOnString =
-    "throws [json.exception.type_error.305] cannot use operator[] with a string argument with "
-    "string";
-constexpr const char* kValueOnNull =
-    "throws [json.exception.type_error.306] cannot use value() with null";
-constexpr const char* kValueOnArray =
-    "throws [json.exception.type_error.306] cannot use value() with array";
 
 // What a step gave: its value, or "throws " and the error's text.
 template <typename Step>
@@ -332,29 +315,61 @@ TEST_F(ConfigFileKindTest, AConfigThatIsNoRegularFileIsRefusedAtOnce) {
 
 using TypedReadTest = PluginTest;
 
-// ReadConfig never lets such a document in, but the typed reads throw rather than misread one.
-TEST_F(TypedReadTest, AnUncheckedDocumentThrowsTheLibrarysErrors) {
+// What a typed read gave on a document: its value, "refused" when it threw one of the check's own
+// problems with the document, or else "throws " and what it threw.
+constexpr const char* kRefused = "refused";
+template <typename Step>
+std::string ReadOf(const nlohmann::json& document, Step step) {
+  std::string value;
+  const std::optional<std::string> error = ErrorOf([&] { value = step(); });
+  if (!error) return value;
+  const std::vector<std::string> problems = ConfigProblems(document);
+  const bool the_checks = std::find(problems.begin(), problems.end(), *error) != problems.end();
+  return the_checks ? kRefused : "throws " + *error;
+}
+
+// ReadConfig never lets such a document in; the typed reads still never misread one, never
+// change it, and refuse it in the check's words rather than in those of a library.
+TEST_F(TypedReadTest, AnUncheckedDocumentIsRefusedInTheChecksWordsAndLeftAsItIs) {
   const struct {
     const char* document;
     const char* enabled;
     const char* command;
     const char* message;
+    const char* owner_only;
+    const char* cap;
   } cases[] = {
-      {R"([1])", kSubscriptOnArray, kSubscriptOnArray, kSubscriptOnArray},
-      {"null", kBooleanButNull, kStringButNull, kValueOnNull},
-      {R"({"Mendwell": "on", "Messages": {}})", kSubscriptOnString, kSubscriptOnString,
-       "No message"},
-      {R"({"Mendwell": {"Enabled": "true"}, "Messages": []})", kBooleanButString, kStringButNull,
-       kValueOnArray},
-      {R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "Messages": {"MendwellON": null}})",
-       "true", "/m", kStringButNull},
+      {R"([1])", kRefused, kRefused, kRefused, kRefused, kRefused},
+      {"null", kRefused, kRefused, kRefused, kRefused, kRefused},
+      {R"({"Mendwell": "on", "Messages": {}})", kRefused, kRefused, "No message", kRefused,
+       kRefused},
+      {R"({"Mendwell": {"Enabled": "true"}, "Messages": []})", kRefused, kRefused, kRefused,
+       "false", "none"},
+      {R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "OwnerOnly": 1,
+ "MaxBoxesPerTeam": 0}, "Messages": {"MendwellON": null}})",
+       "true", "/m", kRefused, kRefused, kRefused},
+      {R"({"Mendwell": {"Enabled": false, "ChatCommand": "/m", "OwnerOnly": true,
+ "MaxBoxesPerTeam": 3}, "Messages": {"MendwellON": "On"}})",
+       "false", "/m", "On", "true", "3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
     PluginConfig() = nlohmann::json::parse(c.document);
-    EXPECT_EQ(EnabledRead(), c.enabled);
-    EXPECT_EQ(CommandRead(), c.command);
-    EXPECT_EQ(MessageRead("MendwellON"), c.message);
+    const nlohmann::json document = PluginConfig();
+    EXPECT_EQ(ReadOf(document, [] { return std::string(IsEnabled() ? "true" : "false"); }),
+              c.enabled);
+    EXPECT_EQ(ReadOf(document, [] { return ChatCommandName(); }), c.command);
+    EXPECT_EQ(ReadOf(document, [] { return standin::ToUtf8(GetMessage("MendwellON").View()); }),
+              c.message);
+    EXPECT_EQ(ReadOf(document, [] { return std::string(IsOwnerOnly() ? "true" : "false"); }),
+              c.owner_only);
+    EXPECT_EQ(ReadOf(document,
+                     [] {
+                       const auto cap = MaxBoxesPerTeam();
+                       return cap ? std::to_string(*cap) : std::string("none");
+                     }),
+              c.cap);
+    EXPECT_EQ(PluginConfig(), document) << "a read changed the configuration";
   }
 }
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <new>
 
+#include <utf8/ascii.h>
+
 #include "host_impl.h"
 
 namespace standin {
@@ -30,13 +32,7 @@ class HandedLine {
 
 }  // namespace
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string Lower(std::string_view text) { return mendwell::ascii::Lower(text); }
 
 HostImpl::HostImpl() : log_(current_module_, log_lines_) { Configure({}); }
 
