@@ -373,6 +373,41 @@ TEST_F(TypedReadTest, AnUncheckedDocumentIsRefusedInTheChecksWordsAndLeftAsItIs)
   }
 }
 
+// Each row of the known keys is whole: its texts format, and the config fuzzers' dictionary names
+// it, so that the fuzzers reach a new key as soon as it is a row.
+TEST(KnownKeysTest, EveryRowFormatsAndTheFuzzersKnowIt) {
+  std::ifstream file(MENDWELL_FUZZ_CONFIG_DICT);
+  ASSERT_TRUE(file.is_open()) << MENDWELL_FUZZ_CONFIG_DICT;
+  const std::string dictionary{std::istreambuf_iterator<char>(file), {}};
+  const auto in_dictionary = [&dictionary](std::string_view name) {
+    return dictionary.find("\"\\\"" + std::string(name) + "\\\"\"\n") != std::string::npos;
+  };
+  for (const KnownSection& section : kSections) {
+    EXPECT_TRUE(in_dictionary(section.name)) << section.name;
+  }
+  const nlohmann::json value = 1;
+  std::set<std::pair<std::string_view, std::string_view>> names;
+  for (const KnownKey* key : kKnownKeys) {
+    SCOPED_TRACE(key->name);
+    EXPECT_TRUE(names.emplace(key->section, key->name).second) << "a row given twice";
+    EXPECT_EQ(FindKnownKey(key->section, key->name), key);
+    EXPECT_TRUE(in_dictionary(key->name));
+    for (const std::string_view text :
+         {key->absent, key->note, key->unset, key->empty, key->advice}) {
+      EXPECT_NO_THROW(KeyText(text, *key, &value)) << text;
+    }
+    EXPECT_FALSE(key->expected.empty());
+    if (!key->sent_with.empty()) {
+      EXPECT_NE(FindKnownKey(kSettingsSection, key->sent_with), nullptr);
+    }
+    if (key->section == kMessagesSection) {
+      EXPECT_FALSE(key->required) << "a message that is absent reads as kNoMessage";
+      EXPECT_FALSE(key->unset.empty());
+      EXPECT_FALSE(key->empty.empty());
+    }
+  }
+}
+
 class GetMessageTest : public PluginTest {
  protected:
   void ReadMessage(const std::string& json_value) {
