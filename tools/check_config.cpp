@@ -401,7 +401,7 @@ void CheckSettings(const Json& section, Report& report) {
     const auto value = section.find(key->name);
     if (value == section.end() || ValueProblem(*key, *value)) continue;  // refused; said already
     if (key->kind == KeyKind::kCommandName) CheckChatCommand(value->get<std::string>(), report);
-    if (key->advised_least > 0 && value->get<double>() < key->advised_least) {
+    if (key->advised_least > 0 && value->is_number() && value->get<double>() < key->advised_least) {
       report.warnings.push_back(KeyText(key->advice, *key, &*value));
     } else if (Noteworthy(*key, *value)) {
       report.notes.push_back(KeyText(key->note, *key, &*value));
