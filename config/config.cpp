@@ -4,10 +4,10 @@
 #include <arkapi/api.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "config/validate.h"
 #include "host/never_destroyed.h"
@@ -51,63 +51,53 @@ void ReadConfig() {
   PluginConfig() = std::move(parsed);
 }
 
-bool IsEnabled() { return PluginConfig()["Mendwell"]["Enabled"].get<bool>(); }
+// Each read goes through a const reference, so that a lookup adds no key to the configuration,
+// and through the check's own rule for its key, so that it never misreads a document.
+
+bool IsEnabled() { return CheckedValue(PluginConfig(), keys::kEnabled)->get<bool>(); }
 
 std::string ChatCommandName() {
-  return PluginConfig()["Mendwell"]["ChatCommand"].get<std::string>();
+  return CheckedValue(PluginConfig(), keys::kChatCommand)->get<std::string>();
 }
 
-bool IsOwnerOnly() {
-  // Read through a const reference: a lookup must not add keys to the configuration.
-  const nlohmann::json& config = PluginConfig();
-  const nlohmann::json& section = config.at("Mendwell");
-  const auto owner_only = section.find("OwnerOnly");
-  return owner_only != section.end() && owner_only->get<bool>();
+namespace {
+
+bool IsSwitchedOn(const KnownKey& key) {
+  const nlohmann::json* value = CheckedValue(PluginConfig(), key);
+  return value != nullptr && value->get<bool>();
 }
 
-bool IsLoggingSwitches() {
-  // Read through a const reference: a lookup must not add keys to the configuration.
-  const nlohmann::json& config = PluginConfig();
-  const nlohmann::json& section = config.at("Mendwell");
-  const auto log_switches = section.find("LogSwitches");
-  return log_switches != section.end() && log_switches->get<bool>();
-}
+}  // namespace
+
+bool IsOwnerOnly() { return IsSwitchedOn(keys::kOwnerOnly); }
+
+bool IsLoggingSwitches() { return IsSwitchedOn(keys::kLogSwitches); }
 
 std::optional<int64_t> MaxBoxesPerTeam() {
-  // Read through a const reference: a lookup must not add keys to the configuration.
-  const nlohmann::json& config = PluginConfig();
-  const nlohmann::json& section = config.at("Mendwell");
-  const auto cap = section.find("MaxBoxesPerTeam");
-  if (cap == section.end()) return std::nullopt;
+  const nlohmann::json* cap = CheckedValue(PluginConfig(), keys::kMaxBoxesPerTeam);
+  if (cap == nullptr) return std::nullopt;
   // A cap beyond what a count can reach is no cap that matters, but still one.
-  if (cap->is_number_unsigned() && cap->get<uint64_t>() >= 1) {
+  if (cap->is_number_unsigned()) {
     return static_cast<int64_t>(std::min<uint64_t>(cap->get<uint64_t>(), INT64_MAX));
   }
-  if (cap->is_number_integer() && cap->get<int64_t>() >= 1) return cap->get<int64_t>();
-  throw std::runtime_error(
-      "config.json: \"Mendwell\" -> \"MaxBoxesPerTeam\" must be a whole number of at least 1");
+  return cap->get<int64_t>();
 }
 
 std::optional<double> SweepBudgetMs() {
-  // Read through a const reference: a lookup must not add keys to the configuration.
-  const nlohmann::json& config = PluginConfig();
-  const auto section = config.is_object() ? config.find("Mendwell") : config.end();
-  if (!config.is_object() || section == config.end() || !section->is_object()) {
-    throw std::runtime_error("config.json: \"Mendwell\" is not an object");
-  }
-  const auto budget = section->find("SweepBudgetMs");
-  if (budget == section->end()) return std::nullopt;
-  if (budget->is_number()) {
-    const double ms = budget->get<double>();
-    if (std::isfinite(ms) && ms > 0) return ms;
-  }
-  throw std::runtime_error(
-      "config.json: \"Mendwell\" -> \"SweepBudgetMs\" must be a positive number");
+  const nlohmann::json* budget = CheckedValue(PluginConfig(), keys::kSweepBudgetMs);
+  if (budget == nullptr) return std::nullopt;
+  return budget->get<double>();
 }
 
-host::String GetMessage(const std::string& key) {
-  const std::string text = PluginConfig()["Messages"].value(key, "No message");
-  return host::String::FromWide(ArkApi::Tools::Utf8Decode(text));
+host::String GetMessage(std::string_view key) {
+  const KnownKey* known = FindKnownKey(kMessagesSection, key);
+  // A text the plugin does not send is read by the rule of its texts.
+  const nlohmann::json* text =
+      CheckedValue(PluginConfig(), known != nullptr ? *known : keys::Message(key));
+  return host::String::FromWide(ArkApi::Tools::Utf8Decode(
+      text != nullptr ? text->get_ref<const std::string&>() : std::string(kNoMessage)));
 }
+
+host::String GetMessage(const KnownKey& key) { return GetMessage(key.name); }
 
 }  // namespace mendwell

@@ -3,9 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "config/keys.h"
 #include "host/string.h"
 
 namespace mendwell {
@@ -19,22 +21,26 @@ nlohmann::json& PluginConfig();
 // leaves PluginConfig as it was.
 void ReadConfig();
 
-// "Mendwell" -> "Enabled"; throws the JSON library's type error when it is not a boolean.
+// The typed settings and the texts, each read by its row of config/keys.h. Each throws
+// std::runtime_error in the check's words for a document that ReadConfig would have refused.
+
+// "Mendwell" -> "Enabled".
 bool IsEnabled();
-// "Mendwell" -> "ChatCommand"; throws the JSON library's type error when it is not a string.
+// "Mendwell" -> "ChatCommand".
 std::string ChatCommandName();
 // "Mendwell" -> "OwnerOnly"; false when the key is absent.
 bool IsOwnerOnly();
 // "Mendwell" -> "LogSwitches"; false when the key is absent.
 bool IsLoggingSwitches();
 // "Mendwell" -> "MaxBoxesPerTeam", the most boxes one team may have tracked; none when the key is
-// absent. Throws std::runtime_error when it is there but not a whole number of at least 1.
+// absent.
 std::optional<int64_t> MaxBoxesPerTeam();
 // "Mendwell" -> "SweepBudgetMs", the milliseconds one sweep may spend; none when the key is
-// absent. Throws std::runtime_error when it is there but not a positive number.
+// absent.
 std::optional<double> SweepBudgetMs();
 
-// The text at "Messages" -> `key`, or "No message" when the key is absent.
-host::String GetMessage(const std::string& key);
+// The text at "Messages" -> `key`, or kNoMessage when the key is absent.
+host::String GetMessage(std::string_view key);
+host::String GetMessage(const KnownKey& key);
 
 }  // namespace mendwell

@@ -2,9 +2,13 @@
 #include "config/validate.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <stdexcept>
 
 #include <fmt/format.h>
+#include <utf8/ascii.h>
 
 namespace mendwell {
 namespace {
@@ -14,34 +18,23 @@ using Json = nlohmann::json;
 // Long texts are cut in a problem's words; the key and the kind of value are what matter.
 constexpr size_t kQuotedTextLimit = 40;
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // Names are compared with their letter case, which is easy to miss.
-std::string CaseHint(const Json& object, const std::string& key) {
+std::string CaseHint(const Json& object, std::string_view key) {
   for (const auto& [name, value] : object.items()) {
-    if (name != key && Lower(name) == Lower(key)) {
+    if (name != key && ascii::SameIgnoringCase(name, key)) {
       return fmt::format(" (there is \"{}\", but names must match in letter case)", name);
     }
   }
   return {};
 }
 
-std::string Missing(const std::string& path, const Json& object, const std::string& key) {
+std::string Missing(const std::string& path, const Json& object, std::string_view key) {
   return fmt::format("{} is missing{}", path, CaseHint(object, key));
 }
 
-// An optional key that is absent but written in another letter case: what the operator meant
-// is not what the plugin would do.
-void MissingInAnotherCase(const std::string& path, const Json& object, const std::string& key,
-                          std::string_view consequence, std::vector<std::string>& problems) {
-  if (const std::string hint = CaseHint(object, key); !hint.empty()) {
-    problems.push_back(fmt::format("{} is missing{}: {}", path, hint, consequence));
-  }
+std::string MissingKey(const Json& section, const KnownKey& key) {
+  return fmt::format("{}: {}", Missing(KeyPath(key.section, key.name), section, key.name),
+                     KeyText(key.absent, key));
 }
 
 // 5, not 5.0 or "5": the cap counts boxes.
@@ -50,85 +43,73 @@ bool IsWholeAtLeastOne(const Json& value) {
   return value.is_number_integer() && value.get<int64_t>() >= 1;
 }
 
-void CheckMendwell(const Json& section, std::vector<std::string>& problems) {
-  const auto enabled = section.find("Enabled");
-  if (enabled == section.end()) {
-    problems.push_back(Missing(KeyPath("Mendwell", "Enabled"), section, "Enabled") +
-                       ": it must be true or false");
-  } else if (!enabled->is_boolean()) {
-    problems.push_back(fmt::format("{} must be true or false, not {}",
-                                   KeyPath("Mendwell", "Enabled"), DescribeValue(*enabled)));
+bool IsOfKind(KeyKind kind, const Json& value) {
+  switch (kind) {
+    case KeyKind::kSwitch:
+      return value.is_boolean();
+    case KeyKind::kPositiveNumber:
+      return value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() > 0;
+    case KeyKind::kWholeAtLeastOne:
+      return IsWholeAtLeastOne(value);
+    case KeyKind::kCommandName:
+    case KeyKind::kSenderName:
+    case KeyKind::kText:
+    case KeyKind::kCountText:
+      return value.is_string();
   }
-
-  const auto command = section.find("ChatCommand");
-  if (command == section.end()) {
-    problems.push_back(Missing(KeyPath("Mendwell", "ChatCommand"), section, "ChatCommand") +
-                       ": it must be the chat command's name, a string");
-  } else if (!command->is_string()) {
-    problems.push_back(fmt::format("{} must be a string, not {}",
-                                   KeyPath("Mendwell", "ChatCommand"), DescribeValue(*command)));
-  }
-
-  // Optional: without it any player who aims at a box may switch it. The same name in another
-  // letter case is a typing mistake that would quietly drop the rule, so it refuses the file.
-  const auto owner_only = section.find("OwnerOnly");
-  if (owner_only == section.end()) {
-    MissingInAnotherCase(KeyPath("Mendwell", "OwnerOnly"), section, "OwnerOnly",
-                         "the plugin would let any player switch any box", problems);
-  } else if (!owner_only->is_boolean()) {
-    problems.push_back(fmt::format("{} must be true or false, not {}",
-                                   KeyPath("Mendwell", "OwnerOnly"), DescribeValue(*owner_only)));
-  }
-
-  // Optional: without it no switch is logged.
-  const auto log_switches = section.find("LogSwitches");
-  if (log_switches == section.end()) {
-    MissingInAnotherCase(KeyPath("Mendwell", "LogSwitches"), section, "LogSwitches",
-                         "the plugin would log no switch", problems);
-  } else if (!log_switches->is_boolean()) {
-    problems.push_back(fmt::format("{} must be true or false, not {}",
-                                   KeyPath("Mendwell", "LogSwitches"),
-                                   DescribeValue(*log_switches)));
-  }
-
-  // Optional: without it a team may switch on any number of boxes.
-  const auto cap = section.find("MaxBoxesPerTeam");
-  if (cap == section.end()) {
-    MissingInAnotherCase(KeyPath("Mendwell", "MaxBoxesPerTeam"), section, "MaxBoxesPerTeam",
-                         "the plugin would let a team switch on any number of boxes", problems);
-  } else if (!IsWholeAtLeastOne(*cap)) {
-    problems.push_back(fmt::format("{} must be a whole number of at least 1, not {}",
-                                   KeyPath("Mendwell", "MaxBoxesPerTeam"), DescribeValue(*cap)));
-  }
-
-  // Optional: without it the sweep has no time budget.
-  const auto budget = section.find("SweepBudgetMs");
-  if (budget == section.end()) {
-    MissingInAnotherCase(KeyPath("Mendwell", "SweepBudgetMs"), section, "SweepBudgetMs",
-                         "the plugin would sweep without a time budget", problems);
-  } else if (!(budget->is_number() && budget->get<double>() > 0)) {
-    problems.push_back(fmt::format("{} must be a positive number of milliseconds, not {}",
-                                   KeyPath("Mendwell", "SweepBudgetMs"), DescribeValue(*budget)));
-  }
+  return false;
 }
 
-void CheckMessages(const Json& section, std::vector<std::string>& problems) {
-  std::vector<std::string> keys(std::begin(kMessageKeys), std::end(kMessageKeys));
-  keys.push_back(kNotYourBoxKey);
-  keys.push_back(kTooManyBoxesKey);
-  for (const std::string& key : keys) {
-    const auto text = section.find(key);
-    if (text == section.end()) {
-      MissingInAnotherCase(KeyPath("Messages", key), section, key,
-                           "players would read \"No message\" instead", problems);
-    } else if (!text->is_string()) {
-      problems.push_back(fmt::format("{} must be a string, not {}", KeyPath("Messages", key),
-                                     DescribeValue(*text)));
-    }
+// Why `config` has no object `name`; nothing when it has.
+std::optional<std::string> SectionProblem(const Json& config, std::string_view name) {
+  if (!config.is_object()) {
+    return fmt::format(
+        "config.json must hold one object with \"Mendwell\" and \"Messages\", not {}",
+        DescribeValue(config));
   }
+  const auto section = config.find(name);
+  if (section == config.end()) {
+    const auto known = std::find_if(std::begin(kSections), std::end(kSections),
+                                    [name](const KnownSection& s) { return s.name == name; });
+    return fmt::format("{}: {}", Missing(fmt::format("\"{}\"", name), config, name),
+                       known != std::end(kSections) ? known->absent : std::string_view());
+  }
+  if (!section->is_object()) {
+    return fmt::format("\"{}\" must be an object, not {}", name, DescribeValue(*section));
+  }
+  return std::nullopt;
+}
+
+// The section's object; throws the check's words when there is none.
+const Json& CheckedSection(const Json& config, std::string_view name) {
+  if (auto problem = SectionProblem(config, name)) throw std::runtime_error(*problem);
+  return *config.find(name);
 }
 
 }  // namespace
+
+std::string KeyText(std::string_view text, const KnownKey& key, const Json* value) {
+  return fmt::format(fmt::runtime(text), fmt::arg("key", KeyPath(key.section, key.name)),
+                     fmt::arg("value", value != nullptr ? value->dump() : std::string()),
+                     fmt::arg("default", kNoMessage));
+}
+
+std::optional<std::string> ValueProblem(const KnownKey& key, const Json& value) {
+  if (IsOfKind(key.kind, value)) return std::nullopt;
+  return fmt::format("{} must be {}, not {}", KeyPath(key.section, key.name), key.expected,
+                     DescribeValue(value));
+}
+
+const Json* CheckedValue(const Json& config, const KnownKey& key) {
+  const Json& section = CheckedSection(config, key.section);
+  const auto value = section.find(key.name);
+  if (value == section.end()) {
+    if (key.required) throw std::runtime_error(MissingKey(section, key));
+    return nullptr;
+  }
+  if (auto problem = ValueProblem(key, *value)) throw std::runtime_error(*problem);
+  return &*value;
+}
 
 std::string CutQuotedInput(std::string_view message) {
   // The parser quotes what it read last, "last read: '...'", which may be the whole file.
@@ -186,32 +167,26 @@ std::string DescribeValue(const Json& value) {
 std::vector<std::string> ConfigProblems(const Json& config) {
   std::vector<std::string> problems;
   if (!config.is_object()) {
-    problems.push_back(
-        fmt::format("config.json must hold one object with \"Mendwell\" and \"Messages\", not {}",
-                    DescribeValue(config)));
+    problems.push_back(*SectionProblem(config, kSettingsSection));
     return problems;
   }
-
-  const auto mendwell = config.find("Mendwell");
-  if (mendwell == config.end()) {
-    problems.push_back(Missing("\"Mendwell\"", config, "Mendwell") +
-                       ": it must be an object with \"Enabled\" and \"ChatCommand\"");
-  } else if (!mendwell->is_object()) {
-    problems.push_back(
-        fmt::format("\"Mendwell\" must be an object, not {}", DescribeValue(*mendwell)));
-  } else {
-    CheckMendwell(*mendwell, problems);
-  }
-
-  const auto messages = config.find("Messages");
-  if (messages == config.end()) {
-    problems.push_back(Missing("\"Messages\"", config, "Messages") +
-                       ": it must be an object with the texts for players");
-  } else if (!messages->is_object()) {
-    problems.push_back(
-        fmt::format("\"Messages\" must be an object, not {}", DescribeValue(*messages)));
-  } else {
-    CheckMessages(*messages, problems);
+  for (const KnownSection& known : kSections) {
+    if (auto problem = SectionProblem(config, known.name)) {
+      problems.push_back(std::move(*problem));
+      continue;
+    }
+    const Json& section = *config.find(known.name);
+    for (const KnownKey* key : kKnownKeys) {
+      if (key->section != known.name) continue;
+      const auto value = section.find(key->name);
+      if (value != section.end()) {
+        if (auto problem = ValueProblem(*key, *value)) problems.push_back(std::move(*problem));
+      } else if (key->required || !CaseHint(section, key->name).empty()) {
+        // An optional key in another letter case is a typing mistake that would quietly drop
+        // what it sets, so it refuses the file as a required one's absence does.
+        problems.push_back(MissingKey(section, *key));
+      }
+    }
   }
   return problems;
 }

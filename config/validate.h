@@ -9,20 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace mendwell {
+#include "config/keys.h"
 
-// The sections of config.json and the settings the plugin reads under "Mendwell".
-inline constexpr const char* kSectionKeys[] = {"Mendwell", "Messages"};
-inline constexpr const char* kSettingKeys[] = {"Enabled",       "ChatCommand", "OwnerOnly",
-                                               "SweepBudgetMs", "LogSwitches", "MaxBoxesPerTeam"};
-// The five texts the plugin sends to players, under "Messages".
-inline constexpr const char* kMessageKeys[] = {
-    "Sender", "AimToStructure", "StructureCantRepairItems", "MendwellON", "MendwellOFF"};
-// The text a player gets who may not switch a box; sent only with "OwnerOnly" true.
-inline constexpr const char* kNotYourBoxKey = "NotYourBox";
-// The text a player gets whose switch would put a team over "MaxBoxesPerTeam": a brace format
-// with the cap as its one argument; sent only with the cap set.
-inline constexpr const char* kTooManyBoxesKey = "TooManyBoxes";
+namespace mendwell {
 
 // Why the file at `path` cannot be read as config.json, in the words the plugin logs; nothing
 // when it is a regular file. Anything else is refused before it is opened: a folder reads as
@@ -46,6 +35,19 @@ std::string CutQuotedInput(std::string_view message);
 
 // How a key is named in a problem's text: `"Mendwell" -> "Enabled"`.
 std::string KeyPath(std::string_view section, std::string_view key);
+
+// Why `value` cannot be what `key` takes, in the refusal's words; nothing when it can.
+std::optional<std::string> ValueProblem(const KnownKey& key, const nlohmann::json& value);
+
+// What the plugin reads for `key` in a checked `config`: null when an optional key is absent.
+// Throws std::runtime_error, in the check's words, where the check would refuse what it finds, so
+// that a document that was never checked is never misread. Looks at nothing else of the file.
+const nlohmann::json* CheckedValue(const nlohmann::json& config, const KnownKey& key);
+
+// One of a row's texts with its arguments: {key} the key's path, {value} `value` as the file
+// writes it, {default} kNoMessage.
+std::string KeyText(std::string_view text, const KnownKey& key,
+                    const nlohmann::json* value = nullptr);
 
 // How a value reads in a problem's text: `the string "true"`, `the number 1`, `an array`.
 std::string DescribeValue(const nlohmann::json& value);

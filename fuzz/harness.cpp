@@ -121,7 +121,8 @@ PluginRun RunPlugin(std::string_view config) {
   AShooterPlayerController* alice = world.AddPlayer("alice");
   APrimalStructureItemContainer* box = world.AddContainer("box", {.desc = "Tool box"});
   world.AddItem(box, "pick", {.durability = 20});
-  world.Aim(alice, box);
+  // A second box of the same team: switching on both meets a cap of one.
+  APrimalStructureItemContainer* shelf = world.AddContainer("shelf", {.desc = "Shelf"});
 
   const std::filesystem::path file = root.ConfigFile();
   PluginRun run;
@@ -157,14 +158,22 @@ PluginRun RunPlugin(std::string_view config) {
     run.enabled = false;
   }
   for (const std::string& command : host.Registry().ChatCommands()) {
-    // The host's copy of the typed line is the one block a throwing chat command may leave.
-    const size_t left = LeftByThrow([&] { host.Registry().Chat(alice, command); });
-    if (left > 1) Finding("a failing chat command left " + std::to_string(left) + " game blocks");
-    host_blocks += left;
+    for (APrimalStructureItemContainer* aimed : {box, shelf}) {
+      world.Aim(alice, aimed);
+      // The host's copy of the typed line is the one block a throwing chat command may leave.
+      const size_t left = LeftByThrow([&] { host.Registry().Chat(alice, command); });
+      if (left > 1) Finding("a failing chat command left " + std::to_string(left) + " game blocks");
+      host_blocks += left;
+    }
   }
   run.chat_replied = !alice->Replies.empty();
-  if (LeftByThrow([&] { host.Timer().Advance(2); }) != 0)
-    Finding("a failing sweep left game blocks");
+  if (LeftByThrow([&] { host.Timer().Advance(2); }) != 0) Finding("a failing sweep left game blocks");
+  // The admin commands read the switch log's setting too.
+  for (const char* command : {"Mendwell.List", "Mendwell.Off all"}) {
+    if (LeftByThrow([&] { host.Rcon().Send(command); }) != 0) {
+      Finding(std::string("a failing ") + command + " left game blocks");
+    }
+  }
   run.error_log = FirstError();
 
   Unload();

@@ -37,7 +37,8 @@ struct PluginRun {
 
 // `config` as config.json of a fresh root; Load (over the sample file when the input does not
 // load), then "Mendwell.Reload" on the console, the chat command aimed at a box with a damaged
-// item, two game seconds (the restore and a sweep), Unload. Every game allocation is given back
+// item and then at an empty one of the same team, two game seconds (the restore and a sweep),
+// "Mendwell.List" and "Mendwell.Off all" over RCON, Unload. Every game allocation is given back
 // and nothing is freed wrongly, or it is a finding.
 PluginRun RunPlugin(std::string_view config);
 

@@ -7,16 +7,11 @@
 #include <utility>
 
 #include <fmt/xchar.h>
+#include <utf8/ascii.h>
 
 #include "host/game.h"
 
 namespace mendwell::host {
-namespace {
-
-FChar FoldCase(FChar c) { return c >= 'A' && c <= 'Z' ? static_cast<FChar>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 String::String(String&& other) noexcept : raw_(std::exchange(other.raw_, {})) {}
 
 String& String::operator=(String&& other) noexcept {
@@ -93,8 +88,9 @@ int32_t Find(FCharView haystack, FCharView needle, bool ignore_case) {
   if (needle.size() > haystack.size()) return -1;
   for (size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
     size_t k = 0;
-    while (k < needle.size() && (ignore_case ? FoldCase(haystack[start + k]) == FoldCase(needle[k])
-                                             : haystack[start + k] == needle[k])) {
+    while (k < needle.size() &&
+           (ignore_case ? ascii::Lower(haystack[start + k]) == ascii::Lower(needle[k])
+                        : haystack[start + k] == needle[k])) {
       ++k;
     }
     if (k == needle.size()) return static_cast<int32_t>(start);

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "config/config.h"
-#include "config/validate.h"
+#include "config/keys.h"
 #include "host/format.h"
 #include "host/game.h"
 #include "host/logger.h"
@@ -21,9 +21,9 @@
 namespace mendwell {
 namespace {
 
-void Reply(AShooterPlayerController* controller, const std::string& key) {
+void Reply(AShooterPlayerController* controller, const KnownKey& key) {
   const host::String text = GetMessage(key);
-  const host::String sender = GetMessage("Sender");
+  const host::String sender = GetMessage(keys::kSender);
   host::SendChatMessage(controller, sender, text);
 }
 
@@ -95,7 +95,7 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
   AActor* actor = character != nullptr ? host::GetAimedActor(character) : nullptr;
   auto* object = reinterpret_cast<UObject*>(actor);
   if (actor == nullptr || !host::IsA(object, host::ContainerClass())) {
-    Reply(controller, "AimToStructure");
+    Reply(controller, keys::kAimToStructure);
     return;
   }
   auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
@@ -107,13 +107,13 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
       logged ? host::LogText(host::View(host::BoxName(container))) : std::string();
   if (!MaySwitch(controller, character, actor)) {
     if (logged) LogSwitch(who, !CarriesMarker(container), seen_as, "not their team's box");
-    Reply(controller, kNotYourBoxKey);
+    Reply(controller, keys::kNotYourBox);
     return;
   }
 
   UPrimalInventoryComponent* inventory = host::Inventory(container);
   if (inventory == nullptr || !host::AllowsRemoteRepairing(inventory)) {
-    Reply(controller, "StructureCantRepairItems");
+    Reply(controller, keys::kStructureCantRepairItems);
     return;
   }
 
@@ -128,7 +128,8 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
       if (logged) {
         LogSwitch(who, on, seen_as, fmt::format("team {} has its cap of {} boxes", team, *cap));
       }
-      host::SendChatMessage(controller, GetMessage("Sender"), GetMessage(kTooManyBoxesKey), *cap);
+      host::SendChatMessage(controller, GetMessage(keys::kSender), GetMessage(keys::kTooManyBoxes),
+                            *cap);
       return;
     }
     PutMarks(container, description);
@@ -137,7 +138,7 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
     SwitchOff(container, description, self, sweep_place);
   }
   if (logged) LogSwitch(who, on, seen_as);
-  Reply(controller, on ? "MendwellON" : "MendwellOFF");
+  Reply(controller, on ? keys::kMendwellOn : keys::kMendwellOff);
 }
 
 void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <utf8/ascii.h>
 
 #include "config/config.h"
 #include "host/format.h"
@@ -76,15 +77,7 @@ struct OffTarget {
 };
 
 // "all" in any letter case, as the host matches the command's own name.
-bool IsAll(std::string_view word) {
-  constexpr std::string_view kAll = "all";
-  const auto lower = [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return word.size() == kAll.size() &&
-         std::equal(word.begin(), word.end(), kAll.begin(),
-                    [&lower](char a, char b) { return lower(a) == b; });
-}
+bool IsAll(std::string_view word) { return ascii::SameIgnoringCase(word, "all"); }
 
 OffTarget ParseTarget(std::string_view command) {
   std::vector<std::string_view> words;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/validate.h"
 #include "fixture.h"
 #include "test_support/scratch.h"
 
@@ -24,24 +25,6 @@ namespace {
 constexpr const char* kValid =
     R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"},
  "Messages": {"MendwellON": "Repair is ON"}})";
-
-// The error texts of the JSON library, prefixed as a step's outcome reports a throw.
-constexpr const char* kBooleanButNull =
-    "throws [json.exception.type_error.302] type must be boolean, but is null";
-constexpr const char* kBooleanButString =
-    "throws [json.exception.type_error.302] type must be boolean, but is string";
-constexpr const char* kStringButNull =
-    "throws [json.exception.type_error.302] type must be string, but is null";
-constexpr const char* kSubscriptOnArray =
-    "throws [json.exception.type_error.305] cannot use operator[] with a string argument with "
-    "array";
-constexpr const char* kSubscriptOnString =
-    "throws [json.exception.type_error.305] cannot use operator[] with a string argument with "
-    "string";
-constexpr const char* kValueOnNull =
-    "throws [json.exception.type_error.306] cannot use value() with null";
-constexpr const char* kValueOnArray =
-    "throws [json.exception.type_error.306] cannot use value() with array";
 
 // What a step gave: its value, or "throws " and the error's text.
 template <typename Step>
@@ -332,29 +315,96 @@ TEST_F(ConfigFileKindTest, AConfigThatIsNoRegularFileIsRefusedAtOnce) {
 
 using TypedReadTest = PluginTest;
 
-// ReadConfig never lets such a document in, but the typed reads throw rather than misread one.
-TEST_F(TypedReadTest, AnUncheckedDocumentThrowsTheLibrarysErrors) {
+// What a typed read gave on a document: its value, "refused" when it threw one of the check's own
+// problems with the document, or else "throws " and what it threw.
+constexpr const char* kRefused = "refused";
+template <typename Step>
+std::string ReadOf(const nlohmann::json& document, Step step) {
+  std::string value;
+  const std::optional<std::string> error = ErrorOf([&] { value = step(); });
+  if (!error) return value;
+  const std::vector<std::string> problems = ConfigProblems(document);
+  const bool the_checks = std::find(problems.begin(), problems.end(), *error) != problems.end();
+  return the_checks ? kRefused : "throws " + *error;
+}
+
+// ReadConfig never lets such a document in; the typed reads still never misread one, never
+// change it, and refuse it in the check's words rather than in those of a library.
+TEST_F(TypedReadTest, AnUncheckedDocumentIsRefusedInTheChecksWordsAndLeftAsItIs) {
   const struct {
     const char* document;
     const char* enabled;
     const char* command;
     const char* message;
+    const char* owner_only;
+    const char* cap;
   } cases[] = {
-      {R"([1])", kSubscriptOnArray, kSubscriptOnArray, kSubscriptOnArray},
-      {"null", kBooleanButNull, kStringButNull, kValueOnNull},
-      {R"({"Mendwell": "on", "Messages": {}})", kSubscriptOnString, kSubscriptOnString,
-       "No message"},
-      {R"({"Mendwell": {"Enabled": "true"}, "Messages": []})", kBooleanButString, kStringButNull,
-       kValueOnArray},
-      {R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, "Messages": {"MendwellON": null}})",
-       "true", "/m", kStringButNull},
+      {R"([1])", kRefused, kRefused, kRefused, kRefused, kRefused},
+      {"null", kRefused, kRefused, kRefused, kRefused, kRefused},
+      {R"({"Mendwell": "on", "Messages": {}})", kRefused, kRefused, "No message", kRefused,
+       kRefused},
+      {R"({"Mendwell": {"Enabled": "true"}, "Messages": []})", kRefused, kRefused, kRefused,
+       "false", "none"},
+      {R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "OwnerOnly": 1,
+ "MaxBoxesPerTeam": 0}, "Messages": {"MendwellON": null}})",
+       "true", "/m", kRefused, kRefused, kRefused},
+      {R"({"Mendwell": {"Enabled": false, "ChatCommand": "/m", "OwnerOnly": true,
+ "MaxBoxesPerTeam": 3}, "Messages": {"MendwellON": "On"}})",
+       "false", "/m", "On", "true", "3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);
     PluginConfig() = nlohmann::json::parse(c.document);
-    EXPECT_EQ(EnabledRead(), c.enabled);
-    EXPECT_EQ(CommandRead(), c.command);
-    EXPECT_EQ(MessageRead("MendwellON"), c.message);
+    const nlohmann::json document = PluginConfig();
+    EXPECT_EQ(ReadOf(document, [] { return std::string(IsEnabled() ? "true" : "false"); }),
+              c.enabled);
+    EXPECT_EQ(ReadOf(document, [] { return ChatCommandName(); }), c.command);
+    EXPECT_EQ(ReadOf(document, [] { return standin::ToUtf8(GetMessage("MendwellON").View()); }),
+              c.message);
+    EXPECT_EQ(ReadOf(document, [] { return std::string(IsOwnerOnly() ? "true" : "false"); }),
+              c.owner_only);
+    EXPECT_EQ(ReadOf(document,
+                     [] {
+                       const auto cap = MaxBoxesPerTeam();
+                       return cap ? std::to_string(*cap) : std::string("none");
+                     }),
+              c.cap);
+    EXPECT_EQ(PluginConfig(), document) << "a read changed the configuration";
+  }
+}
+
+// Each row of the known keys is whole: its texts format, and the config fuzzers' dictionary names
+// it, so that the fuzzers reach a new key as soon as it is a row.
+TEST(KnownKeysTest, EveryRowFormatsAndTheFuzzersKnowIt) {
+  std::ifstream file(MENDWELL_FUZZ_CONFIG_DICT);
+  ASSERT_TRUE(file.is_open()) << MENDWELL_FUZZ_CONFIG_DICT;
+  const std::string dictionary{std::istreambuf_iterator<char>(file), {}};
+  const auto in_dictionary = [&dictionary](std::string_view name) {
+    return dictionary.find("\"\\\"" + std::string(name) + "\\\"\"\n") != std::string::npos;
+  };
+  for (const KnownSection& section : kSections) {
+    EXPECT_TRUE(in_dictionary(section.name)) << section.name;
+  }
+  const nlohmann::json value = 1;
+  std::set<std::pair<std::string_view, std::string_view>> names;
+  for (const KnownKey* key : kKnownKeys) {
+    SCOPED_TRACE(key->name);
+    EXPECT_TRUE(names.emplace(key->section, key->name).second) << "a row given twice";
+    EXPECT_EQ(FindKnownKey(key->section, key->name), key);
+    EXPECT_TRUE(in_dictionary(key->name));
+    for (const std::string_view text :
+         {key->absent, key->note, key->unset, key->empty, key->advice}) {
+      EXPECT_NO_THROW(KeyText(text, *key, &value)) << text;
+    }
+    EXPECT_FALSE(key->expected.empty());
+    if (!key->sent_with.empty()) {
+      EXPECT_NE(FindKnownKey(kSettingsSection, key->sent_with), nullptr);
+    }
+    if (key->section == kMessagesSection) {
+      EXPECT_FALSE(key->required) << "a message that is absent reads as kNoMessage";
+      EXPECT_FALSE(key->unset.empty());
+      EXPECT_FALSE(key->empty.empty());
+    }
   }
 }
 

@@ -277,7 +277,8 @@ TEST_F(LifecycleTest, TheLoggerPrintsLocalDateAndTimeNameLevelAndMessage) {
 
 TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
   const std::string enabled_as_string =
-      "Chat command failed: [json.exception.type_error.302] type must be boolean, but is string";
+      "Chat command failed: \"Mendwell\" -> \"Enabled\" must be true or false, not the string "
+      "\"true\"";
   // A file like this is refused; the plugin's callbacks must survive it all the same.
   const auto set_settings = [](const std::string& settings) {
     PluginConfig()["Mendwell"] = nlohmann::json::parse("{" + settings + "}");
@@ -295,28 +296,27 @@ TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
   EXPECT_TRUE(alice->Replies.empty());
 
   // The timer: once per distinct text, and again once a sweep has succeeded.
-  const auto sweep_failed = [](const char* type) {
+  const auto sweep_failed = [](const char* value) {
     return std::string(
-               "Repair sweep failed: [json.exception.type_error.302] type must be "
-               "boolean, but is ") +
-           type;
+               "Repair sweep failed: \"Mendwell\" -> \"Enabled\" must be true or false, not ") +
+           value;
   };
   const struct {
     const char* settings;
     int seconds;
-    const char* logged_type;  // null: nothing new is logged
+    const char* logged_value;  // null: nothing new is logged
   } steps[] = {
-      {nullptr, 3, "string"},
-      {R"("Enabled": 1, "ChatCommand": "/mendwell")", 2, "number"},
-      {R"("Enabled": "true", "ChatCommand": "/mendwell")", 2, "string"},
+      {nullptr, 3, "the string \"true\""},
+      {R"("Enabled": 1, "ChatCommand": "/mendwell")", 2, "the number 1"},
+      {R"("Enabled": "true", "ChatCommand": "/mendwell")", 2, "the string \"true\""},
       {R"("Enabled": true, "ChatCommand": "/mendwell")", 1, nullptr},
-      {R"("Enabled": "true", "ChatCommand": "/mendwell")", 2, "string"},
+      {R"("Enabled": "true", "ChatCommand": "/mendwell")", 2, "the string \"true\""},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.settings ? step.settings : "as loaded");
     if (step.settings != nullptr) set_settings(step.settings);
     host_.Timer().Advance(step.seconds);
-    if (step.logged_type != nullptr) expected.push_back(sweep_failed(step.logged_type));
+    if (step.logged_value != nullptr) expected.push_back(sweep_failed(step.logged_value));
     EXPECT_EQ(PluginLogAt(kError), expected);
   }
   EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"}) << "the server went on";

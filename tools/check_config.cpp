@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <utf8/ascii.h>
 #include <utf8/utf8.h>
 #include <nlohmann/json.hpp>
 
@@ -314,15 +315,6 @@ void ExplainParseError(const std::string& text, Report& report) {
   }
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
 // Keys nothing reads. One that is a known name in another letter case is a typing mistake: when
 // the known name is absent the plugin refuses the file (ConfigProblems says so), and when it is
 // there too the plugin reads that one, which the operator may not have meant.
@@ -333,7 +325,7 @@ void NoteUnread(const Json& object, const std::string& section, std::set<std::st
     const std::string& name = item.key();
     if (known.count(name) != 0) continue;
     const auto meant = std::find_if(known.begin(), known.end(), [&name](const auto& key) {
-      return SameIgnoringCase(key, name);
+      return ascii::SameIgnoringCase(key, name);
     });
     if (meant != known.end() && object.contains(*meant)) {
       report.problems.push_back(fmt::format(
@@ -353,7 +345,7 @@ void NoteUnread(const Json& object, const std::string& section, std::set<std::st
 
 void CheckChatCommand(const std::string& name, Report& report) {
   const std::string registered = host::EngineName<char>(name);
-  const std::string key = KeyPath("Mendwell", "ChatCommand");
+  const std::string key = KeyPath(keys::kChatCommand.section, keys::kChatCommand.name);
   if (name.empty()) {
     report.problems.push_back(key +
                               " is empty: the command is registered without a name, and no "
@@ -386,57 +378,36 @@ void CheckChatCommand(const std::string& name, Report& report) {
       fmt::format("Players switch a box with the chat command {}.", Quoted(registered)));
 }
 
-// About what sweeping one box with a few items takes on a server: a budget below it ends every
-// sweep after its first box.
-constexpr double kLeastUsefulBudgetMs = 0.01;
+// Whether the checker tells the operator about this value of `key`, one the plugin takes.
+bool Noteworthy(const KnownKey& key, const Json& value) {
+  switch (key.noted) {
+    case Noted::kNever:
+      return false;
+    case Noted::kWhenTrue:
+      return value.get<bool>();
+    case Noted::kWhenFalse:
+      return !value.get<bool>();
+    case Noted::kWhenSet:
+      return true;
+  }
+  return false;
+}
 
 void CheckSettings(const Json& section, Report& report) {
-  if (const auto command = section.find("ChatCommand");
-      command != section.end() && command->is_string()) {
-    CheckChatCommand(command->get<std::string>(), report);
-  }
-  if (const auto enabled = section.find("Enabled");
-      enabled != section.end() && enabled->is_boolean() && !enabled->get<bool>()) {
-    report.notes.push_back(KeyPath("Mendwell", "Enabled") +
-                           " is false: the chat command and the repairs do nothing until it is "
-                           "true (boxes that are switched on stay so).");
-  }
-  if (const auto budget = section.find("SweepBudgetMs");
-      budget != section.end() && budget->is_number() && budget->get<double>() > 0) {
-    // A sweep looks at the clock after each box, so it always takes at least one.
-    if (budget->get<double>() < kLeastUsefulBudgetMs) {
-      report.warnings.push_back(fmt::format(
-          "{} is {} ms, less than one box takes: every sweep stops after its first box, so with "
-          "N boxes switched on each box is repaired only once every N seconds.",
-          KeyPath("Mendwell", "SweepBudgetMs"), budget->dump()));
-    } else {
-      report.notes.push_back(fmt::format(
-          "Each repair sweep stops once it has taken {} ms (after one box at least) and the next "
-          "second goes on where it stopped, so every box is still repaired, over several seconds "
-          "when there are many.",
-          budget->dump()));
+  std::set<std::string> known;
+  for (const KnownKey* key : kKnownKeys) {
+    if (key->section != kSettingsSection) continue;
+    known.emplace(key->name);
+    const auto value = section.find(key->name);
+    if (value == section.end() || ValueProblem(*key, *value)) continue;  // refused; said already
+    if (key->kind == KeyKind::kCommandName) CheckChatCommand(value->get<std::string>(), report);
+    if (key->advised_least > 0 && value->is_number() && value->get<double>() < key->advised_least) {
+      report.warnings.push_back(KeyText(key->advice, *key, &*value));
+    } else if (Noteworthy(*key, *value)) {
+      report.notes.push_back(KeyText(key->note, *key, &*value));
     }
   }
-  if (const auto owner_only = section.find("OwnerOnly");
-      owner_only != section.end() && owner_only->is_boolean() && owner_only->get<bool>()) {
-    report.notes.push_back(KeyPath("Mendwell", "OwnerOnly") +
-                           " is true: only a box's own team, or an admin, switches its repair; "
-                           "others get \"NotYourBox\".");
-  }
-  if (const auto log_switches = section.find("LogSwitches");
-      log_switches != section.end() && log_switches->is_boolean() && log_switches->get<bool>()) {
-    report.notes.push_back(KeyPath("Mendwell", "LogSwitches") +
-                           " is true: every switch, and every one refused, writes a line to the "
-                           "server's log naming the player, their team and the box.");
-  }
-  if (const auto cap = section.find("MaxBoxesPerTeam");
-      cap != section.end() && cap->is_number_integer() && cap->get<int64_t>() >= 1) {
-    report.notes.push_back(fmt::format(
-        "{} is {}: a team may have at most that many boxes switched on; a switch past it gets "
-        "\"TooManyBoxes\" and changes nothing. Admins are not held to it.",
-        KeyPath("Mendwell", "MaxBoxesPerTeam"), cap->dump()));
-  }
-  NoteUnread(section, "Mendwell", {std::begin(kSettingKeys), std::end(kSettingKeys)}, report);
+  NoteUnread(section, std::string(kSettingsSection), std::move(known), report);
 }
 
 // Whether a text is a brace format with one number, as "TooManyBoxes" is sent.
@@ -444,25 +415,34 @@ bool FormatsANumber(std::u16string_view text) {
   return host::FormatWithNumber(text, 1).has_value();
 }
 
-// `owner_only`: "Mendwell" -> "OwnerOnly" is true, so that "NotYourBox" is sent; `capped`:
-// "MaxBoxesPerTeam" is set, so that "TooManyBoxes" is.
-void CheckMessages(const Json& messages, bool owner_only, bool capped, Report& report) {
-  std::vector<std::string> keys(std::begin(kMessageKeys), std::end(kMessageKeys));
-  if (owner_only) keys.push_back(kNotYourBoxKey);
-  if (capped) keys.push_back(kTooManyBoxesKey);
-  for (const std::string& key : keys) {
-    const auto found = messages.find(key);
-    const bool in_another_case =
-        std::any_of(messages.items().begin(), messages.items().end(),
-                    [&key](const auto& item) { return SameIgnoringCase(item.key(), key); });
+// Whether the setting `name` is in force, so that the messages sent with it are sent: a switch
+// when it is true, any other setting when it is there.
+bool InForce(const Json* settings, std::string_view name) {
+  if (settings == nullptr) return false;
+  const auto value = settings->find(name);
+  if (value == settings->end()) return false;
+  const KnownKey* key = FindKnownKey(kSettingsSection, name);
+  if (key == nullptr || key->kind != KeyKind::kSwitch) return true;
+  return value->is_boolean() && value->get<bool>();
+}
+
+// `settings`: the "Mendwell" object, or null when there is none.
+void CheckMessages(const Json& messages, const Json* settings, Report& report) {
+  std::set<std::string> known;
+  for (const KnownKey* key : kKnownKeys) {
+    if (key->section != kMessagesSection) continue;
+    known.emplace(key->name);  // read whenever what it is sent with is in force
+    if (!key->sent_with.empty() && !InForce(settings, key->sent_with)) continue;
+    const std::string path = KeyPath(key->section, key->name);
+    const auto found = messages.find(key->name);
+    const bool in_another_case = std::any_of(
+        messages.items().begin(), messages.items().end(),
+        [key](const auto& item) { return ascii::SameIgnoringCase(item.key(), key->name); });
     if (found == messages.end() && in_another_case) {
       continue;  // the plugin refuses it, in ConfigProblems' words
     }
     if (found == messages.end()) {
-      report.problems.push_back(fmt::format("{} is missing: {}.", KeyPath("Messages", key),
-                                            key == "Sender"
-                                                ? "every reply shows the sender \"No message\""
-                                                : "players read \"No message\" instead"));
+      report.problems.push_back(fmt::format("{} is missing: {}.", path, KeyText(key->unset, *key)));
       continue;
     }
     if (!found->is_string()) continue;  // the plugin refuses it; said already
@@ -470,34 +450,30 @@ void CheckMessages(const Json& messages, bool owner_only, bool capped, Report& r
     // The player sees the text up to its first NUL, formatted as the plugin formats it.
     const std::string seen = text.substr(0, text.find('\0'));
     if (text.empty()) {
-      report.warnings.push_back(fmt::format("{} is empty: {}.", KeyPath("Messages", key),
-                                            key == "Sender"
-                                                ? "replies show no sender name"
-                                                : "the player gets a reply with no text"));
+      report.warnings.push_back(fmt::format("{} is empty: {}.", path, KeyText(key->empty, *key)));
     } else if (seen.size() != text.size()) {
       report.warnings.push_back(fmt::format(
-          "{} holds a NUL character (\\u0000): players see only the text before it, {}.",
-          KeyPath("Messages", key), Quoted(seen)));
+          "{} holds a NUL character (\\u0000): players see only the text before it, {}.", path,
+          Quoted(seen)));
     }
     const std::u16string units = utf8::ToUtf16<char16_t>(seen);
-    if (key == kTooManyBoxesKey) {
+    if (key->kind == KeyKind::kCountText) {
       if (!FormatsANumber(units)) {
         report.problems.push_back(fmt::format(
             "{} is not a valid text for the cap: it may hold \"{{}}\" once for the number of "
             "boxes and \"{{{{\" and \"}}}}\" for braces, or the plugin sends it exactly as "
             "written.",
-            KeyPath("Messages", key)));
+            path));
       }
-    } else if (key != "Sender" && !host::FormatWithoutArguments(std::u16string_view(units))) {
+    } else if (key->kind == KeyKind::kText &&
+               !host::FormatWithoutArguments(std::u16string_view(units))) {
       report.problems.push_back(fmt::format(
           "{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for braces, so "
           "the plugin sends it exactly as written, doubled braces included.",
-          KeyPath("Messages", key)));
+          path));
     }
   }
-  keys.push_back(kNotYourBoxKey);    // read whenever "OwnerOnly" is true
-  keys.push_back(kTooManyBoxesKey);  // read whenever "MaxBoxesPerTeam" is set
-  NoteUnread(messages, "Messages", {keys.begin(), keys.end()}, report);
+  NoteUnread(messages, std::string(kMessagesSection), std::move(known), report);
 }
 
 void CheckDocument(const Json& doc, const std::string& text, Report& report) {
@@ -519,21 +495,21 @@ void CheckDocument(const Json& doc, const std::string& text, Report& report) {
   if (!refused.empty()) report.refusal = refused.front();
   if (!doc.is_object()) return;
 
-  if (const auto section = doc.find("Mendwell"); section != doc.end() && section->is_object()) {
+  if (const auto section = doc.find(kSettingsSection);
+      section != doc.end() && section->is_object()) {
     CheckSettings(*section, report);
   }
-  if (const auto messages = doc.find("Messages"); messages != doc.end() && messages->is_object()) {
+  if (const auto messages = doc.find(kMessagesSection);
+      messages != doc.end() && messages->is_object()) {
     // Looked at where it is, never copied: a copy is recursive, and a value may nest as deep as
     // the parser lets it.
-    const auto section = doc.find("Mendwell");
-    const Json* value = nullptr;
+    const auto section = doc.find(kSettingsSection);
     const bool settings = section != doc.end() && section->is_object();
-    if (settings && section->contains("OwnerOnly")) value = &(*section)["OwnerOnly"];
-    const bool owner_only = value != nullptr && value->is_boolean() && value->get<bool>();
-    const bool capped = settings && section->contains("MaxBoxesPerTeam");
-    CheckMessages(*messages, owner_only, capped, report);
+    CheckMessages(*messages, settings ? &*section : nullptr, report);
   }
-  NoteUnread(doc, "", {std::begin(kSectionKeys), std::end(kSectionKeys)}, report);
+  std::set<std::string> sections;
+  for (const KnownSection& known : kSections) sections.emplace(known.name);
+  NoteUnread(doc, "", std::move(sections), report);
 }
 
 void Print(const std::string& name, const Report& report, std::ostream& out) {

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <new>
 
+#include <utf8/ascii.h>
+
 #include "registry.h"
 #include "standin/control.h"
 
@@ -31,13 +33,7 @@ class HandedLine {
 
 }  // namespace
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string Lower(std::string_view text) { return mendwell::ascii::Lower(text); }
 
 Registry::Registry(HostControl& host) : host_(host), lists_(std::make_unique<RegistryLists>()) {}
 Registry::~Registry() = default;

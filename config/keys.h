@@ -1,0 +1,190 @@
+// Every key of config.json the plugin knows, one row each: what the check, the typed reads and the
+// operator's checker all read, so that a new setting or message is one row here.
+#pragma once
+
+#include <string_view>
+
+namespace mendwell {
+
+// What a player reads where a message is absent.
+inline constexpr std::string_view kNoMessage = "No message";
+
+// What a value must be; the kind decides the check, the typed read and the checker's own test.
+enum class KeyKind {
+  kSwitch,           // true or false; absent and optional, false
+  kCommandName,      // a string: the chat command's name, checked as the host registers it
+  kPositiveNumber,   // any number above 0; absent and optional, none
+  kWholeAtLeastOne,  // a whole number of at least 1; absent and optional, none
+  kSenderName,       // a string sent as it is, the sender of every reply; absent, kNoMessage
+  kText,             // a string with "{{" and "}}" for braces; absent, kNoMessage
+  kCountText,        // a string with "{}" once for a number and "{{" "}}" for braces; absent,
+                     // kNoMessage
+};
+
+// Which of a switch's values, or a setting's presence, the checker tells the operator about.
+enum class Noted { kNever, kWhenTrue, kWhenFalse, kWhenSet };
+
+// The texts are fmt formats with named arguments: {key} is the key's path (KeyPath), {value} the
+// value as the file writes it, {default} kNoMessage.
+struct KnownKey {
+  std::string_view section;  // "Mendwell" (the settings) or "Messages" (the texts for players)
+  std::string_view name;
+  KeyKind kind;
+  bool required;
+  // The refusal's words after "is missing": why a required key must be there, or what an optional
+  // one written in another letter case would quietly lose.
+  std::string_view absent;
+  // The refusal's words for a value of the wrong kind, after "must be".
+  std::string_view expected;
+  // A message the plugin sends only with this setting in force (a switch true, anything else
+  // present); empty: always sent.
+  std::string_view sent_with = {};
+  // The checker's note about a value as `noted` says; for a message, what players see when it is
+  // absent, and when it is empty.
+  std::string_view note = {};
+  Noted noted = Noted::kNever;
+  std::string_view unset = {};
+  std::string_view empty = {};
+  // Below this the checker warns, in `advice`; 0: it never does.
+  double advised_least = 0;
+  std::string_view advice = {};
+};
+
+inline constexpr std::string_view kSettingsSection = "Mendwell";
+inline constexpr std::string_view kMessagesSection = "Messages";
+
+// The two sections at the top of the file, and why each must be there.
+struct KnownSection {
+  std::string_view name;
+  std::string_view absent;
+};
+inline constexpr KnownSection kSections[] = {
+    {kSettingsSection, "it must be an object with \"Enabled\" and \"ChatCommand\""},
+    {kMessagesSection, "it must be an object with the texts for players"},
+};
+
+namespace keys {
+
+inline constexpr KnownKey kEnabled{
+    .section = kSettingsSection,
+    .name = "Enabled",
+    .kind = KeyKind::kSwitch,
+    .required = true,
+    .absent = "it must be true or false",
+    .expected = "true or false",
+    .note =
+        "{key} is false: the chat command and the repairs do nothing until it is true (boxes "
+        "that are switched on stay so).",
+    .noted = Noted::kWhenFalse,
+};
+inline constexpr KnownKey kChatCommand{
+    .section = kSettingsSection,
+    .name = "ChatCommand",
+    .kind = KeyKind::kCommandName,
+    .required = true,
+    .absent = "it must be the chat command's name, a string",
+    .expected = "a string",
+};
+// An optional switch's row: off when absent, noted when on.
+constexpr KnownKey OptionalSwitch(std::string_view name, std::string_view absent,
+                                  std::string_view note) {
+  return {.section = kSettingsSection,
+          .name = name,
+          .kind = KeyKind::kSwitch,
+          .required = false,
+          .absent = absent,
+          .expected = "true or false",
+          .note = note,
+          .noted = Noted::kWhenTrue};
+}
+
+inline constexpr KnownKey kOwnerOnly = OptionalSwitch(
+    "OwnerOnly", "the plugin would let any player switch any box",
+    "{key} is true: only a box's own team, or an admin, switches its repair; others get "
+    "\"NotYourBox\".");
+inline constexpr KnownKey kLogSwitches = OptionalSwitch(
+    "LogSwitches", "the plugin would log no switch",
+    "{key} is true: every switch, and every one refused, writes a line to the server's log naming "
+    "the player, their team and the box.");
+inline constexpr KnownKey kMaxBoxesPerTeam{
+    .section = kSettingsSection,
+    .name = "MaxBoxesPerTeam",
+    .kind = KeyKind::kWholeAtLeastOne,
+    .required = false,
+    .absent = "the plugin would let a team switch on any number of boxes",
+    .expected = "a whole number of at least 1",
+    .note =
+        "{key} is {value}: a team may have at most that many boxes switched on; a switch past "
+        "it gets \"TooManyBoxes\" and changes nothing. Admins are not held to it.",
+    .noted = Noted::kWhenSet,
+};
+// About what sweeping one box with a few items takes on a server: a budget below it ends every
+// sweep after its first box (a sweep looks at the clock after each box, so it always takes one).
+inline constexpr KnownKey kSweepBudgetMs{
+    .section = kSettingsSection,
+    .name = "SweepBudgetMs",
+    .kind = KeyKind::kPositiveNumber,
+    .required = false,
+    .absent = "the plugin would sweep without a time budget",
+    .expected = "a positive number of milliseconds",
+    .note =
+        "Each repair sweep stops once it has taken {value} ms (after one box at least) and the "
+        "next second goes on where it stopped, so every box is still repaired, over several "
+        "seconds when there are many.",
+    .noted = Noted::kWhenSet,
+    .advised_least = 0.01,
+    .advice =
+        "{key} is {value} ms, less than one box takes: every sweep stops after its first "
+        "box, so with N boxes switched on each box is repaired only once every N seconds.",
+};
+
+// A message's row: a string the plugin sends, kNoMessage when it is absent.
+constexpr KnownKey Message(std::string_view name, KeyKind kind = KeyKind::kText,
+                           std::string_view sent_with = {}) {
+  return {.section = kMessagesSection,
+          .name = name,
+          .kind = kind,
+          .required = false,
+          .absent = "players would read \"{default}\" instead",
+          .expected = "a string",
+          .sent_with = sent_with,
+          .unset = "players read \"{default}\" instead",
+          .empty = "the player gets a reply with no text"};
+}
+
+inline constexpr KnownKey kSender = [] {
+  KnownKey key = Message("Sender", KeyKind::kSenderName);
+  key.unset = "every reply shows the sender \"{default}\"";
+  key.empty = "replies show no sender name";
+  return key;
+}();
+inline constexpr KnownKey kAimToStructure = Message("AimToStructure");
+inline constexpr KnownKey kStructureCantRepairItems = Message("StructureCantRepairItems");
+inline constexpr KnownKey kMendwellOn = Message("MendwellON");
+inline constexpr KnownKey kMendwellOff = Message("MendwellOFF");
+// For a player who may not switch a box.
+inline constexpr KnownKey kNotYourBox = Message("NotYourBox", KeyKind::kText, "OwnerOnly");
+// For a player whose switch would put their team over the cap, which is its one argument.
+inline constexpr KnownKey kTooManyBoxes =
+    Message("TooManyBoxes", KeyKind::kCountText, "MaxBoxesPerTeam");
+
+}  // namespace keys
+
+// Every known key, in the order the check tells its problems.
+inline constexpr const KnownKey* kKnownKeys[] = {
+    &keys::kEnabled,      &keys::kChatCommand,     &keys::kOwnerOnly,
+    &keys::kLogSwitches,  &keys::kMaxBoxesPerTeam, &keys::kSweepBudgetMs,
+    &keys::kSender,       &keys::kAimToStructure,  &keys::kStructureCantRepairItems,
+    &keys::kMendwellOn,   &keys::kMendwellOff,     &keys::kNotYourBox,
+    &keys::kTooManyBoxes,
+};
+
+// The row of `name` in `section`; null when the plugin does not read it.
+constexpr const KnownKey* FindKnownKey(std::string_view section, std::string_view name) {
+  for (const KnownKey* key : kKnownKeys) {
+    if (key->section == section && key->name == name) return key;
+  }
+  return nullptr;
+}
+
+}  // namespace mendwell
