@@ -36,17 +36,12 @@ template <typename Char>
 std::string LogText(std::basic_string_view<Char> text) {
   std::string out;
   out.reserve(text.size());
-  const auto escaped = [&out](uint32_t unit) { out += fmt::format("\\u{:04X}", unit); };
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t code = static_cast<uint16_t>(text[i]);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size()) {
-      const uint32_t low = static_cast<uint16_t>(text[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || (code >= 0xD800 && code <= 0xDFFF)) {
+  const auto escaped = [&out](char32_t unit) {
+    out += fmt::format("\\u{:04X}", static_cast<uint32_t>(unit));
+  };
+  for (size_t at = 0; at < text.size();) {
+    const char32_t code = utf8::NextCodePoint(text, at);
+    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || utf8::IsSurrogate(code)) {
       escaped(code);
     } else if (code == '"' || code == '\\') {
       out += '\\';

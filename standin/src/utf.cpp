@@ -15,20 +15,9 @@ FCharString Utf8ToWide(std::string_view utf8) { return mendwell::utf8::ToUtf16<F
 std::string WideToUtf8(FCharView wide) {
   std::string out;
   out.reserve(wide.size());
-  for (size_t i = 0; i < wide.size(); ++i) {
-    char32_t cp = static_cast<uint16_t>(wide[i]);
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size()) {
-      const char32_t low = static_cast<uint16_t>(wide[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      } else {
-        cp = kReplacement;
-      }
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = kReplacement;
-    }
-    mendwell::utf8::AppendCodePoint(out, cp);
+  for (size_t at = 0; at < wide.size();) {
+    const char32_t code = mendwell::utf8::NextCodePoint(wide, at);
+    mendwell::utf8::AppendCodePoint(out, mendwell::utf8::IsSurrogate(code) ? kReplacement : code);
   }
   return out;
 }

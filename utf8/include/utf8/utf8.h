@@ -1,8 +1,9 @@
-// UTF-8: which bytes are well-formed, what they say in the engine's 16-bit characters, and how a
-// character is written in it.
+// UTF-8 and UTF-16: which bytes are well-formed, what they say in the engine's 16-bit
+// characters, how a character is written in UTF-8, and which character 16-bit units hold.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,25 @@ std::basic_string<Char> ToUtf16(std::string_view text) {
     at += length;
   }
   return units;
+}
+
+// Whether `code` is one half of a UTF-16 surrogate pair: alone, it is no character.
+constexpr bool IsSurrogate(char32_t code) { return code >= 0xD800 && code <= 0xDFFF; }
+
+// The code point of `units` that starts at `at`, and moves `at` past it: a surrogate pair is one
+// code point, a lone surrogate comes back as itself (see IsSurrogate) for the caller to replace or
+// escape. `at` must be below the size.
+template <typename Char>
+char32_t NextCodePoint(std::basic_string_view<Char> units, size_t& at) {
+  const char32_t code = static_cast<uint16_t>(units[at++]);
+  if (code >= 0xD800 && code <= 0xDBFF && at < units.size()) {
+    const char32_t low = static_cast<uint16_t>(units[at]);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      ++at;
+      return 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+  }
+  return code;
 }
 
 // Appends `code` (a code point below U+110000) in UTF-8.
