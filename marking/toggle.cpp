@@ -1,9 +1,9 @@
 // The chat command that switches automatic repair on or off for the container a player aims at.
 #include "marking/toggle.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -52,13 +52,7 @@ bool WouldPassCap(const FWeakObjectPtr& self, int32_t team, int64_t cap) {
     auto* container = reinterpret_cast<AActor*>(ContainerOf(entry));
     if (container != nullptr && host::TargetingTeam(container) == team) boxes.push_back(entry);
   }
-  const auto order = [](const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
-    return a.ObjectIndex != b.ObjectIndex ? a.ObjectIndex < b.ObjectIndex
-                                          : a.ObjectSerialNumber < b.ObjectSerialNumber;
-  };
-  std::sort(boxes.begin(), boxes.end(), order);
-  const auto distinct = std::unique(boxes.begin(), boxes.end()) - boxes.begin();
-  return distinct + 1 > cap;
+  return static_cast<int64_t>(DistinctEntries(std::move(boxes)).size()) + 1 > cap;
 }
 
 // Who switched, as a switch's log line names them. A name the host cannot find must not stop the

@@ -1,6 +1,8 @@
 // The containers with automatic repair switched on, in the order they were switched on.
 #include "marking/tracked_containers.h"
 
+#include <algorithm>
+
 #include "host/game.h"
 #include "host/never_destroyed.h"
 
@@ -31,6 +33,17 @@ int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace kept) {
     *keep = {};
   }
   return removed;
+}
+
+bool EntryBefore(const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
+  return a.ObjectIndex != b.ObjectIndex ? a.ObjectIndex < b.ObjectIndex
+                                        : a.ObjectSerialNumber < b.ObjectSerialNumber;
+}
+
+std::vector<FWeakObjectPtr> DistinctEntries(std::vector<FWeakObjectPtr> entries) {
+  std::sort(entries.begin(), entries.end(), EntryBefore);
+  entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+  return entries;
 }
 
 APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry) {

@@ -4,6 +4,7 @@
 #include <arkapi/api.h>
 
 #include <optional>
+#include <vector>
 
 #include "host/engine_array.h"
 
@@ -42,6 +43,11 @@ void Track(APrimalStructureItemContainer* container);
 // Removes every entry equal to `entry` in one pass; `keep` stays on the same entry or moves to the
 // next one kept. Returns how many went.
 int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace keep = {});
+// Entries name the same box when their weak references are equal, so boxes are told apart
+// without a game call: this order puts such entries side by side.
+bool EntryBefore(const FWeakObjectPtr& a, const FWeakObjectPtr& b);
+// `entries` in that order, each box once: n log n, for a list of any length.
+std::vector<FWeakObjectPtr> DistinctEntries(std::vector<FWeakObjectPtr> entries);
 // The container an entry refers to, or null once it is gone.
 APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry);
 

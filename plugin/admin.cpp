@@ -25,22 +25,15 @@ constexpr const char* kOffUsage = "Usage: Mendwell.Off <team number>|all";
 constexpr FColor kWhite{255, 255, 255, 255};
 constexpr FColor kRed{255, 0, 0, 255};
 
-bool Before(const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
-  return a.ObjectIndex != b.ObjectIndex ? a.ObjectIndex < b.ObjectIndex
-                                        : a.ObjectSerialNumber < b.ObjectSerialNumber;
-}
-
 // The list's boxes in its order, each once, gone ones left out: a copy, as switching off changes
 // the list. Sorted aside, so that a big list costs n log n.
 std::vector<std::pair<FWeakObjectPtr, APrimalStructureItemContainer*>> Boxes() {
   const TrackedList& list = TrackedContainers();
-  std::vector<FWeakObjectPtr> distinct(list.begin(), list.end());
-  std::sort(distinct.begin(), distinct.end(), Before);
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  const std::vector<FWeakObjectPtr> distinct = DistinctEntries({list.begin(), list.end()});
   std::vector<bool> seen(distinct.size());
   std::vector<std::pair<FWeakObjectPtr, APrimalStructureItemContainer*>> boxes;
   for (const FWeakObjectPtr& entry : list) {
-    const auto at = std::lower_bound(distinct.begin(), distinct.end(), entry, Before);
+    const auto at = std::lower_bound(distinct.begin(), distinct.end(), entry, EntryBefore);
     const auto index = static_cast<size_t>(at - distinct.begin());
     if (seen[index]) continue;
     seen[index] = true;

@@ -1,7 +1,6 @@
 // The command "Mendwell.Status", on the console and over RCON: what an operator asks first.
 #include "plugin/status.h"
 
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -14,17 +13,6 @@
 
 namespace mendwell {
 namespace {
-
-// Entries name the same box when their weak references are equal: no game call is needed.
-int32_t DistinctBoxes(const TrackedList& list) {
-  std::vector<FWeakObjectPtr> entries(list.begin(), list.end());
-  const auto order = [](const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
-    return a.ObjectIndex != b.ObjectIndex ? a.ObjectIndex < b.ObjectIndex
-                                          : a.ObjectSerialNumber < b.ObjectSerialNumber;
-  };
-  std::sort(entries.begin(), entries.end(), order);
-  return static_cast<int32_t>(std::unique(entries.begin(), entries.end()) - entries.begin());
-}
 
 // Reads the time against the budget: the sweep reads its clock after each item, so one that was
 // not cut short may still have taken longer, by the item it was on. The place to go on from is
@@ -58,7 +46,7 @@ std::string CommandText(std::string_view in_use) {
 
 std::string StatusText(const Sweeper& sweeper, const Registrations& registered) {
   const TrackedList& list = TrackedContainers();
-  const int32_t boxes = DistinctBoxes(list);
+  const auto boxes = static_cast<int32_t>(DistinctEntries({list.begin(), list.end()}).size());
   return fmt::format("Mendwell is {}, {}; {} {} tracked ({} {}); {}",
                      IsEnabled() ? "enabled" : "disabled", CommandText(registered.ChatCommand()),
                      boxes, boxes == 1 ? "box" : "boxes", list.Num(),
