@@ -2,6 +2,7 @@
 #include "config/reload.h"
 
 #include <exception>
+#include <string>
 
 #include "config/config.h"
 #include "host/logger.h"
@@ -11,33 +12,35 @@ namespace mendwell {
 
 namespace {
 
-constexpr const char* kReloaded = "Reloaded config";
+// How a reload went, in the words its caller is answered with.
+struct Reloaded {
+  bool ok;
+  std::string answer;
+};
 
-}  // namespace
-
-std::optional<std::string> ReloadConfig() {
+Reloaded Reload() {
   try {
     ReadConfig();
   } catch (const std::exception& error) {
     LogError(error.what());
-    return error.what();
+    return {false, error.what()};
   }
-  return std::nullopt;
+  return {true, "Reloaded config"};
 }
+
+}  // namespace
 
 void ReloadConfigCommand(APlayerController* controller, FString* /*command*/,
                          bool /*from_cheat_manager*/) {
   auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
-  if (const auto failure = ReloadConfig()) {
-    host::SendServerMessage(player, FColor{255, 0, 0, 255}, *failure);
-  } else {
-    host::SendServerMessage(player, FColor{0, 255, 0, 255}, kReloaded);
-  }
+  const Reloaded reloaded = Reload();
+  host::SendServerMessage(player, reloaded.ok ? FColor{0, 255, 0, 255} : FColor{255, 0, 0, 255},
+                          reloaded.answer);
 }
 
 void ReloadConfigRconCommand(RCONClientConnection* connection, RCONPacket* request,
                              UWorld* /*world*/) {
-  host::SendRconAnswer(connection, *request, ReloadConfig().value_or(kReloaded));
+  host::SendRconAnswer(connection, *request, Reload().answer);
 }
 
 }  // namespace mendwell

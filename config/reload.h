@@ -3,15 +3,9 @@
 
 #include <arkapi/api.h>
 
-#include <optional>
-#include <string>
-
 namespace mendwell {
 
-// Reads config.json again: nothing when it worked, else the reason, which is logged and the
-// working configuration kept.
-std::optional<std::string> ReloadConfig();
-
+// Both read config.json again; a file refused is logged and the working configuration kept.
 // The console command: answers the caller "Reloaded config" in green, or the reason in red.
 void ReloadConfigCommand(APlayerController* controller, FString* command, bool from_cheat_manager);
 // The same over RCON: the same words, without colour, to the RCON client.
