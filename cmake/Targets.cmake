@@ -34,6 +34,18 @@ function(mendwell_add_test target)
     set(repeated ${target}.RepeatedAndShuffled)
   endif()
   add_test(NAME ${repeated} COMMAND ${target} --gtest_repeat=2 --gtest_shuffle --gtest_brief=1)
+
+  # The list of every test program, <build>/test_programs.txt, which scripts/valgrind.sh runs.
+  get_property(listed GLOBAL PROPERTY MENDWELL_TEST_PROGRAMS SET)
+  if(NOT listed)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _mendwell_write_test_programs)
+  endif()
+  set_property(GLOBAL APPEND_STRING PROPERTY MENDWELL_TEST_PROGRAMS "$<TARGET_FILE:${target}>\n")
+endfunction()
+
+function(_mendwell_write_test_programs)
+  get_property(lines GLOBAL PROPERTY MENDWELL_TEST_PROGRAMS)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/test_programs.txt CONTENT "${lines}")
 endfunction()
 
 # mendwell_add_fuzz_target(<name> [JSON_CORPUS] [DICT <file>] [SEEDS <folder>...]

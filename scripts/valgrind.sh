@@ -17,9 +17,10 @@ memcheck=(valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-le
           --track-origins=yes --suppressions=scripts/valgrind.supp)
 export GTEST_COLOR=no
 status=0
-# Each program's own output goes to its log, so that only what failed, and where, shows here.
-for suite in "$build/tests/mendwell_tests" "$build/standin/tests/mendwell_standin_tests" \
-             "$build/sim/mendwell_sim_tests" "$build/tools/mendwell_checker_tests"; do
+# Every test program, as the build lists them. Each one's own output goes to its log, so that only
+# what failed, and where, shows here.
+mapfile -t suites <"$build/test_programs.txt"
+for suite in "${suites[@]}"; do
   log="$build/valgrind-$(basename "$suite").log"
   echo "=== valgrind: $suite"
   "${memcheck[@]}" "$suite" --gtest_brief=1 >"$log" 2>&1 ||
