@@ -2,7 +2,9 @@
 #include "plugin/registrations.h"
 
 #include <tuple>
+#include <utility>
 
+#include "host/logger.h"
 #include "host/string.h"
 
 namespace mendwell {
@@ -34,13 +36,18 @@ constexpr const HostEntry<Handler>& EntryFor() {
 }  // namespace
 
 void Registration::Withdraw() const {
-  (ArkApi::GetCommands().*remove_)(host::String::FromNarrow(name_).Get());
+  if (!(ArkApi::GetCommands().*remove_)(host::String::FromNarrow(name_).Get())) {
+    LogError("The host had no handler to withdraw under " + name_);
+  }
 }
 
 template <typename Handler>
 void Registrations::Add(const std::string& name, const Handler& handler) {
+  // Everything that can fail comes first: once the host holds the handler, listing it cannot.
+  Registration made(name, EntryFor<Handler>().remove);
+  made_.reserve(made_.size() + 1);
   (ArkApi::GetCommands().*EntryFor<Handler>().add)(host::String::FromNarrow(name).Get(), handler);
-  made_.emplace_back(name, EntryFor<Handler>().remove);
+  made_.push_back(std::move(made));
 }
 
 template void Registrations::Add(const std::string&, const ConsoleCommandHandler&);

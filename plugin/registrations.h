@@ -21,7 +21,8 @@ class Registration {
   const std::string& Name() const { return name_; }
   // Whether `remove` is what takes it out: which kind of handler it is.
   bool RemovedBy(Remove remove) const { return remove_ == remove; }
-  // Takes the handler out of the host's registry, under the name it went in with.
+  // Takes the handler out of the host's registry, under the name it went in with; a host that
+  // holds none there is logged as an error, as something else took it out.
   void Withdraw() const;
 
  private:

@@ -9,6 +9,7 @@
 
 #include "config/config.h"
 #include "fixture.h"
+#include "host/string.h"
 #include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
 #include "test_support/scratch.h"
@@ -58,6 +59,16 @@ TEST_F(LifecycleTest, ASecondLoadIsRefusedAndLoggedAndTheFirstStays) {
 
   Unload();
   EXPECT_EQ(HostCalls(), UnloadCalls()) << "withdrawn once, in the order made";
+}
+
+TEST_F(LifecycleTest, AHandlerSomethingElseWithdrewIsAnErrorAtUnloadAndTheRestGoes) {
+  Load();
+  const std::string chat = host_.Registry().ChatCommands().at(0);
+  // Another plugin, or the host itself, takes the chat command out first.
+  EXPECT_TRUE(ArkApi::GetCommands().RemoveChatCommand(host::String::FromNarrow(chat).Get()));
+  Unload();
+  EXPECT_EQ(PluginLogAt(kError), Lines{"The host had no handler to withdraw under " + chat});
+  EXPECT_TRUE(Registrations().empty());
 }
 
 struct RefusedLoad {
