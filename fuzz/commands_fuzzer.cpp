@@ -92,11 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   mendwell::Unload();
   world.Clear();
-  if (standin::allocator().LiveBlocks() != blocks_at_start) {
-    Finding("game allocator out of balance after the commands");
-  }
-  if (!standin::allocator().Errors().empty()) {
-    Finding("bad free of game memory: " + standin::allocator().Errors().front());
-  }
+  mendwell::fuzz::CheckUnloaded(blocks_at_start);
   return 0;
 }

@@ -69,7 +69,7 @@ std::tuple<nlohmann::json::value_t, size_t, const void*> Identity(const nlohmann
 }
 
 // Runs a host callback that may throw: the chat command and the sweep let the configuration's
-// type and format errors through by design. Returns the game blocks a throw left live.
+// type and format errors through on purpose. Returns the game blocks a throw left live.
 template <typename F>
 size_t LeftByThrow(F&& call) {
   const size_t before = standin::allocator().LiveBlocks();
@@ -104,6 +104,27 @@ void Finding(const std::string& what) {
   std::fprintf(stderr, "FINDING: %s\n", what.c_str());
   std::fflush(stderr);
   std::abort();
+}
+
+void CheckUnloaded(size_t blocks_at_start, size_t host_blocks) {
+  const standin::Registry& registry = standin::host().Registry();
+  if (!registry.ChatCommands().empty() || !registry.ConsoleCommands().empty() ||
+      !registry.RconCommands().empty() || !registry.TickCallbacks().empty() ||
+      !registry.TimerCallbacks().empty() || !registry.ChatMessageCallbacks().empty()) {
+    Finding("the unload left handlers with the host");
+  }
+  if (!standin::host().Violations().All().empty()) {
+    Finding("the host saw what the real one crashes on: " +
+            standin::host().Violations().All().front());
+  }
+  const size_t live = standin::allocator().LiveBlocks();
+  if (live != blocks_at_start + host_blocks) {
+    Finding("game allocator out of balance: " + std::to_string(live) + " blocks live, " +
+            std::to_string(blocks_at_start + host_blocks) + " expected");
+  }
+  if (!standin::allocator().Errors().empty()) {
+    Finding("bad free of game memory: " + standin::allocator().Errors().front());
+  }
 }
 
 PluginRun RunPlugin(std::string_view config) {
@@ -167,7 +188,8 @@ PluginRun RunPlugin(std::string_view config) {
     }
   }
   run.chat_replied = !alice->Replies.empty();
-  if (LeftByThrow([&] { host.Timer().Advance(2); }) != 0) Finding("a failing sweep left game blocks");
+  if (LeftByThrow([&] { host.Timer().Advance(2); }) != 0)
+    Finding("a failing sweep left game blocks");
   // The admin commands read the switch log's setting too.
   for (const char* command : {"Mendwell.List", "Mendwell.Off all"}) {
     if (LeftByThrow([&] { host.Rcon().Send(command); }) != 0) {
@@ -178,14 +200,7 @@ PluginRun RunPlugin(std::string_view config) {
 
   Unload();
   world.Clear();
-  const size_t live = standin::allocator().LiveBlocks();
-  if (live != blocks_at_start + host_blocks) {
-    Finding("game allocator out of balance: " + std::to_string(live) + " blocks live, " +
-            std::to_string(blocks_at_start + host_blocks) + " expected");
-  }
-  if (!standin::allocator().Errors().empty()) {
-    Finding("bad free of game memory: " + standin::allocator().Errors().front());
-  }
+  CheckUnloaded(blocks_at_start, host_blocks);
   return run;
 }
 

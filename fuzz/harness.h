@@ -26,6 +26,11 @@ void WriteFile(const std::filesystem::path& file, std::string_view bytes);
 // Reports what broke and aborts, which libFuzzer records as a crash with this input.
 [[noreturn]] void Finding(const std::string& what);
 
+// After an unload: the host holds no handler of the plugin's, saw nothing the real host would
+// crash on, and every game allocation since `blocks_at_start` was given back (beyond
+// `host_blocks`, what the host itself was left holding) and none freed wrongly. Else a finding.
+void CheckUnloaded(size_t blocks_at_start, size_t host_blocks = 0);
+
 struct PluginRun {
   bool loaded_with_input = false;  // Load took the input; otherwise a sample file was loaded first
   bool reload_answered = false;    // the console command was there to run
