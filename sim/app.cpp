@@ -1,7 +1,6 @@
 // The command line of mendwell-sim: the demo, scripts, the prompt, and check-config.
 #include "sim/app.h"
 
-#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,12 +78,12 @@ constexpr const char* kNoResponse = "Server received, But no response!! ";
 // between steps is a step of its own, so that a long run of them stays as flat as many steps.
 std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> port_override,
                                       std::ostream& err) {
-  RconSettings settings = ReadRconSettings(server.Root());
+  RconSettings settings = ReadRconSettings(server.Root(), port_override);
   if (!settings.enabled) {
     std::cout << "RCON is off: " << settings.off_because << std::endl;
     return nullptr;
   }
-  const uint16_t port = port_override.value_or(settings.port);
+  const uint16_t port = settings.port;
   const auto run = [&server](const std::string& command, int32_t id) -> std::vector<std::string> {
     if (!server.PassingTime()) server.BeginStep();
     if (const std::optional<size_t> at = utf8::FirstInvalid(command)) {
@@ -399,14 +398,13 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--rcon-port" && i + 1 < args.size()) {
       const std::string& word = args[++i];
-      unsigned port = 0;
-      const auto [at, error] = std::from_chars(word.data(), word.data() + word.size(), port);
-      if (rcon_port || error != std::errc() || at != word.data() + word.size() || port > 65535) {
+      const std::optional<uint16_t> port = ParsePort(word, 0);
+      if (rcon_port || !port) {
         err << "mendwell-sim: --rcon-port takes one port from 0 (a free one) to 65535, not \""
-            << word << "\"\n";
+            << console::TerminalSafe(word) << "\"\n";
         return 2;
       }
-      rcon_port = static_cast<uint16_t>(port);
+      rcon_port = port;
       continue;
     }
     std::optional<fs::path>* option = args[i] == "--root"     ? &root

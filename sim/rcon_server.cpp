@@ -17,7 +17,9 @@ struct RconServer::Client {
   bool authenticated = false;
   int wrong_passwords = 0;
   bool closing = false;  // goes once `out` is sent
-  std::chrono::steady_clock::time_point connected;
+  // When the time to give a good password began: at the connection, and again when a good one
+  // is lost to a wrong one.
+  std::chrono::steady_clock::time_point login_from;
 };
 
 RconServer::RconServer(uint16_t port, std::string password, Command command, Trace trace,
@@ -69,7 +71,7 @@ void RconServer::Serve(int timeout_ms) {
       keep[i] = false;
       continue;
     }
-    if (!client.authenticated && clock_() - client.connected >= limits_.login_time) {
+    if (!client.authenticated && clock_() - client.login_from >= limits_.login_time) {
       trace_(fmt::format("[rcon] {}: no good password within {} ms, closed", client.name,
                          limits_.login_time.count()));
       keep[i] = false;
@@ -97,7 +99,7 @@ void RconServer::AcceptWaiting() {
     auto client = std::make_unique<Client>();
     client->socket = std::move(accepted);
     client->name = fmt::format("client {} (port {})", next_client_++, peer_port);
-    client->connected = clock_();
+    client->login_from = clock_();
     trace_(fmt::format("[rcon] {} connected", client->name));
     clients_.push_back(std::move(client));
   }
@@ -164,12 +166,13 @@ bool RconServer::HandlePacket(Client& client, const rcon::Packet& packet) {
       trace_(fmt::format("[rcon] {} authenticated", client.name));
       return true;
     }
+    if (client.authenticated) client.login_from = clock_();
     client.authenticated = false;
     ++client.wrong_passwords;
     client.out += rcon::EncodePacket(-1, rcon::kAuthResponse, "");
     if (client.wrong_passwords >= limits_.wrong_passwords) {
       client.closing = true;
-      trace_(fmt::format("[rcon] {}: a wrong password, the {}th; closed", client.name,
+      trace_(fmt::format("[rcon] {}: wrong password number {}; closed", client.name,
                          client.wrong_passwords));
     } else {
       trace_(fmt::format("[rcon] {}: a wrong password", client.name));

@@ -1,8 +1,6 @@
 // A server's RCON settings, read as the game reads them from its GameUserSettings.ini.
 #include "sim/rcon_settings.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -11,13 +9,12 @@
 #include <fmt/format.h>
 
 #include "tools/console.h"
+#include "utf8/ascii.h"
 
 namespace mendwell::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kFileName = "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini";
 
 std::string_view Trimmed(std::string_view text) {
   const size_t start = text.find_first_not_of(" \t\r");
@@ -25,20 +22,25 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
 }
 
-bool SameWord(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
+// The game takes the section's and the settings' names in any letter case.
+bool SameWord(std::string_view a, std::string_view b) { return ascii::SameIgnoringCase(a, b); }
 
 }  // namespace
+
+std::optional<uint16_t> ParsePort(std::string_view text, uint16_t least) {
+  unsigned port = 0;
+  const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || at != text.data() + text.size() || port < least || port > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<uint16_t>(port);
+}
 
 fs::path GameUserSettingsFile(const fs::path& root) {
   return root / "ShooterGame" / "Saved" / "Config" / "WindowsServer" / "GameUserSettings.ini";
 }
 
-RconSettings ParseRconSettings(std::string_view ini) {
+RconSettings ParseRconSettings(std::string_view ini, std::optional<uint16_t> port_override) {
   RconSettings settings;
   std::optional<bool> enabled;
   std::optional<std::string> password;
@@ -64,18 +66,20 @@ RconSettings ParseRconSettings(std::string_view ini) {
     if (SameWord(key, "RCONEnabled")) {
       enabled = SameWord(value, "True") || value == "1";
     } else if (SameWord(key, "RCONPort")) {
-      unsigned port = 0;
-      const auto [at, error] = std::from_chars(value.data(), value.data() + value.size(), port);
-      if (error != std::errc() || at != value.data() + value.size() || port == 0 || port > 65535) {
+      if (const std::optional<uint16_t> port = ParsePort(value, 1)) {
+        port_problem.clear();
+        settings.port = *port;
+      } else {
         port_problem = fmt::format("line {}: RCONPort is {}, not a port from 1 to 65535", number,
                                    console::TerminalSafe(value));
-      } else {
-        port_problem.clear();
-        settings.port = static_cast<uint16_t>(port);
       }
     } else if (SameWord(key, "ServerAdminPassword")) {
       password = std::string(value);
     }
+  }
+  if (port_override) {
+    settings.port = *port_override;
+    port_problem.clear();
   }
   if (!enabled.value_or(false)) {
     settings.off_because = "[ServerSettings] has no RCONEnabled=True";
@@ -90,31 +94,32 @@ RconSettings ParseRconSettings(std::string_view ini) {
   return settings;
 }
 
-RconSettings ReadRconSettings(const fs::path& root) {
+RconSettings ReadRconSettings(const fs::path& root, std::optional<uint16_t> port_override) {
   const fs::path file = GameUserSettingsFile(root);
+  // As the operator finds it below the root.
+  const std::string name = GameUserSettingsFile({}).generic_string();
   std::error_code error;
   if (!fs::exists(file, error)) {
     RconSettings settings;
-    settings.off_because = fmt::format("there is no {}", kFileName);
+    settings.off_because = fmt::format("there is no {}", name);
     return settings;
   }
   // The game's file is a few lines; a bigger one is no settings file to read whole.
   if (fs::file_size(file, error) > (size_t{1} << 20) || error) {
     RconSettings settings;
     settings.off_because =
-        fmt::format("{} is not a settings file (over 1 MiB, or unreadable)", kFileName);
+        fmt::format("{} is not a settings file (over 1 MiB, or unreadable)", name);
     return settings;
   }
   std::ifstream in(file, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in && !in.eof()) {
     RconSettings settings;
-    settings.off_because = fmt::format("{} cannot be read", kFileName);
+    settings.off_because = fmt::format("{} cannot be read", name);
     return settings;
   }
-  RconSettings settings = ParseRconSettings(text);
-  if (!settings.enabled)
-    settings.off_because = fmt::format("{}: {}", kFileName, settings.off_because);
+  RconSettings settings = ParseRconSettings(text, port_override);
+  if (!settings.enabled) settings.off_because = fmt::format("{}: {}", name, settings.off_because);
   return settings;
 }
 

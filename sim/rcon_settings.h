@@ -23,11 +23,16 @@ struct RconSettings {
 // <root>/ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini, on Linux as on Windows.
 std::filesystem::path GameUserSettingsFile(const std::filesystem::path& root);
 
+// `text` as a port: a whole number from `least` to 65535, nothing else.
+std::optional<uint16_t> ParsePort(std::string_view text, uint16_t least);
+
 // RCONEnabled, RCONPort and ServerAdminPassword of the [ServerSettings] section, whose names the
 // game takes in any letter case; RCON listens only when enabled with a password. A value that
 // cannot be a port (or a file that cannot be read, in ReadRconSettings) keeps RCON off, saying
-// which line it was.
-RconSettings ParseRconSettings(std::string_view ini);
-RconSettings ReadRconSettings(const std::filesystem::path& root);
+// which line it was, unless `port_override` (--rcon-port) takes the file's port's place.
+RconSettings ParseRconSettings(std::string_view ini,
+                               std::optional<uint16_t> port_override = std::nullopt);
+RconSettings ReadRconSettings(const std::filesystem::path& root,
+                              std::optional<uint16_t> port_override = std::nullopt);
 
 }  // namespace mendwell::sim

@@ -119,13 +119,14 @@ struct SettingsCase {
   std::string ini;
   bool enabled;
   uint16_t port;
-  std::string off_because;  // a part of it
+  std::string off_because;                               // a piece of it
+  std::optional<uint16_t> port_override = std::nullopt;  // --rcon-port
 };
 
 class RconSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(RconSettingsTest, ListensOnlyWhenEnabledWithAPassword) {
-  const RconSettings settings = ParseRconSettings(GetParam().ini);
+  const RconSettings settings = ParseRconSettings(GetParam().ini, GetParam().port_override);
   EXPECT_EQ(settings.enabled, GetParam().enabled) << settings.off_because;
   if (settings.enabled) {
     EXPECT_EQ(settings.port, GetParam().port);
@@ -167,7 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"PortTooBig",
                      "[ServerSettings]\nRCONEnabled=True\nRCONPort=70000\n"
                      "ServerAdminPassword=s3cret pass\n",
-                     false, 0, "not a port from 1 to 65535"}),
+                     false, 0, "not a port from 1 to 65535"},
+        SettingsCase{"ABadPortTheCommandLineReplaces",
+                     "[ServerSettings]\nRCONEnabled=True\nRCONPort=27k\n"
+                     "ServerAdminPassword=s3cret pass\n",
+                     true, 0, "", 0},
+        SettingsCase{"TheCommandLinesPortOverTheFiles",
+                     "[ServerSettings]\nRCONEnabled=True\nRCONPort=27555\n"
+                     "ServerAdminPassword=s3cret pass\n",
+                     true, 28000, "", 28000},
+        SettingsCase{"AnOverrideEnablesNothing",
+                     "[ServerSettings]\nServerAdminPassword=s3cret pass\n", false, 0,
+                     "no RCONEnabled=True", 28000}),
     CaseName<SettingsCase>);
 
 // ---- The listener against its clients ------------------------------------------------------

@@ -55,8 +55,11 @@ class Server {
   void BetweenTicks() {
     if (!between_ticks_) return;
     passing_time_ = true;
+    struct Passed {
+      bool& passing;
+      ~Passed() { passing = false; }
+    } passed{passing_time_};
     between_ticks_();
-    passing_time_ = false;
   }
   // Within BetweenTicks: a step is under way.
   bool PassingTime() const { return passing_time_; }
