@@ -1,4 +1,4 @@
-// The stand-in host as a whole: its parts, made together, and what is the host's own.
+// The stand-in host as a whole: its pieces, made together, and what is the host's own.
 #include "standin/control.h"
 
 namespace standin {

@@ -1,4 +1,4 @@
-// The stand-in's control side: builds the world, drives the host part by part and reads back what
+// The stand-in's control side: builds the world, drives the host piece by piece and reads back what
 // it received.
 #pragma once
 
@@ -220,7 +220,7 @@ struct HostOptions {
   std::string other_platform_advice;
 };
 
-// The stand-in host as tests and the simulator drive it, one part of the host each: the game's
+// The stand-in host as tests and the simulator drive it, one piece of the host each: the game's
 // and the operator's side of it, and what it received. Plugins reach the host behind it through
 // the host's interface.
 class STANDIN_EXPORT HostControl {
@@ -260,7 +260,7 @@ class STANDIN_EXPORT HostControl {
  private:
   HostOptions options_;
   std::function<void(const std::string&)> printer_;
-  // Each part reaches the others through the host: all are made before any is called.
+  // Each piece reaches the others through the host: all are made before any is called.
   standin::Log log_;
   standin::Violations violations_;
   standin::Modules modules_;

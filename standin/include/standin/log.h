@@ -50,7 +50,7 @@ class STANDIN_EXPORT Log {
   // Writes a line through the host's own logger, as the host's messages reach its sinks.
   void Write(int level, std::string_view text);
 
-  // ---- For the host's other parts
+  // ---- For the host's other pieces
 
   // Rebuilds the sinks; plugins keep the sinks they already got.
   void Configure(const HostOptions& options);

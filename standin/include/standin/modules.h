@@ -43,7 +43,7 @@ class STANDIN_EXPORT Modules {
   // same world and game time.
   void EndProcess();
 
-  // ---- For the host's other parts
+  // ---- For the host's other pieces
 
   // Owners are module instances, so that a module loaded again under its name owns nothing of
   // its earlier load; 0 is the host's own code. The one whose code runs now:

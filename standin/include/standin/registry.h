@@ -64,7 +64,7 @@ class STANDIN_EXPORT Registry final : public ArkApi::ICommands {
   bool RemoveOnTimerCallback(const FString& id) override;
   bool RemoveOnChatMessageCallback(const FString& id) override;
 
-  // ---- For the host's other parts
+  // ---- For the host's other pieces
 
   RegistryLists& Lists() { return *lists_; }
   const RegistryLists& Lists() const { return *lists_; }

@@ -24,7 +24,7 @@ class STANDIN_EXPORT Timer {
   int64_t Now() const { return now_; }
   size_t PendingDelayedRuns() const { return runs_.size(); }
 
-  // ---- For the host's other parts
+  // ---- For the host's other pieces
 
   // API::Timer's DelayExecute, for the module whose code runs now.
   void DelayExecute(const std::function<void()>& function, int delay);
