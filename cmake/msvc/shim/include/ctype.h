@@ -1,6 +1,6 @@
+// UCRT's ctype.h names the classification table through a function, which wine's leaves out.
 #pragma once
 #include_next <ctype.h>
-// UCRT's ctype.h names the classification table through a function, which wine's leaves out.
 #ifdef __cplusplus
 extern "C" {
 #endif

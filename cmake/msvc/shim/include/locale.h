@@ -1,7 +1,7 @@
-#pragma once
-#include_next <locale.h>
 // What UCRT's locale.h declares and wine's leaves out: the current locale's code pages and names,
 // and the lock of the locales.
+#pragma once
+#include_next <locale.h>
 #ifdef __cplusplus
 extern "C" {
 #endif

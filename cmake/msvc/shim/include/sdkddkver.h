@@ -1,7 +1,7 @@
-#pragma once
-#include_next <sdkddkver.h>
 // The Windows SDK's names of the Windows versions, which wine's sdkddkver.h leaves out; the STL's
 // sources choose by them which fallbacks for older systems they build.
+#pragma once
+#include_next <sdkddkver.h>
 #define _WIN32_WINNT_NT4 0x0400
 #define _WIN32_WINNT_WIN2K 0x0500
 #define _WIN32_WINNT_WINXP 0x0501

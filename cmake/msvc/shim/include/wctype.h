@@ -1,7 +1,7 @@
-#pragma once
-#include_next <wctype.h>
 // UCRT's wctype.h has iswblank; wine's declares it in corecrt_wctype.h only, behind the guard its
 // wctype.h has already passed.
+#pragma once
+#include_next <wctype.h>
 #ifdef __cplusplus
 extern "C" {
 #endif
