@@ -163,10 +163,10 @@ inline constexpr KnownKey kStructureCantRepairItems = Message("StructureCantRepa
 inline constexpr KnownKey kMendwellOn = Message("MendwellON");
 inline constexpr KnownKey kMendwellOff = Message("MendwellOFF");
 // For a player who may not switch a box.
-inline constexpr KnownKey kNotYourBox = Message("NotYourBox", KeyKind::kText, "OwnerOnly");
+inline constexpr KnownKey kNotYourBox = Message("NotYourBox", KeyKind::kText, kOwnerOnly.name);
 // For a player whose switch would put their team over the cap, which is its one argument.
 inline constexpr KnownKey kTooManyBoxes =
-    Message("TooManyBoxes", KeyKind::kCountText, "MaxBoxesPerTeam");
+    Message("TooManyBoxes", KeyKind::kCountText, kMaxBoxesPerTeam.name);
 
 }  // namespace keys
 
