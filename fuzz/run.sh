@@ -25,6 +25,7 @@ while IFS= read -r line; do
   entries[$name]=$line
   listed+=("$name")
 done <"$list"
+((${#listed[@]})) || { echo "fuzz: $list lists no target"; exit 2; }
 targets=("$@")
 ((${#targets[@]})) || targets=("${listed[@]}")
 for target in "${targets[@]}"; do

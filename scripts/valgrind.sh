@@ -20,6 +20,7 @@ status=0
 # Every test program, as the build lists them. Each one's own output goes to its log, so that only
 # what failed, and where, shows here.
 mapfile -t suites <"$build/test_programs.txt"
+((${#suites[@]})) || { echo "valgrind: $build lists no test program"; exit 2; }
 for suite in "${suites[@]}"; do
   log="$build/valgrind-$(basename "$suite").log"
   echo "=== valgrind: $suite"
