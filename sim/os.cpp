@@ -68,8 +68,12 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
   OVERLAPPED at{};
   at.Offset = offset;
   if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD error = GetLastError();
     CloseHandle(handle);
-    return Result::kTaken;
+    // Only this means another holder; any other failure is no lock at all, and says so.
+    if (error == ERROR_LOCK_VIOLATION) return Result::kTaken;
+    throw std::runtime_error("cannot lock " + console::Utf8Name(file) + ", error " +
+                             std::to_string(error));
   }
   Release();
   handle_ = reinterpret_cast<intptr_t>(handle);
@@ -134,8 +138,12 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
   lock.l_start = offset;
   lock.l_len = 1;
   if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    const int error = errno;
     ::close(fd);
-    return Result::kTaken;
+    // Only these mean another holder; any other failure is no lock at all, and says so.
+    if (error == EAGAIN || error == EACCES) return Result::kTaken;
+    throw std::runtime_error(fmt::format("cannot lock {}: {}", console::Utf8Name(file),
+                                         std::generic_category().message(error)));
   }
   Release();
   handle_ = fd;
