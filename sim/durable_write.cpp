@@ -108,6 +108,7 @@ void ReplaceFile(const std::filesystem::path& file, std::string_view text) {
     throw std::runtime_error(
         fmt::format("cannot rename {} over it: {}", console::Utf8Name(aside.filename()), why));
   }
+  os::SyncFolder(target.parent_path());
 }
 
 std::vector<std::filesystem::path> ClearUnfinishedReplacements(const std::filesystem::path& file) {

@@ -41,6 +41,8 @@ int Sync(int fd) { return _commit(fd); }
 
 int Close(int fd) { return _close(fd); }
 
+void SyncFolder(const std::filesystem::path&) {}
+
 ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offset,
                                 std::string& why) {
   // A link is opened as the link where the system can; wine follows it, which is why nothing is
@@ -106,6 +108,13 @@ long Write(int fd, const char* data, size_t size) {
 int Sync(int fd) { return ::fsync(fd); }
 
 int Close(int fd) { return ::close(fd); }
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename stands; only its surviving a crash is less sure
+  ::fsync(fd);
+  ::close(fd);
+}
 
 ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offset,
                                 std::string& why) {

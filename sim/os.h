@@ -23,6 +23,9 @@ long Write(int fd, const char* data, size_t size);
 int Sync(int fd);
 // 0, or -1 with errno set.
 int Close(int fd);
+// Has the system put a folder's entries on the disk, so that a rename in it outlives a crash.
+// Windows has no such call for a folder: there it does nothing.
+void SyncFolder(const std::filesystem::path& folder);
 
 // A lock on one byte of a file, held for as long as this lives. Linux and Windows programs (under
 // wine too) see each other's: both take the system's record locks, which wine makes Windows' locks
