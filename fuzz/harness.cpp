@@ -144,6 +144,8 @@ PluginRun RunPlugin(std::string_view config) {
   world.AddItem(box, "pick", {.durability = 20});
   // A second box of the same team: switching on both meets a cap of one.
   APrimalStructureItemContainer* shelf = world.AddContainer("shelf", {.desc = "Shelf"});
+  // A server that has started: the world is loaded and played.
+  host.BeginPlay();
 
   const std::filesystem::path file = root.ConfigFile();
   PluginRun run;
