@@ -168,8 +168,11 @@ PluginRun RunPlugin(std::string_view config) {
   }
 
   const auto working = Identity(PluginConfig());
-  run.reload_answered = host.Registry().Console(alice, "Mendwell.Reload");
-  for (const auto& message : alice->ServerMessages) {
+  // An admin reloads: the console commands are for admins only, and the cap holds alice alone.
+  AShooterPlayerController* admin = world.AddPlayer("admin");
+  world.SetAdmin(admin, true);
+  run.reload_answered = host.Registry().Console(admin, "Mendwell.Reload");
+  for (const auto& message : admin->ServerMessages) {
     if (message.text == "Reloaded config") run.reloaded = true;
   }
   if (!run.reloaded && Identity(PluginConfig()) != working) {

@@ -202,6 +202,7 @@ TEST_P(FirstCommandTest, SeesTheListWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, FirstCommandTest,
     ::testing::Values(
+        // Refused: the sample config has no TooManyBoxes text.
         FirstCommand{"TheCap", "chat", "/mendwell", "No message"},
         FirstCommand{"List", "rcon", "Mendwell.List",
                      "\"Chest\" (team 7), place unknown: 0 items, 0 damaged"},
