@@ -53,8 +53,8 @@ AShooterCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
 
 // The game makes a new string on its allocator and writes it into `result` as into storage of
 // its own: whatever `result` held is overwritten, never freed, and the new string is the caller's
-// to free with FMemory.Free. A caller that keeps it leaks; one that frees it otherwise, or twice,
-// is a bad free.
+// to free with FMemory.Free. One that keeps it, or frees it by other means, leaves it live on the
+// game's allocator; one that frees it twice makes a bad free.
 FString* GetPlayerCharacterName(AShooterPlayerController* controller, FString* result) {
   static const int kCall = world().CallId("AShooterPlayerController.GetPlayerCharacterName");
   world().CountCall(controller, kCall);
