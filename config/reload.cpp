@@ -34,8 +34,10 @@ void ReloadConfigCommand(APlayerController* controller, FString* /*command*/,
                          bool /*from_cheat_manager*/) {
   auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
   const Reloaded reloaded = Reload();
-  host::SendServerMessage(player, reloaded.ok ? FColor{0, 255, 0, 255} : FColor{255, 0, 0, 255},
-                          reloaded.answer);
+  // A refusal is in the log already; the server's own console is answered there.
+  if (!reloaded.ok && player == nullptr) return;
+  host::AnswerOnConsole(player, reloaded.ok ? FColor{0, 255, 0, 255} : FColor{255, 0, 0, 255},
+                        reloaded.answer);
 }
 
 void ReloadConfigRconCommand(RCONClientConnection* connection, RCONPacket* request,

@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AShooterPlayerController* player = world.AddPlayer("player");
   AShooterPlayerController* admin = world.AddPlayer("admin");
   world.SetAdmin(admin, true);
+  host.BeginPlay();
   try {
     mendwell::Load();
   } catch (const std::exception& error) {

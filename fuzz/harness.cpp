@@ -144,6 +144,8 @@ PluginRun RunPlugin(std::string_view config) {
   world.AddItem(box, "pick", {.durability = 20});
   // A second box of the same team: switching on both meets a cap of one.
   APrimalStructureItemContainer* shelf = world.AddContainer("shelf", {.desc = "Shelf"});
+  // A server that has started: the world is loaded and played.
+  host.BeginPlay();
 
   const std::filesystem::path file = root.ConfigFile();
   PluginRun run;
@@ -166,8 +168,11 @@ PluginRun RunPlugin(std::string_view config) {
   }
 
   const auto working = Identity(PluginConfig());
-  run.reload_answered = host.Registry().Console(alice, "Mendwell.Reload");
-  for (const auto& message : alice->ServerMessages) {
+  // An admin reloads: the console commands are for admins only, and the cap holds alice alone.
+  AShooterPlayerController* admin = world.AddPlayer("admin");
+  world.SetAdmin(admin, true);
+  run.reload_answered = host.Registry().Console(admin, "Mendwell.Reload");
+  for (const auto& message : admin->ServerMessages) {
     if (message.text == "Reloaded config") run.reloaded = true;
   }
   if (!run.reloaded && Identity(PluginConfig()) != working) {

@@ -66,6 +66,11 @@ void Free(void* block) noexcept {
   }
 }
 
+bool WorldIsReady() {
+  const ArkApi::IApiUtils& utils = ArkApi::GetApiUtils();
+  return utils.GetStatus() == ArkApi::ServerStatus::Ready && utils.GetWorld() != nullptr;
+}
+
 FWeakObjectPtr MakeWeak(const UObject* object) {
   FWeakObjectPtr weak;
   ResolveFunction<"FWeakObjectPtr.operator=">()(&weak, object);
@@ -80,6 +85,15 @@ APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
   // A shooter character begins with its APrimalCharacter part.
   return reinterpret_cast<APrimalCharacter*>(
       ResolveFunction<"AShooterPlayerController.GetPlayerCharacter">()(controller));
+}
+
+String PlayerCharacterName(AShooterPlayerController* controller) {
+  auto* get = ResolveFunction<"AShooterPlayerController.GetPlayerCharacterName">();
+  // The game writes into an empty string, as the host's own helper hands it one; what it returns
+  // is that string, whose storage is then ours.
+  String name;
+  get(controller, name.Ptr());
+  return name;
 }
 
 AActor* GetAimedActor(APrimalCharacter* character) {
@@ -116,8 +130,12 @@ bool IsAdmin(AShooterPlayerController* controller) {
   return Bit<"APlayerController.bIsAdmin">(controller);
 }
 
-FString& PlayerName(APrimalCharacter* character) {
-  return Field<FString, "AShooterCharacter.PlayerName">(character);
+USceneComponent* RootComponent(AActor* actor) {
+  return Field<USceneComponent*, "AActor.RootComponent">(actor);
+}
+
+FVector RelativeLocation(USceneComponent* component) {
+  return Field<FVector, "USceneComponent.RelativeLocation">(component);
 }
 
 FString& DescriptiveName(APrimalStructureItemContainer* container) {

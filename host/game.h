@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/string.h"
+
 // What every item of every swept box goes through: inlined whatever the compiler would weigh, so
 // that the plugin's own cost around each by-name lookup is a few compares.
 #if defined(_MSC_VER) && !defined(__clang__)
@@ -110,8 +112,14 @@ void Free(void* block) noexcept;
 FWeakObjectPtr MakeWeak(const UObject* object);
 UObject* Resolve(const FWeakObjectPtr& weak);
 
+// Whether the host says the world is loaded and played (its status is Ready from the game mode's
+// begin-play on), and has the world.
+bool WorldIsReady();
+
 // Game functions.
 APrimalCharacter* GetPlayerCharacter(AShooterPlayerController* controller);
+// The name the game shows for the player; the game makes the string, which the caller frees.
+String PlayerCharacterName(AShooterPlayerController* controller);
 AActor* GetAimedActor(APrimalCharacter* character);
 bool IsA(const UObject* object, UClass* cls);
 UClass* ContainerClass();
@@ -136,9 +144,10 @@ MENDWELL_HOT_PATH void ServerRepairItem(UPrimalInventoryComponent* inventory, FI
 // Game fields.
 int32_t TargetingTeam(AActor* actor);
 bool IsAdmin(AShooterPlayerController* controller);
-// The name the game shows for the player of this character (which GetPlayerCharacter gives: a
-// shooter character).
-FString& PlayerName(APrimalCharacter* character);
+// The root component, which holds the actor's place; null for an actor without one.
+USceneComponent* RootComponent(AActor* actor);
+// For a root component without a parent: the actor's place in the world.
+FVector RelativeLocation(USceneComponent* component);
 FString& DescriptiveName(APrimalStructureItemContainer* container);
 FString& BoxName(APrimalStructureItemContainer* container);
 UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container);

@@ -9,6 +9,7 @@
 #include <fmt/xchar.h>
 
 #include "host/game.h"
+#include "host/logger.h"
 
 namespace mendwell::host {
 namespace {
@@ -66,6 +67,14 @@ void SendServerMessage(AShooterPlayerController* controller, FColor color, std::
   String message = String::FromNarrow(text);
   ResolveFunction<"AShooterPlayerController.ClientServerChatDirectMessage">()(
       controller, message.Ptr(), ToLinear(color), false);
+}
+
+void AnswerOnConsole(AShooterPlayerController* controller, FColor color, std::string_view text) {
+  if (controller == nullptr) {
+    LogInfo(text);
+    return;
+  }
+  SendServerMessage(controller, color, text);
 }
 
 void SendRconAnswer(RCONClientConnection* connection, const RCONPacket& request,

@@ -28,6 +28,14 @@ bool CarriesMarker(APrimalStructureItemContainer* container) {
   return CarriesMarker(host::View(host::DescriptiveName(container)));
 }
 
+host::String ShownName(APrimalStructureItemContainer* container) {
+  host::String box =
+      WithoutMarkers(host::String::CopyOf(host::BoxName(container)), Widen(kBoxNameSuffix));
+  if (!box.View().empty()) return box;
+  return WithoutMarkers(host::String::CopyOf(host::DescriptiveName(container)),
+                        Widen(kDescriptionSuffix));
+}
+
 void PutMarks(APrimalStructureItemContainer* container, const host::String& description) {
   description.Appended(Widen(kDescriptionSuffix)).MoveInto(host::DescriptiveName(container));
   host::String box =

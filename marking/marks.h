@@ -28,6 +28,10 @@ inline constexpr FCharView kMarkerWide(kMarkerChars.data(), kMarkerChars.size())
 bool CarriesMarker(FCharView description);
 bool CarriesMarker(APrimalStructureItemContainer* container);
 
+// A box's name as players see it, for the log and the admin's list: the name the players gave it,
+// else its description, either without the marks.
+host::String ShownName(APrimalStructureItemContainer* container);
+
 // The toggle's two writes: each sets the description from `description` and sends the box name.
 // On puts the suffixes on; off takes every marker out of both, wherever it stands and in any
 // letter case, with the suffix's separator where it has one, so that what answers "OFF" stays

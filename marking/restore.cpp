@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 
+#include <fmt/format.h>
+
 #include "host/engine_array.h"
 #include "host/game.h"
 #include "host/logger.h"
@@ -22,6 +24,7 @@ void RestoreTrackedContainers() {
 
   TrackedList& list = TrackedContainers();
   bool reserved = false;
+  int64_t found = 0;
   for (int32_t i = 0; i < actors.Num(); ++i) {
     AActor* actor = actors[i];
     if (actor == nullptr) continue;
@@ -35,8 +38,11 @@ void RestoreTrackedContainers() {
       reserved = true;
     }
     Track(container);
+    ++found;
   }
-  LogInfo("Success structures loaded");
+  // The first words are the line operators know; the count says whether the world was there.
+  LogInfo(fmt::format("Success structures loaded: {} {} with automatic repair switched on", found,
+                      found == 1 ? "box" : "boxes"));
 }
 
 }  // namespace mendwell

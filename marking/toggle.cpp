@@ -55,17 +55,9 @@ bool WouldPassCap(const FWeakObjectPtr& self, int32_t team, int64_t cap) {
   return static_cast<int64_t>(DistinctEntries(std::move(boxes)).size()) + 1 > cap;
 }
 
-// Who switched, as a switch's log line names them. A name the host cannot find must not stop the
-// switch: the line then says so, and the error is logged once.
-std::string Switcher(APrimalCharacter* character) {
-  std::string name;
-  try {
-    name = host::LogText(host::View(host::PlayerName(character)));
-  } catch (const host::MissingMember& missing) {
-    LogErrorOnce(missing.what());
-    name = "(name unknown)";
-  }
-  return fmt::format("{} (team {})", name,
+// Who switched, as a switch's log line names them.
+std::string Switcher(AShooterPlayerController* controller, APrimalCharacter* character) {
+  return fmt::format("{} (team {})", PlayerForLog(controller),
                      host::TargetingTeam(reinterpret_cast<AActor*>(character)));
 }
 
@@ -82,6 +74,15 @@ void LogSwitch(const std::string& who, bool on, const std::string& box,
 
 }  // namespace
 
+std::string PlayerForLog(AShooterPlayerController* controller) {
+  try {
+    return "\"" + host::LogText(host::PlayerCharacterName(controller).View()) + "\"";
+  } catch (const host::MissingMember& missing) {
+    LogErrorOnce(missing.what());
+    return "(name unknown)";
+  }
+}
+
 void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_place) {
   if (!IsEnabled() || controller == nullptr) return;
 
@@ -94,11 +95,9 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
   }
   auto* container = reinterpret_cast<APrimalStructureItemContainer*>(actor);
   const bool logged = IsLoggingSwitches();
-  // Read before the switch changes the box's names, so that the box is named as the player saw
-  // it, and so that a failed read changes nothing.
-  const std::string who = logged ? Switcher(character) : std::string();
-  const std::string seen_as =
-      logged ? host::LogText(host::View(host::BoxName(container))) : std::string();
+  // Read before the switch, so that a failed read changes nothing.
+  const std::string who = logged ? Switcher(controller, character) : std::string();
+  const std::string seen_as = logged ? host::LogText(ShownName(container).View()) : std::string();
   if (!MaySwitch(controller, character, actor)) {
     if (logged) LogSwitch(who, !CarriesMarker(container), seen_as, "not their team's box");
     Reply(controller, keys::kNotYourBox);

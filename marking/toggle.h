@@ -3,6 +3,8 @@
 
 #include <arkapi/api.h>
 
+#include <string>
+
 #include "host/string.h"
 #include "marking/tracked_containers.h"
 
@@ -11,6 +13,11 @@ namespace mendwell {
 // `sweep_place` is where a sweep cut short by its budget goes on: a switch-off keeps it on its
 // entry.
 void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_place);
+
+// The player's name as the game shows it, quoted as a log line quotes a box's name; a name the
+// host cannot find must not stop what is logged, so the words then say so (and the error is
+// logged once).
+std::string PlayerForLog(AShooterPlayerController* controller);
 
 // What switching a box off does, for the chat command and the admin's: both marks out of its names
 // (its `description` read beforehand) and every entry `self` out of the list.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "host/logger.h"
 #include "host/messages.h"
 #include "host/string.h"
+#include "marking/marks.h"
 #include "marking/toggle.h"
 
 namespace mendwell {
@@ -42,6 +44,28 @@ std::vector<std::pair<FWeakObjectPtr, APrimalStructureItemContainer*>> Boxes() {
   return boxes;
 }
 
+// A coordinate in whole units; "-0" would read as a place of its own.
+std::string WholeUnits(float coordinate) {
+  const double rounded = std::round(static_cast<double>(coordinate));
+  return fmt::format("{:.0f}", rounded == 0 ? 0.0 : rounded);
+}
+
+// Where an admin finds the box: its root component's place. A list that cannot say where a box
+// is still lists it.
+std::string PlaceText(APrimalStructureItemContainer* container) {
+  constexpr const char* kUnknown = ", place unknown";
+  try {
+    USceneComponent* root = host::RootComponent(reinterpret_cast<AActor*>(container));
+    if (root == nullptr) return kUnknown;
+    const FVector place = host::RelativeLocation(root);
+    return fmt::format(" at {} {} {}", WholeUnits(place.X), WholeUnits(place.Y),
+                       WholeUnits(place.Z));
+  } catch (const host::MissingMember& missing) {
+    LogErrorOnce(missing.what());
+    return kUnknown;
+  }
+}
+
 std::string BoxLine(APrimalStructureItemContainer* container) {
   int32_t items = 0;
   int32_t damaged = 0;
@@ -57,10 +81,10 @@ std::string BoxLine(APrimalStructureItemContainer* container) {
       }
     }
   }
-  return fmt::format("\"{}\" (team {}): {} {}, {} damaged",
-                     host::LogText(host::View(host::BoxName(container))),
-                     host::TargetingTeam(reinterpret_cast<AActor*>(container)), items,
-                     items == 1 ? "item" : "items", damaged);
+  return fmt::format("\"{}\" (team {}){}: {} {}, {} damaged",
+                     host::LogText(ShownName(container).View()),
+                     host::TargetingTeam(reinterpret_cast<AActor*>(container)),
+                     PlaceText(container), items, items == 1 ? "item" : "items", damaged);
 }
 
 // The word after the command's name: a team number, "all" (nothing), or neither.
@@ -95,14 +119,29 @@ std::string Narrow(const FString* text) {
   return text == nullptr ? std::string() : host::LogText(host::View(*text));
 }
 
-// `caller` says where the command came from, for the log.
-std::string RunOff(std::string_view command, KeptPlace sweep_place, std::string_view caller) {
+// The boxes an Off's log line names, then how many more it switched off.
+std::string NamedBoxes(const std::vector<std::string>& names, int32_t switched) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? ": \"" : ", \"") + name + "\"";
+  const int64_t more = static_cast<int64_t>(switched) - static_cast<int64_t>(names.size());
+  if (more > 0) text += fmt::format(" and {} more", more);
+  return text;
+}
+
+// `caller` names who ran the command, for the log; read only when switches are logged.
+template <typename Caller>
+std::string RunOff(std::string_view command, KeptPlace sweep_place, const Caller& caller) {
   const OffTarget target = ParseTarget(command);
   if (!target.valid) return kOffUsage;
+  const bool logged = IsLoggingSwitches();
+  std::vector<std::string> names;
   int32_t switched = 0;
   for (const auto& [entry, container] : Boxes()) {
     if (target.team && host::TargetingTeam(reinterpret_cast<AActor*>(container)) != *target.team) {
       continue;
+    }
+    if (logged && names.size() < kNamedBoxes) {
+      names.push_back(host::LogText(ShownName(container).View()));
     }
     const host::String description = host::String::CopyOf(host::DescriptiveName(container));
     SwitchOff(container, description, entry, sweep_place);
@@ -120,7 +159,9 @@ std::string RunOff(std::string_view command, KeptPlace sweep_place, std::string_
       target.team ? fmt::format("of team {}", *target.team) : std::string("of every team");
   const std::string answer = fmt::format("Switched automatic repair off for {} {} {}", switched,
                                          switched == 1 ? "box" : "boxes", whose);
-  if (IsLoggingSwitches()) LogInfo(fmt::format("{} ({}): {}", command, caller, answer));
+  if (logged) {
+    LogInfo(fmt::format("{} by {}: {}{}", command, caller(), answer, NamedBoxes(names, switched)));
+  }
   return answer;
 }
 
@@ -139,9 +180,20 @@ std::vector<std::string> ListLines() {
   return lines;
 }
 
+bool MayRunOnConsole(APlayerController* controller, FString* command, std::string_view name) {
+  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
+  if (player == nullptr || host::IsAdmin(player)) return true;
+  if (IsLoggingSwitches()) {
+    LogInfo(
+        fmt::format("{}: refused on the console to a player who is not an admin", Narrow(command)));
+  }
+  host::AnswerOnConsole(player, kRed, fmt::format("{} is for admins only", name));
+  return false;
+}
+
 void ListCommand(APlayerController* controller) {
   auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
-  for (const std::string& line : ListLines()) host::SendServerMessage(player, kWhite, line);
+  for (const std::string& line : ListLines()) host::AnswerOnConsole(player, kWhite, line);
 }
 
 void ListRconCommand(RCONClientConnection* connection, RCONPacket* request) {
@@ -153,21 +205,15 @@ void ListRconCommand(RCONClientConnection* connection, RCONPacket* request) {
 
 void OffCommand(APlayerController* controller, FString* command, KeptPlace sweep_place) {
   auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
-  const std::string typed = Narrow(command);
-  if (player != nullptr && !host::IsAdmin(player)) {
-    if (IsLoggingSwitches()) {
-      LogInfo(fmt::format("{}: refused on the console to a player who is not an admin", typed));
-    }
-    host::SendServerMessage(player, kRed, "Mendwell.Off is for admins only");
-    return;
-  }
-  const std::string answer =
-      RunOff(typed, sweep_place, player != nullptr ? "an admin on the console" : "the console");
-  host::SendServerMessage(player, kWhite, answer);
+  const std::string answer = RunOff(Narrow(command), sweep_place, [player] {
+    return player != nullptr ? PlayerForLog(player) : std::string("the server's console");
+  });
+  host::AnswerOnConsole(player, kWhite, answer);
 }
 
 void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, KeptPlace sweep_place) {
-  host::SendRconAnswer(connection, *request, RunOff(Narrow(&request->Body), sweep_place, "RCON"));
+  host::SendRconAnswer(connection, *request,
+                       RunOff(Narrow(&request->Body), sweep_place, [] { return "RCON"; }));
 }
 
 }  // namespace mendwell

@@ -13,19 +13,27 @@ namespace mendwell {
 
 // At most this many boxes are listed one by one; the rest are counted in one line.
 inline constexpr size_t kListedBoxes = 50;
+// At most this many boxes are named in Off's log line; the rest are counted.
+inline constexpr size_t kNamedBoxes = 10;
 
 // One line per tracked box, in the order of the list, a box listed twice once: its name, its
 // team, its items and how many of them the game would repair. Then "and N more" past
 // kListedBoxes; one line saying so for an empty list.
 std::vector<std::string> ListLines();
 
+// Whether the console command `name` (`command` as typed) runs for `controller`: the server's own
+// console (no player) and admins may run every Mendwell command; anyone else is answered that it
+// is for admins only. The game hands on console commands from any player, so each command checks
+// for itself.
+bool MayRunOnConsole(APlayerController* controller, FString* command, std::string_view name);
+
+// Each answers on the console of the player who ran it, or in the log for the server's own.
 void ListCommand(APlayerController* controller);
 void ListRconCommand(RCONClientConnection* connection, RCONPacket* request);
 // "Mendwell.Off" as typed (the command's name first, then a team number or "all"): every tracked
 // box of that team, or every box, switched off as the chat command would, `sweep_place` kept on its
-// entry; answers how many, or the usage for any other word. The console's is refused to a player
-// who is not an admin: the game hands commands on from admins, but one that switches off a whole
-// tribe checks for itself.
+// entry; answers how many, or the usage for any other word. With switches logged, one line says who
+// ran it and names the boxes it switched off.
 void OffCommand(APlayerController* controller, FString* command, KeptPlace sweep_place);
 void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, KeptPlace sweep_place);
 

@@ -11,6 +11,7 @@
 
 #include "config/config.h"
 #include "config/reload.h"
+#include "host/game.h"
 #include "host/logger.h"
 #include "host/never_destroyed.h"
 #include "host/string.h"
@@ -43,10 +44,11 @@ struct LoadedPlugin {
   // In the one order the plugin makes them: the console and RCON commands, the chat command
   // (under the name read at load, whatever a reload reads since), the timer callback.
   Registrations registered;
-  // Counts down the timer calls to the startup restore; zero once it has run. The restore runs
-  // from the timer callback, which unload withdraws, so that nothing of this module stays with
-  // the host's timer as a pending delayed run would.
+  // Counts down the timer calls to the startup restore's turn. The restore runs from the timer
+  // callback, which unload withdraws, so that nothing of this module stays with the host's timer
+  // as a pending delayed run would.
   int calls_until_restore = kRestoreDelay;
+  bool restored = false;
   Sweeper sweeper;
 };
 
@@ -102,47 +104,79 @@ void Guarded(const char* what, Args&&... args) {
   Contained(what, [&] { Command(std::forward<Args>(args)...); });
 }
 
+// The restore reads the world, which the host loads after its plugins: it runs once the host says
+// the world is loaded and played, at the first of its turn on the timer and the first command that
+// reads the list, so that no command sees the list before it is whole.
+void RestoreOnceReady(LoadedPlugin& plugin) {
+  if (plugin.restored || !host::WorldIsReady()) return;
+  plugin.restored = true;
+  Contained("Restore failed", RestoreTrackedContainers);
+}
+
+// A console command runs only for whom MayRunOnConsole lets run it.
+template <typename F>
+void OnConsole(const char* what, const char* name, APlayerController* controller, FString* command,
+               F&& run) {
+  Contained(what, [&] {
+    if (MayRunOnConsole(controller, command, name)) run();
+  });
+}
+
 void OnReload(APlayerController* controller, FString* command, bool from_cheat_manager) {
-  Guarded<&ReloadConfigCommand>("Reload command failed", controller, command, from_cheat_manager);
+  OnConsole("Reload command failed", kReloadCommand, controller, command,
+            [&] { ReloadConfigCommand(controller, command, from_cheat_manager); });
 }
 
 void OnRconReload(RCONClientConnection* connection, RCONPacket* request, UWorld* world) {
   Guarded<&ReloadConfigRconCommand>("Reload command failed", connection, request, world);
 }
 
-void OnStatus(LoadedPlugin& plugin, APlayerController* controller) {
-  Guarded<&StatusCommand>("Status command failed", plugin.sweeper, plugin.registered, controller);
+void OnStatus(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
+  OnConsole("Status command failed", kStatusCommand, controller, command, [&] {
+    RestoreOnceReady(plugin);
+    StatusCommand(plugin.sweeper, plugin.registered, controller);
+  });
 }
 
 void OnRconStatus(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
+  RestoreOnceReady(plugin);
   Guarded<&StatusRconCommand>("Status command failed", plugin.sweeper, plugin.registered,
                               connection, request);
 }
 
-void OnList(APlayerController* controller, FString*, bool) {
-  Guarded<&ListCommand>("List command failed", controller);
+void OnList(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
+  OnConsole("List command failed", kListCommand, controller, command, [&] {
+    RestoreOnceReady(plugin);
+    ListCommand(controller);
+  });
 }
 
-void OnRconList(RCONClientConnection* connection, RCONPacket* request, UWorld*) {
+void OnRconList(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
+  RestoreOnceReady(plugin);
   Guarded<&ListRconCommand>("List command failed", connection, request);
 }
 
 void OnOff(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
-  Guarded<&OffCommand>("Off command failed", controller, command, plugin.sweeper.KeepPlace());
+  OnConsole("Off command failed", kOffCommand, controller, command, [&] {
+    RestoreOnceReady(plugin);
+    OffCommand(controller, command, plugin.sweeper.KeepPlace());
+  });
 }
 
 void OnRconOff(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
+  RestoreOnceReady(plugin);
   Guarded<&OffRconCommand>("Off command failed", connection, request, plugin.sweeper.KeepPlace());
 }
 
 void OnChatCommand(LoadedPlugin& plugin, AShooterPlayerController* controller) {
+  RestoreOnceReady(plugin);
   Guarded<&ToggleRepairCommand>("Chat command failed", controller, plugin.sweeper.KeepPlace());
 }
 
 void OnTimer(LoadedPlugin& plugin) {
-  if (plugin.calls_until_restore > 0 && --plugin.calls_until_restore == 0) {
-    Contained("Restore failed", RestoreTrackedContainers);
-  }
+  // At its turn on a world still loading, the restore waits for the next call that finds it ready.
+  if (plugin.calls_until_restore > 0) --plugin.calls_until_restore;
+  if (plugin.calls_until_restore == 0) RestoreOnceReady(plugin);
   try {
     plugin.sweeper.Run();
     ClearError(kSweepFailed);
@@ -160,14 +194,17 @@ void RegisterAll(LoadedPlugin& plugin) {
   registered.Add(kReloadCommand, ConsoleCommandHandler(&OnReload));
   registered.Add(kReloadCommand, RconCommandHandler(&OnRconReload));
   registered.Add(kStatusCommand,
-                 ConsoleCommandHandler([self](APlayerController* controller, FString*, bool) {
-                   OnStatus(*self, controller);
-                 }));
+                 ConsoleCommandHandler([self](APlayerController* controller, FString* command,
+                                              bool) { OnStatus(*self, controller, command); }));
   registered.Add(kStatusCommand,
                  RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
                                            UWorld*) { OnRconStatus(*self, connection, request); }));
-  registered.Add(kListCommand, ConsoleCommandHandler(&OnList));
-  registered.Add(kListCommand, RconCommandHandler(&OnRconList));
+  registered.Add(kListCommand,
+                 ConsoleCommandHandler([self](APlayerController* controller, FString* command,
+                                              bool) { OnList(*self, controller, command); }));
+  registered.Add(kListCommand,
+                 RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
+                                           UWorld*) { OnRconList(*self, connection, request); }));
   registered.Add(kOffCommand,
                  ConsoleCommandHandler([self](APlayerController* controller, FString* command,
                                               bool) { OnOff(*self, controller, command); }));

@@ -2,6 +2,7 @@
 #include "plugin/status.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -46,7 +47,13 @@ std::string CommandText(std::string_view in_use) {
 
 std::string StatusText(const Sweeper& sweeper, const Registrations& registered) {
   const TrackedList& list = TrackedContainers();
-  const auto boxes = static_cast<int32_t>(DistinctEntries({list.begin(), list.end()}).size());
+  // Boxes the game has destroyed are not counted, as the list leaves them out; their entries are,
+  // until the sweep drops them.
+  std::vector<FWeakObjectPtr> live;
+  for (const FWeakObjectPtr& entry : list) {
+    if (ContainerOf(entry) != nullptr) live.push_back(entry);
+  }
+  const auto boxes = static_cast<int32_t>(DistinctEntries(std::move(live)).size());
   return fmt::format("Mendwell is {}, {}; {} {} tracked ({} {}); {}",
                      IsEnabled() ? "enabled" : "disabled", CommandText(registered.ChatCommand()),
                      boxes, boxes == 1 ? "box" : "boxes", list.Num(),
@@ -55,8 +62,8 @@ std::string StatusText(const Sweeper& sweeper, const Registrations& registered) 
 
 void StatusCommand(const Sweeper& sweeper, const Registrations& registered,
                    APlayerController* controller) {
-  host::SendServerMessage(reinterpret_cast<AShooterPlayerController*>(controller),
-                          FColor{255, 255, 255, 255}, StatusText(sweeper, registered));
+  host::AnswerOnConsole(reinterpret_cast<AShooterPlayerController*>(controller),
+                        FColor{255, 255, 255, 255}, StatusText(sweeper, registered));
 }
 
 void StatusRconCommand(const Sweeper& sweeper, const Registrations& registered,

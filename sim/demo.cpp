@@ -63,7 +63,7 @@ tick 2
 expect durability toolbox pick 100
 
 echo "An operator switches repairs off in config.json, leaves a trailing comma, and reloads."
-player admin
+player admin admin=yes
 config text="{ \"Mendwell\": { \"Enabled\": false, \"ChatCommand\": \"/mendwell\", } }"
 console admin Mendwell.Reload
 expect log "parse error"

@@ -1,6 +1,8 @@
 // The script language of mendwell-sim: its command table, and the parsing of lines and scripts.
+#include <cmath>
 #include <iostream>
 #include <iterator>
+#include <limits>
 
 #include "sim/fit_text.h"
 #include "sim/script_words.h"
@@ -38,6 +40,24 @@ std::optional<std::string> Content(const FileSource& source) {
   return content;
 }
 
+// "<x>,<y>,<z>": a place in the world, three numbers each a float holds.
+FVector Place(const Args& args, const std::string& text) {
+  float at[3] = {};
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = i < 2 ? text.find(',', start) : text.size();
+    if (end == std::string::npos) throw args.Error("place= takes <x>,<y>,<z>");
+    const std::string word = text.substr(start, end - start);
+    const double value = Number(args, "each number of place=", word);
+    if (std::abs(value) > std::numeric_limits<float>::max()) {
+      throw args.Error(fmt::format("place= takes numbers the game's floats hold, not {}", word));
+    }
+    at[i] = static_cast<float>(value + 0.0);  // -0 reads as 0
+    start = end + 1;
+  }
+  return {at[0], at[1], at[2]};
+}
+
 Parsed ParseContainer(Args& args, const Context&) {
   const std::string id = args.Word("<id>");
   standin::ContainerSetup setup;
@@ -52,6 +72,7 @@ Parsed ParseContainer(Args& args, const Context&) {
   if (auto team = args.Option("team")) {
     setup.team = static_cast<int32_t>(Whole(args, "team=", *team, 0, INT32_MAX));
   }
+  if (auto place = args.Option("place")) setup.place = Place(args, *place);
   args.End();
   return Step([id, setup](Server& server) { server.AddContainer(id, setup); });
 }
@@ -355,10 +376,11 @@ struct Command {
 constexpr Command kCommands[] = {
     {"container", "a storage container",
      "container <id> [desc=\"<text>\"] [box=\"<text>\"] [remote=yes|no] [repairing=yes|no] "
-     "[inventory=yes|no] [resources=<n>] [team=<n>]",
+     "[inventory=yes|no] [resources=<n>] [team=<n>] [place=<x>,<y>,<z>]",
      "a storage container; remote: its inventory allows remote repairing (yes), repairing: what "
      "IsRepairingAllowed answers (yes), inventory=no: it has none, resources: what repairs can "
-     "draw on (plenty), team: its owners' team (0)",
+     "draw on (plenty), team: its owners' team (0), place: where it stands, held by its root "
+     "component (none: it has no root component)",
      ParseContainer},
     {"item", "an item in a container",
      "item <container> <item> [durability=<cur>/<max>] [blueprint] [engram] [repairing] "

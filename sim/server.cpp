@@ -48,6 +48,8 @@ void Server::Start() {
   try {
     LoadSavedWorld();
     standin::LoadAllPlugins();
+    // The game mode's begin-play, once the world is loaded: the host's status turns Ready.
+    standin::host().BeginPlay();
   } catch (...) {
     // A start that failed saves nothing: the caller is not to Stop it.
     standin::UnloadAllPlugins();
@@ -82,9 +84,12 @@ void Server::Restart() {
   Save();
   standin::UnloadAllPlugins();
   standin::world().Clear();
+  // The server's process starts again: Loading until the game mode's begin-play.
+  standin::host().ResetStatus();
   standin::host().Print("restart: loading the world from " + console::Utf8Name(WorldFile(root_)));
   LoadSavedWorld();
   standin::LoadAllPlugins();
+  standin::host().BeginPlay();
 }
 
 void Server::Save() const {

@@ -62,6 +62,10 @@ std::string DescribeActor(AActor* actor) {
       fmt::format("container {} desc={} box={}", container->Id,
                   Quoted(world.DescriptiveName(container)), Quoted(world.BoxName(container)));
   if (container->TargetingTeam != 0) text += fmt::format(" team={}", container->TargetingTeam);
+  if (const USceneComponent* root = container->RootComponent) {
+    const FVector& at = root->RelativeLocation;
+    text += fmt::format(" place={},{},{}", at.X, at.Y, at.Z);
+  }
   const UPrimalInventoryComponent* inventory = container->MyInventoryComponent;
   if (inventory == nullptr) return text + " inventory=no\n";
   text +=

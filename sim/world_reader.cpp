@@ -3,6 +3,7 @@
 #include "sim/world_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -149,6 +150,27 @@ class Entry {
     return static_cast<float>(number);
   }
 
+  // [x, y, z], three numbers the game's floats hold; none when the key is absent.
+  std::optional<FVector> Place(const char* key) const {
+    const Json* value = Find(key);
+    if (value == nullptr) return std::nullopt;
+    float at[3] = {};
+    const bool three = value->is_array() && value->size() == 3;
+    for (size_t i = 0; three && i < 3; ++i) {
+      const Json& number = (*value)[i];
+      const double coordinate = number.is_number() ? number.get<double>() : INFINITY;
+      if (!(std::abs(coordinate) <= std::numeric_limits<float>::max())) {
+        Fail(fmt::format("\"{}\" must be three numbers the game's floats hold, not {}", key,
+                         Shown(*value)));
+      }
+      at[i] = static_cast<float>(coordinate + 0.0);  // -0 reads as 0
+    }
+    if (!three) {
+      Fail(fmt::format("\"{}\" must be a list of three numbers, not {}", key, Shown(*value)));
+    }
+    return FVector{at[0], at[1], at[2]};
+  }
+
   const Json& List(const char* key) const {
     static const Json kEmpty = Json::array();
     const Json* value = Find(key);
@@ -214,6 +236,7 @@ void LoadContainer(const Json& saved, size_t index, std::unordered_set<std::stri
   setup.inventory = entry.Flag("inventory", setup.inventory);
   setup.resources = entry.Whole("resources", setup.resources, 0);
   setup.team = static_cast<int32_t>(entry.Whole("team", 0, 0, INT32_MAX));
+  setup.place = entry.Place("place");
   const Json& items = entry.List("items");
   const Json& queue = entry.List("queue");
   if (!setup.inventory && (!items.empty() || !queue.empty())) {

@@ -77,7 +77,8 @@ const std::string kGoodSave = R"({
   "players": [{"id": "alice", "character": true, "name": "Alice \"{the}\""}],
   "creatures": [{"id": "rex"}],
   "containers": [
-    {"id": "box", "desc": "Tool box", "box": "Tools", "remote": true, "repairing": true,
+    {"id": "box", "desc": "Tool box", "box": "Tools", "place": [1200.5, -350.25, 40],
+     "remote": true, "repairing": true,
      "resources": 7,
      "items": [{"id": "pick", "durability": 10.0, "max_durability": 100.0, "cost": 2,
                 "time": 3, "repairing": true, "repair_left": 2},
@@ -99,6 +100,9 @@ TEST(WorldSave, AGoodSaveLoadsAndIsWrittenBackAsItWas) {
   EXPECT_NE(first.find("\"resources\": 7"), std::string::npos) << first;
   EXPECT_NE(first.find("\"cost\": 2"), std::string::npos) << first;
   EXPECT_NE(first.find(R"("name": "Alice \"{the}\"")"), std::string::npos) << first;
+  EXPECT_NE(first.find(R"("place": [1200.5, -350.25, 40])"), std::string::npos) << first;
+  EXPECT_EQ(first.find("\"place\"", first.find("\"bare\"")), std::string::npos)
+      << "a box without a root component has no place";
   outcome = root.Run("expect durability box axe 50.5\n");
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadAll(root.World()), first);
@@ -186,6 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"time\" must be a whole number from 1 to"},
         LoadCase{"NegativeRepairLeft", "\"repair_left\": 2", "\"repair_left\": -2",
                  "\"repair_left\" must be a whole number from 0 to"},
+        LoadCase{"PlaceOfTwoNumbers", "\"place\": [1200.5, -350.25, 40]", "\"place\": [1, 2]",
+                 "container \"box\": \"place\" must be a list of three numbers, not [1,2]"},
+        LoadCase{"PlaceBeyondFloat", "\"place\": [1200.5, -350.25, 40]", "\"place\": [1, 2, 1e39]",
+                 "container \"box\": \"place\" must be three numbers the game's floats hold"},
+        LoadCase{"PlaceOfText", "\"place\": [1200.5, -350.25, 40]", "\"place\": [1, \"2\", 3]",
+                 "\"place\" must be three numbers the game's floats hold"},
         LoadCase{"DuplicateActorId", "{\"id\": \"rex\"}", "{\"id\": \"alice\"}",
                  "creature 1: the id \"alice\" is taken by one before it"},
         LoadCase{"DuplicateContainerId", "\"id\": \"bare\"", "\"id\": \"box\"",

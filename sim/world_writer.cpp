@@ -70,6 +70,18 @@ class SaveWriter {
     Number(value);
   }
 
+  // [x, y, z], each the shortest text that reads back as the same float.
+  void Place(std::string_view key, const FVector& place) {
+    Key(key);
+    Raw("[");
+    Number(static_cast<double>(place.X));
+    Raw(", ");
+    Number(static_cast<double>(place.Y));
+    Raw(", ");
+    Number(static_cast<double>(place.Z));
+    Raw("]");
+  }
+
   void Durability(std::string_view key, float value, const std::string& what) {
     if (!std::isfinite(value)) {
       throw std::runtime_error(
@@ -122,6 +134,14 @@ void SaveContainer(SaveWriter& out, const APrimalStructureItemContainer& contain
   out.String(world.BoxName(&container), "the box name of " + place);
   // Only when it is set: a save without teams stays as it was.
   if (container.TargetingTeam != 0) out.Whole("team", container.TargetingTeam);
+  if (const USceneComponent* root = container.RootComponent) {
+    const FVector& at = root->RelativeLocation;
+    if (!std::isfinite(at.X) || !std::isfinite(at.Y) || !std::isfinite(at.Z)) {
+      throw std::runtime_error(place +
+                               " stands at a place that is not finite, which no save can hold");
+    }
+    out.Place("place", at);
+  }
   const UPrimalInventoryComponent* inventory = container.MyInventoryComponent;
   if (inventory == nullptr) {
     out.Boolean("inventory", false);

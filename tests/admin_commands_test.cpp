@@ -78,10 +78,49 @@ TEST_F(AdminCommandsTest, TheListNamesEachBoxOnceWithItsTeamAndItems) {
   world_.AddItem(odd, "axe", {.durability = 5});
   Track(odd);
   world_.Destroy(OnBox("gone", 3));
-  const Lines expected = {"\"vault Mendwell: ON\" (team 1000007): 3 items, 1 damaged",
-                          "\"a\\\"b\\u000A{}\" (team 0): 1 item, 1 damaged"};
+  const Lines expected = {"\"vault\" (team 1000007), place unknown: 3 items, 1 damaged",
+                          "\"a\\\"b\\u000A{}\" (team 0), place unknown: 1 item, 1 damaged"};
   EXPECT_EQ(Run("Mendwell.List"), expected);
   EXPECT_EQ(RunOverRcon("Mendwell.List"), expected);
+}
+
+// A box is named as players see it, and placed where an admin can go to it.
+TEST_F(AdminCommandsTest, TheListNamesBoxesAsPlayersSeeThemAndSaysWhereTheyAre) {
+  Track(world_.AddContainer("named", {.desc = "Chest - Mendwell: ON",
+                                      .box = "Gold Mendwell: ON",
+                                      .place = FVector{1200.4f, -350.6f, 40.5f}}));
+  // Nobody named it: the game shows its description.
+  Track(world_.AddContainer("unnamed", {.desc = "Forge - Mendwell: ON",
+                                        .box = " Mendwell: ON",
+                                        .team = 7,
+                                        .place = FVector{-0.4f, 0.0f, 1e7f}}));
+  Track(world_.AddContainer("lower case", {.desc = "Shelf - mendwell: on"}));
+  const Lines expected = {"\"Gold\" (team 0) at 1200 -351 41: 0 items, 0 damaged",
+                          "\"Forge\" (team 7) at 0 0 10000000: 0 items, 0 damaged",
+                          "\"Shelf\" (team 0), place unknown: 0 items, 0 damaged"};
+  EXPECT_EQ(Run("Mendwell.List"), expected);
+  EXPECT_EQ(RunOverRcon("Mendwell.List"), expected);
+}
+
+// A host without the place's members still lists every box, and says the error once.
+TEST_F(AdminCommandsTest, APlaceTheHostCannotFindIsUnknownAndTheListGoesOn) {
+  Track(world_.AddContainer("a", {.desc = "A - Mendwell: ON", .place = FVector{1, 2, 3}}));
+  host_.Members().Hide("USceneComponent.RelativeLocation");
+  EXPECT_EQ(Run("Mendwell.List"), Lines{"\"A\" (team 0), place unknown: 0 items, 0 damaged"});
+  EXPECT_EQ(Run("Mendwell.List"), Lines{"\"A\" (team 0), place unknown: 0 items, 0 damaged"});
+  EXPECT_EQ(PluginLogAt(standin::kLogError),
+            Lines{"Game member not found: USceneComponent.RelativeLocation"});
+  host_.Members().ShowAll();
+}
+
+// A destroyed box is in neither, though its entry stays until the sweep drops it.
+TEST_F(AdminCommandsTest, StatusAndListAgreeRightAfterABoxIsDestroyed) {
+  OnBox("a", 7);
+  world_.Destroy(OnBox("b", 7));
+  EXPECT_EQ(Run("Mendwell.List").size(), 1u);
+  EXPECT_EQ(RunOverRcon("Mendwell.Status"),
+            Lines{"Mendwell is enabled, chat command \"/mendwell\"; 1 box tracked (2 entries); no "
+                  "sweep yet"});
 }
 
 TEST_F(AdminCommandsTest, TheListShowsFiftyBoxesAndCountsTheRest) {
@@ -89,7 +128,7 @@ TEST_F(AdminCommandsTest, TheListShowsFiftyBoxesAndCountsTheRest) {
     Track(world_.AddContainer("box" + std::to_string(i), {.desc = "Chest - Mendwell: ON"}));
   }
   EXPECT_EQ(Run("Mendwell.List").size(), 50u);
-  EXPECT_EQ(Run("Mendwell.List").back(), "\"\" (team 0): 0 items, 0 damaged");
+  EXPECT_EQ(Run("Mendwell.List").back(), "\"Chest\" (team 0), place unknown: 0 items, 0 damaged");
   Track(world_.AddContainer("box50", {.desc = "Chest - Mendwell: ON"}));
   Track(world_.AddContainer("box51", {.desc = "Chest - Mendwell: ON"}));
   const Lines shown = Run("Mendwell.List");
@@ -113,12 +152,36 @@ TEST_F(AdminCommandsTest, OffSwitchesOffEveryBoxOfTheTeamAsTheChatCommandWould) 
   EXPECT_EQ(ContainerOf(TrackedContainers()[0]), c);
   EXPECT_EQ(world_.DescriptiveName(c), "Chest - Mendwell: ON");
   EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
-            "Mendwell.Off 7 (RCON): Switched automatic repair off for 2 boxes of team 7");
+            "Mendwell.Off 7 by RCON: Switched automatic repair off for 2 boxes of team 7: \"a\", "
+            "\"b\"");
 
   EXPECT_EQ(Run("Mendwell.Off 7"), Lines{"Switched automatic repair off for 0 boxes of team 7"});
   EXPECT_EQ(Run("Mendwell.Off 12345"),
             Lines{"Switched automatic repair off for 0 boxes of team 12345"});
   EXPECT_EQ(TrackedContainers().Num(), 1);
+}
+
+// Who ran it, by the name the game shows, and which boxes: ten by name, then how many more.
+TEST_F(AdminCommandsTest, OffsLogLineNamesWhoRanItAndTheBoxes) {
+  world_.SetPlayerName(admin_, "Boss (team 7)");
+  for (int i = 0; i < 12; ++i) OnBox("box" + std::to_string(i), 5);
+  OnBox("other", 6);
+  Run("Mendwell.Off 5");
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
+            "Mendwell.Off 5 by \"Boss (team 7)\": Switched automatic repair off for 12 boxes of "
+            "team 5: \"box0\", \"box1\", \"box2\", \"box3\", \"box4\", \"box5\", \"box6\", "
+            "\"box7\", \"box8\", \"box9\" and 2 more");
+  host_.Log().Clear();
+  ASSERT_TRUE(host_.Registry().Console(nullptr, "Mendwell.Off 6"));
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo),
+            (Lines{"Mendwell.Off 6 by the server's console: Switched automatic repair off for 1 "
+                   "box of team 6: \"other\"",
+                   "Switched automatic repair off for 1 box of team 6"}))
+      << "and its answer, which has nobody else to go to";
+  EXPECT_EQ(RunOverRcon("Mendwell.Off 6"),
+            Lines{"Switched automatic repair off for 0 boxes of team 6"});
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
+            "Mendwell.Off 6 by RCON: Switched automatic repair off for 0 boxes of team 6");
 }
 
 TEST_F(AdminCommandsTest, OffAllSwitchesOffEveryBoxAndDropsTheEntriesOfBoxesThatAreGone) {
@@ -144,7 +207,38 @@ TEST_F(AdminCommandsTest, OffAnswersAnyOtherWordWithTheUsageAndChangesNothing) {
   EXPECT_EQ(world_.DescriptiveName(a), "Chest - Mendwell: ON");
 }
 
-// The game hands console commands on from admins; Off still asks, as it ends a whole tribe's.
+// The game hands console commands on from any player: each of Mendwell's asks for itself.
+TEST_F(AdminCommandsTest, EveryCommandOnTheConsoleIsRefusedToAPlayerWhoIsNotAnAdmin) {
+  WriteConfig(kConfig);  // a reload would read this, and stop logging switches
+  for (const char* command :
+       {"Mendwell.Reload", "Mendwell.Status", "Mendwell.List", "Mendwell.Off all"}) {
+    SCOPED_TRACE(command);
+    player_->ServerMessages.clear();
+    ASSERT_TRUE(host_.Registry().Console(player_, command));
+    const std::string name(
+        std::string_view(command).substr(0, std::string_view(command).find(' ')));
+    ASSERT_EQ(player_->ServerMessages.size(), 1u);
+    EXPECT_EQ(player_->ServerMessages[0].text, name + " is for admins only");
+    EXPECT_EQ(player_->ServerMessages[0].color.G, 0.0f) << "in red";
+    EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
+              std::string(command) + ": refused on the console to a player who is not an admin");
+  }
+  EXPECT_TRUE(IsLoggingSwitches()) << "the file was not read";
+  EXPECT_EQ(RunOverRcon("Mendwell.List"), Lines{"No boxes are tracked"}) << "RCON may";
+}
+
+// The server's own console has nobody to answer: the answer is the log's.
+TEST_F(AdminCommandsTest, TheServersOwnConsoleIsAnsweredInTheLog) {
+  OnBox("vault", 7);
+  host_.Log().Clear();
+  ASSERT_TRUE(host_.Registry().Console(nullptr, "Mendwell.List"));
+  ASSERT_TRUE(host_.Registry().Console(nullptr, "Mendwell.Status"));
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo),
+            (Lines{"\"vault\" (team 7), place unknown: 0 items, 0 damaged",
+                   "Mendwell is enabled, chat command \"/mendwell\"; 1 box tracked (1 entry); no "
+                   "sweep yet"}));
+}
+
 TEST_F(AdminCommandsTest, OffOnTheConsoleIsRefusedToAPlayerWhoIsNotAnAdmin) {
   auto* a = OnBox("a", 7);
   ASSERT_TRUE(host_.Registry().Console(player_, "Mendwell.Off 7"));

@@ -51,7 +51,7 @@ TEST_F(EndToEndTest, ABoxSwitchedOnIsRepairedAndFoundAgainAfterTheModuleIsReload
   LoadModule();
   host_.Log().Clear();
   host_.Timer().Advance(1);
-  EXPECT_EQ(PluginLog().at(0).message, "Success structures loaded");
+  EXPECT_EQ(PluginLog().at(0).message, RestoredLine(1));
   EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 3);
   host_.Timer().Advance(3);
   EXPECT_EQ(pick->Durability, pick->MaxDurability);

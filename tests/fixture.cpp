@@ -77,6 +77,11 @@ std::string ConfigWithSettings(std::string_view settings) {
   return text.replace(text.find(kSettings), kSettings.size(), "{" + std::string(settings) + "}");
 }
 
+std::string RestoredLine(int boxes) {
+  return "Success structures loaded: " + std::to_string(boxes) + (boxes == 1 ? " box" : " boxes") +
+         " with automatic repair switched on";
+}
+
 std::string Refusal(std::string_view text) {
   const std::optional<std::string> refusal = ValidateConfig(nlohmann::json::parse(text));
   if (!refusal) throw std::invalid_argument("the config check accepts " + std::string(text));
@@ -87,6 +92,9 @@ void PluginTest::SetUp() {
   HostFixture::SetUp();
   root_.Configure();
   WriteConfig(kConfig);
+  // A server that has started, as the plugin mostly meets one: the game mode's begin-play has
+  // run. A test of a server still starting says so.
+  if (!server_starting_) host_.BeginPlay();
 }
 
 void PluginTest::TearDown() {

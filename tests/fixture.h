@@ -35,6 +35,8 @@ std::vector<std::string> RegisteredAfterLoad(std::string_view chat_command = "/m
 
 // kConfig with other settings in "Mendwell", e.g. R"("Enabled": false, "ChatCommand": "/m")".
 std::string ConfigWithSettings(std::string_view settings);
+// The restore's log line, having found `boxes` boxes switched on.
+std::string RestoredLine(int boxes);
 // Why the config check refuses `text`, a JSON document: what a load or a reload of it reports.
 std::string Refusal(std::string_view text);
 
@@ -68,6 +70,9 @@ class PluginTest : public standin::testing::HostFixture {
 
   // The host's own folder, holding the plugin's.
   HostRoot root_;
+  // Set by a test's constructor: the host's status stays Loading, as when the host loads its
+  // plugins at the engine's start, until the test calls host_.BeginPlay().
+  bool server_starting_ = false;
 };
 
 }  // namespace mendwell::testing

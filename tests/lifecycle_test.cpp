@@ -220,7 +220,7 @@ TEST_P(LifecycleRestoreTest, TheStartupRestoreRunsAtTheFirstTimerCallBeforeThatS
   EXPECT_EQ(TrackedContainers().Num(), 0);
 
   host_.Timer().Advance(1);
-  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
+  EXPECT_EQ(PluginLogAt(kInfo), Lines{RestoredLine(1)});
   EXPECT_EQ(TrackedContainers().Num(), 1);
   EXPECT_EQ(world_.Calls("box.inventory", "UPrimalInventoryComponent.ServerRepairItem"), c.requests)
       << "the sweep of the same second already sees the restored box";
@@ -251,7 +251,7 @@ TEST_F(LifecycleTest, TheRestoreOfAnEarlierLoadNeverRuns) {
   Unload();
   Load();
   host_.Timer().Advance(1);
-  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"});
+  EXPECT_EQ(PluginLogAt(kInfo), Lines{RestoredLine(1)});
   EXPECT_EQ(TrackedContainers().Num(), 1);
 }
 
@@ -276,7 +276,7 @@ TEST_F(LifecycleTest, TheLoggerPrintsLocalDateAndTimeNameLevelAndMessage) {
   const std::regex error_line(
       R"(\d\d/\d\d/\d\d \d\d:\d\d \[Mendwell\]\[error\] Error reading config: Can't open config\.json)");
   const std::regex info_line(
-      R"(\d\d/\d\d/\d\d \d\d:\d\d \[Mendwell\]\[info\] Success structures loaded)");
+      R"(\d\d/\d\d/\d\d \d\d:\d\d \[Mendwell\]\[info\] Success structures loaded: 0 boxes with automatic repair switched on)");
   EXPECT_TRUE(std::regex_match(lines[0].formatted, error_line)) << lines[0].formatted;
   EXPECT_TRUE(std::regex_match(lines[1].formatted, info_line)) << lines[1].formatted;
   for (const auto& line : lines) {
@@ -330,7 +330,7 @@ TEST_F(LifecycleTest, CallbackErrorsAreCaughtAndLogged) {
     if (step.logged_value != nullptr) expected.push_back(sweep_failed(step.logged_value));
     EXPECT_EQ(PluginLogAt(kError), expected);
   }
-  EXPECT_EQ(PluginLogAt(kInfo), Lines{"Success structures loaded"}) << "the server went on";
+  EXPECT_EQ(PluginLogAt(kInfo), Lines{RestoredLine(0)}) << "the server went on";
 }
 
 TEST_F(LifecycleTest, AFailedRestoreIsLoggedAndTheTimerGoesOn) {

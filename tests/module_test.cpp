@@ -82,6 +82,7 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   // The handlers are the module's own; what it hands the game and frees balances.
   const size_t live_blocks = standin::allocator().LiveBlocks();
   auto* alice = world_.AddPlayer("alice");
+  world_.SetAdmin(alice, true);
   EXPECT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
   ASSERT_EQ(alice->Replies.size(), 1u);
   EXPECT_EQ(alice->Replies[0].sender, "Mendwell");
@@ -92,7 +93,7 @@ TEST_F(ModuleTest, LoadingRegistersAndUnloadingWithdrawsEverything) {
   EXPECT_TRUE(standin::allocator().Errors().empty()) << standin::allocator().Errors().front();
   EXPECT_EQ(standin::allocator().LiveBlocks(), live_blocks);
   host_.Timer().Advance(1);
-  EXPECT_EQ(PluginLogAt(standin::kLogInfo), Lines{"Success structures loaded"});
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo), Lines{RestoredLine(0)});
 
   host_.Registry().ClearCalls();
   EXPECT_TRUE(host_.Modules().Unload("Mendwell"));
@@ -207,8 +208,11 @@ TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
     SCOPED_TRACE("cycle " + std::to_string(cycle));
     LoadModule();
     ASSERT_EQ(Registrations(), RegisteredAfterLoad());
-    // Switched on and off in turn, so that every other unload finds the box tracked.
-    ASSERT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
+    // Every other cycle the box is switched, on and off in turn, so that some unloads find it
+    // tracked; in the others the restore is still pending, as the chat command runs it first.
+    if (cycle % 2 == 0) {
+      ASSERT_TRUE(host_.Registry().Chat(alice, "/mendwell"));
+    }
     ASSERT_TRUE(host_.Modules().Unload("Mendwell"));
     // The host's next line, with the module gone: nothing of it may sit in the sinks.
     host_.Log().Write(standin::kLogInfo, "unloaded " + std::to_string(cycle));
@@ -218,8 +222,9 @@ TEST_F(ModuleTest, ManyCyclesWithARestorePendingLeaveNothingBehind) {
     ASSERT_EQ(standin::allocator().LiveBlocks(), live_blocks);
   }
   EXPECT_EQ(world_.DescriptiveName(box), "Chest");
-  EXPECT_EQ(alice->Replies.size(), 200u);
+  EXPECT_EQ(alice->Replies.size(), 100u);
 
+  host_.Log().Clear();
   host_.Timer().Advance(3);
   EXPECT_TRUE(PluginLog().empty());
 }

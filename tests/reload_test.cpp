@@ -33,6 +33,7 @@ class ReloadTest : public PluginTest {
     PluginTest::SetUp();
     Load();
     alice_ = world_.AddPlayer("alice");
+    world_.SetAdmin(alice_, true);
     host_.Timer().Advance(1);  // past the startup restore
     host_.Registry().ClearCalls();
     host_.Log().Clear();
@@ -41,7 +42,8 @@ class ReloadTest : public PluginTest {
   AShooterPlayerController* alice_ = nullptr;
 };
 
-TEST_F(ReloadTest, AValidFileAnswersInGreenAndLogsNothing) {
+// The server's own console has nobody to answer: its answer is the log's.
+TEST_F(ReloadTest, AValidFileAnswersInGreenOrInTheLogForTheServersConsole) {
   const struct {
     const char* line;
     bool as_alice;
@@ -62,7 +64,8 @@ TEST_F(ReloadTest, AValidFileAnswersInGreenAndLogsNothing) {
     if (run.as_alice) expected.push_back("Reloaded config (0, 1, 0, 1)");
     EXPECT_EQ(Sent(alice_), expected);
   }
-  EXPECT_TRUE(PluginLog().empty());
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo), Lines{"Reloaded config"});
+  EXPECT_EQ(PluginLog().size(), 1u);
   EXPECT_TRUE(HostCalls().empty()) << "a reload registers nothing again";
   EXPECT_TRUE(alice_->Replies.empty());
 }
@@ -138,6 +141,15 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
     EXPECT_EQ(alice_->Replies[0].sender, "Mendwell");
     EXPECT_EQ(alice_->Replies[0].text, "Aim at a storage box");
   }
+}
+
+TEST_F(ReloadTest, APlayerWhoIsNotAnAdminIsRefusedAndNothingIsRead) {
+  world_.SetAdmin(alice_, false);
+  WriteConfig(ConfigWithSettings(R"("Enabled": false, "ChatCommand": "/mendwell")"));
+  EXPECT_TRUE(host_.Registry().Console(alice_, "Mendwell.Reload"));
+  EXPECT_EQ(Sent(alice_), Lines{"Mendwell.Reload is for admins only (1, 0, 0, 1)"});
+  EXPECT_TRUE(IsEnabled()) << "the file was not read";
+  EXPECT_TRUE(PluginLog().empty());
 }
 
 // An RCON client takes packets of 4 KB: the answer to a file of a megabyte fits in one.

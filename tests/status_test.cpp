@@ -23,7 +23,10 @@ class StatusTest : public PluginTest {
 
   // The status line on the console, checked to be the same over RCON.
   std::string Status() {
-    admin_ = admin_ != nullptr ? admin_ : world_.AddPlayer("admin");
+    if (admin_ == nullptr) {
+      admin_ = world_.AddPlayer("admin");
+      world_.SetAdmin(admin_, true);
+    }
     const size_t before = admin_->ServerMessages.size();
     EXPECT_TRUE(host_.Registry().Console(admin_, "Mendwell.Status"));
     EXPECT_EQ(admin_->ServerMessages.size(), before + 1);
@@ -49,7 +52,8 @@ TEST_F(StatusTest, WithNothingTrackedItSaysSo) {
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 0 boxes tracked (0 entries); no "
             "sweep yet");
-  EXPECT_TRUE(PluginLog().empty()) << "the status writes no log line";
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo), Lines{RestoredLine(0)})
+      << "the restore runs first; the status writes no log line";
 }
 
 TEST_F(StatusTest, ItTellsTheBoxesAndWhatTheLatestSweepDid) {
@@ -152,6 +156,7 @@ TEST_F(StatusTest, ReloadOverRconAnswersTheConsolesWordsAndABrokenFileKeepsTheCo
   const std::string broken = ConfigWithSettings(R"("Enabled": "yes", "ChatCommand": "/mendwell")");
   WriteConfig(broken);
   auto* admin = world_.AddPlayer("admin");
+  world_.SetAdmin(admin, true);
   EXPECT_TRUE(host_.Registry().Console(admin, "Mendwell.Reload"));
   ASSERT_EQ(admin->ServerMessages.size(), 1u);
   EXPECT_TRUE(host_.Rcon().Send("Mendwell.Reload", 8));

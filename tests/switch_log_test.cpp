@@ -17,6 +17,8 @@ class SwitchLogTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     Load();
+    host_.Timer().Advance(1);  // past the startup restore and its line
+    host_.Log().Clear();
     alice_ = world_.AddPlayer("alice");
     world_.SetTeam(alice_, 1000007);
     world_.SetPlayerName(alice_, "alice");
@@ -41,13 +43,14 @@ TEST_F(SwitchLogTest, EachSwitchNamesThePlayerTheirTeamTheBoxAndTheWayItWent) {
   Toggle(alice_, box);
   EXPECT_EQ(PluginLogAt(standin::kLogInfo),
             (std::vector<std::string>{
-                "alice (team 1000007) switched automatic repair OFF for \"Vault Mendwell: ON\"",
-                "alice (team 1000007) switched automatic repair ON for \"Vault\""}))
-      << "the box as the player saw it";
+                "\"alice\" (team 1000007) switched automatic repair OFF for \"Vault\"",
+                "\"alice\" (team 1000007) switched automatic repair ON for \"Vault\""}))
+      << "the box as players see it, without the marks";
   ASSERT_EQ(PluginLog().size(), 2u);
-  EXPECT_NE(PluginLog().back().formatted.find(
-                "[Mendwell][info] alice (team 1000007) switched automatic repair ON for \"Vault\""),
-            std::string::npos)
+  EXPECT_NE(
+      PluginLog().back().formatted.find(
+          "[Mendwell][info] \"alice\" (team 1000007) switched automatic repair ON for \"Vault\""),
+      std::string::npos)
       << PluginLog().back().formatted;
 }
 
@@ -64,28 +67,28 @@ TEST_F(SwitchLogTest, ARefusedSwitchIsLoggedAndSaysWhy) {
   Toggle(bob, box);
   EXPECT_EQ(PluginLogAt(standin::kLogInfo),
             (std::vector<std::string>{
-                "bob (team 3) was refused switching automatic repair ON for \"Vault\": not their "
-                "team's box",
-                "alice (team 1000007) switched automatic repair ON for \"Vault\"",
-                "bob (team 3) was refused switching automatic repair OFF for \"Vault Mendwell: "
-                "ON\": not their team's box"}));
+                "\"bob\" (team 3) was refused switching automatic repair ON for \"Vault\": not "
+                "their team's box",
+                "\"alice\" (team 1000007) switched automatic repair ON for \"Vault\"",
+                "\"bob\" (team 3) was refused switching automatic repair OFF for \"Vault\": not "
+                "their team's box"}));
 }
 
 // The name's member is read by name like every other; a host that lacks it still switches.
 TEST_F(SwitchLogTest, APlayerNameTheHostCannotFindStillSwitchesAndIsLoggedOnce) {
   WriteConfig(ConfigWithSettings(kLogging));
   ReadConfig();
-  host_.Members().Hide("AShooterCharacter.PlayerName");
+  host_.Members().Hide("AShooterPlayerController.GetPlayerCharacterName");
   auto* box = world_.AddContainer("box", {.desc = "Chest", .box = "Vault"});
   Toggle(alice_, box);
   Toggle(alice_, box);
   ASSERT_EQ(alice_->Replies.size(), 2u);
   EXPECT_EQ(alice_->Replies.back().text, "Automatic repair is OFF");
   EXPECT_EQ(PluginLogAt(standin::kLogError),
-            std::vector<std::string>{"Game member not found: AShooterCharacter.PlayerName"});
+            std::vector<std::string>{
+                "Game member not found: AShooterPlayerController.GetPlayerCharacterName"});
   EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
-            "(name unknown) (team 1000007) switched automatic repair OFF for \"Vault Mendwell: "
-            "ON\"");
+            "(name unknown) (team 1000007) switched automatic repair OFF for \"Vault\"");
   host_.Members().ShowAll();
 }
 
@@ -117,22 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SwitchLogNameTest,
     ::testing::Values(
         OddName{"Braces", "{}{0}{:>9}", "{{Vault}} {",
-                "{}{0}{:>9} (team 1000007) switched automatic repair ON for \"{{Vault}} {\""},
+                "\"{}{0}{:>9}\" (team 1000007) switched automatic repair ON for \"{{Vault}} {\""},
         OddName{"LogPatternFlags", "%v%n 100%", "%D",
-                "%v%n 100% (team 1000007) switched automatic repair ON for \"%D\""},
+                "\"%v%n 100%\" (team 1000007) switched automatic repair ON for \"%D\""},
         OddName{"ALineEndThatWouldForgeALine", "eve\n12/19/26 04:50 [Mendwell][info] bob", "a\r\nb",
-                "eve\\u000A12/19/26 04:50 [Mendwell][info] bob (team 1000007) switched automatic "
-                "repair ON for \"a\\u000D\\u000Ab\""},
+                "\"eve\\u000A12/19/26 04:50 [Mendwell][info] bob\" (team 1000007) switched "
+                "automatic repair ON for \"a\\u000D\\u000Ab\""},
         OddName{"TerminalEscapes", "\x1b[31mred\x1b[0m", "tab\there\x7f",
-                "\\u001B[31mred\\u001B[0m (team 1000007) switched automatic repair ON for "
+                "\"\\u001B[31mred\\u001B[0m\" (team 1000007) switched automatic repair ON for "
                 "\"tab\\u0009here\\u007F\""},
-        OddName{"C1Controls", "next\xC2\x85line", "csi\xC2\x9B",
-                "next\\u0085line (team 1000007) switched automatic repair ON for \"csi\\u009B\""},
+        OddName{
+            "C1Controls", "next\xC2\x85line", "csi\xC2\x9B",
+            "\"next\\u0085line\" (team 1000007) switched automatic repair ON for \"csi\\u009B\""},
         OddName{"QuotesAndBackslashes", "\"bob\"", "say \"hi\" \\o/",
-                "\\\"bob\\\" (team 1000007) switched automatic repair ON for \"say \\\"hi\\\" "
+                "\"\\\"bob\\\"\" (team 1000007) switched automatic repair ON for \"say \\\"hi\\\" "
                 "\\\\o/\""},
         OddName{"BeyondAscii", "Zo\xC3\xAB \xF0\x9F\x9B\xA1", "\xE5\xAE\x9D\xE7\xAE\xB1",
-                "Zo\xC3\xAB \xF0\x9F\x9B\xA1 (team 1000007) switched automatic repair ON for "
+                "\"Zo\xC3\xAB \xF0\x9F\x9B\xA1\" (team 1000007) switched automatic repair ON for "
                 "\"\xE5\xAE\x9D\xE7\xAE\xB1\""}),
     [](const ::testing::TestParamInfo<OddName>& param_info) {
       return std::string(param_info.param.name);

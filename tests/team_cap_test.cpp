@@ -79,9 +79,10 @@ TEST_F(TeamCapTest, TheSwitchThatWouldPassTheCapIsRefusedAndChangesNothing) {
   EXPECT_EQ(world_.Calls("c", "APrimalStructureItemContainer.NetUpdateBoxName"), 0);
   EXPECT_EQ(TrackedContainers().Num(), 2);
   ASSERT_FALSE(PluginLogAt(standin::kLogInfo).empty());
-  EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
-            "alice (team 7) was refused switching automatic repair ON for \"c\": team 7 has its "
-            "cap of 2 boxes");
+  EXPECT_EQ(
+      PluginLogAt(standin::kLogInfo).back(),
+      "\"alice\" (team 7) was refused switching automatic repair ON for \"c\": team 7 has its "
+      "cap of 2 boxes");
 
   EXPECT_EQ(Toggle(carol_, Box("d", 3)), "Automatic repair is ON") << "another team's own cap";
   EXPECT_EQ(Toggle(bob, a), "Automatic repair is OFF") << "switching off is never capped";

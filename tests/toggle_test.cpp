@@ -132,7 +132,7 @@ TEST_P(ToggleRefusalTest, RepliesAndChangesNothing) {
     world_.Aim(alice_, world_.AddCreature("dodo"));
   } else if (target == "box" || target == "marked box") {
     box = AimAtBox(c.setup);
-    if (target == "marked box") Track(box);
+    if (target == "marked box") host_.Timer().Advance(1);  // the restore tracks it
   } else if (target == "no character") {
     alice_ = world_.AddPlayer("bob", /*with_character=*/false);
   }

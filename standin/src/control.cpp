@@ -36,6 +36,7 @@ void HostControl::Reset() {
   violations_.Clear();
   log_.Clear();
   printer_ = nullptr;
+  ResetStatus();
 }
 
 HostControl& host() {

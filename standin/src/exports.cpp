@@ -29,7 +29,7 @@ class ApiUtils final : public IApiUtils {
   }
   ServerStatus GetStatus() const override {
     Called("the host's GetStatus");
-    return ServerStatus::Ready;
+    return standin::host().Status();
   }
   UShooterCheatManager* GetCheatManager() const override {
     Called("the host's GetCheatManager");

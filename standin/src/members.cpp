@@ -51,6 +51,18 @@ AShooterCharacter* GetPlayerCharacter(AShooterPlayerController* controller) {
   return dynamic_cast<AShooterCharacter*>(world().Resolve(controller->Character, false));
 }
 
+// The game makes a new string on its allocator and writes it into `result` as into storage of
+// its own: whatever `result` held is overwritten, never freed, and the new string is the caller's
+// to free with FMemory.Free. One that keeps it, or frees it by other means, leaves it live on the
+// game's allocator; one that frees it twice makes a bad free.
+FString* GetPlayerCharacterName(AShooterPlayerController* controller, FString* result) {
+  static const int kCall = world().CallId("AShooterPlayerController.GetPlayerCharacterName");
+  world().CountCall(controller, kCall);
+  *result = FString{};
+  AssignString(*result, world().PlayerName(controller));
+  return result;
+}
+
 // An actor being destroyed has lost its collision: no trace meets it.
 AActor* GetAimedActor(APrimalCharacter* character, ECollisionChannel channel,
                       UActorComponent** hit_component, float max_distance, float check_radius,
@@ -213,6 +225,7 @@ const std::unordered_map<std::string_view, void*>& Functions() {
       Entry<"FWeakObjectPtr.Get", &WeakGet>(),
       Entry<"FWeakObjectPtr.operator=", &WeakAssign>(),
       Entry<"AShooterPlayerController.GetPlayerCharacter", &GetPlayerCharacter>(),
+      Entry<"AShooterPlayerController.GetPlayerCharacterName", &GetPlayerCharacterName>(),
       Entry<"APrimalCharacter.GetAimedActor", &GetAimedActor>(),
       Entry<"UObjectBaseUtility.IsA", &IsA>(),
       Entry<"APrimalStructureItemContainer.GetPrivateStaticClass", &ContainerStaticClass>(),
@@ -244,6 +257,9 @@ const std::unordered_map<std::string_view, FieldGetter>& Fields() {
       {"APrimalTargetableActor.DescriptiveName",
        [](const void* o) { return FieldOf(o, &APrimalTargetableActor::DescriptiveName); }},
       {"AActor.TargetingTeam", [](const void* o) { return FieldOf(o, &AActor::TargetingTeam); }},
+      {"AActor.RootComponent", [](const void* o) { return FieldOf(o, &AActor::RootComponent); }},
+      {"USceneComponent.RelativeLocation",
+       [](const void* o) { return FieldOf(o, &USceneComponent::RelativeLocation); }},
       {"AShooterCharacter.PlayerName",
        [](const void* o) { return FieldOf(o, &AShooterCharacter::PlayerName); }},
       {"APrimalStructureItemContainer.BoxName",

@@ -18,6 +18,8 @@ const UClass kShooterCharacterClass{"AShooterCharacter", &kCharacterClass};
 const UClass kDinoClass{"APrimalDinoCharacter", &kCharacterClass};
 const UClass kControllerClass{"AShooterPlayerController", &kActorClass};
 const UClass kInventoryClass{"UPrimalInventoryComponent", nullptr};
+const UClass kActorComponentClass{"UActorComponent", nullptr};
+const UClass kSceneComponentClass{"USceneComponent", &kActorComponentClass};
 const UClass kItemClass{"UPrimalItem", nullptr};
 const UClass kWorldClass{"UWorld", nullptr};
 
@@ -140,6 +142,11 @@ APrimalStructureItemContainer* World::AddContainer(const std::string& id,
   AssignString(container->DescriptiveName, setup.desc);
   AssignString(container->BoxName, setup.box);
   container->TargetingTeam = setup.team;
+  if (setup.place) {
+    auto* root = Make<USceneComponent>(id + ".root", &kSceneComponentClass);
+    root->RelativeLocation = *setup.place;
+    container->RootComponent = root;
+  }
   if (setup.inventory) {
     auto* inventory = Make<UPrimalInventoryComponent>(id + ".inventory", &kInventoryClass);
     if (setup.remote) inventory->Flags |= 1u << UPrimalInventoryComponent::kAllowRemoteRepairingBit;
@@ -203,6 +210,9 @@ void World::Rename(APrimalTargetableActor* actor, std::string_view desc) {
 void World::BeginDestroy(UObject* object) {
   if (object == nullptr) return;
   object->PendingKill = true;
+  if (auto* actor = dynamic_cast<AActor*>(object); actor && actor->RootComponent) {
+    actor->RootComponent->PendingKill = true;
+  }
   if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(object)) {
     if (auto* inventory = container->MyInventoryComponent) {
       inventory->PendingKill = true;
@@ -214,6 +224,9 @@ void World::BeginDestroy(UObject* object) {
 void World::Destroy(UObject* object) {
   if (object == nullptr) return;
   std::vector<UObject*> doomed{object};
+  if (auto* actor = dynamic_cast<AActor*>(object); actor && actor->RootComponent) {
+    doomed.push_back(actor->RootComponent);
+  }
   if (auto* container = dynamic_cast<APrimalStructureItemContainer*>(object)) {
     if (auto* inventory = container->MyInventoryComponent) {
       for (UPrimalItem* item : Items(container)) doomed.push_back(item);

@@ -91,6 +91,46 @@ TEST_F(GameTest, TheActorsOfAClassLeaveOutThoseBeingDestroyed) {
   GameFunction<"FMemory.Free">()(found.Data);
 }
 
+// The game writes the name into the caller's string as into new storage: the caller frees it once,
+// with the game's allocator; a caller that keeps it leaks, one that frees it twice corrupts.
+TEST_F(GameTest, APlayersShownNameIsANewStringTheCallerFrees) {
+  AShooterPlayerController* alice = world_.AddPlayer("alice");
+  world_.SetPlayerName(alice, "Zo\xC3\xAB");
+  auto* get = GameFunction<"AShooterPlayerController.GetPlayerCharacterName">();
+  auto* free = GameFunction<"FMemory.Free">();
+  const size_t live = allocator().LiveBlocks();
+
+  FString name;
+  EXPECT_EQ(get(alice, &name), &name);
+  EXPECT_EQ(ToUtf8(name), "Zo\xC3\xAB");
+  EXPECT_NE(name.Chars.Data,
+            world_.FindAs<AShooterCharacter>("alice.character")->PlayerName.Chars.Data)
+      << "a string of its own";
+  EXPECT_EQ(allocator().LiveBlocks(), live + 1) << "kept, it leaks";
+  const FString kept = name;
+  free(name.Chars.Data);
+  EXPECT_EQ(allocator().LiveBlocks(), live);
+  EXPECT_TRUE(allocator().Errors().empty());
+
+  free(kept.Chars.Data);
+  EXPECT_EQ(allocator().Errors().size(), 1u) << "freed twice";
+  allocator().ClearErrors();
+  host_.Violations().Clear();
+
+  // What the caller's string held is written over, not freed: it leaks too.
+  get(alice, &name);
+  const FString first = name;
+  get(alice, &name);
+  EXPECT_NE(name.Chars.Data, first.Chars.Data);
+  EXPECT_EQ(allocator().LiveBlocks(), live + 2);
+  free(first.Chars.Data);
+  free(name.Chars.Data);
+
+  FString none;
+  get(world_.AddPlayer("bob", /*with_character=*/false), &none);
+  EXPECT_EQ(none.Chars.Data, nullptr) << "no character, no name";
+}
+
 // Every bit field the game has is one bit of a 32-bit word.
 TEST_F(GameTest, EveryBitFieldIsOneBitOfAThirtyTwoBitWord) {
   AShooterPlayerController* player = world_.AddPlayer("alice");

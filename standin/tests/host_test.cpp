@@ -370,7 +370,19 @@ TEST_F(StrictHostTest, EveryEntryOfTheRegistryReachesItsHandlerUntilItIsRemoved)
   EXPECT_FALSE(host_.Rcon().Send("Test.Rcon"));
   host_.Timer().Advance(1);
   EXPECT_TRUE(seen.empty());
+}
+
+// As the host's own hook of the game mode's begin-play sets it; a process started again loads
+// again.
+TEST_F(StrictHostTest, TheStatusIsLoadingUntilTheGameModesBeginPlay) {
+  EXPECT_EQ(ArkApi::GetApiUtils().GetStatus(), ArkApi::ServerStatus::Loading);
+  EXPECT_NE(ArkApi::GetApiUtils().GetWorld(), nullptr);
+  host_.Timer().Advance(1);
+  EXPECT_EQ(ArkApi::GetApiUtils().GetStatus(), ArkApi::ServerStatus::Loading);
+  host_.BeginPlay();
   EXPECT_EQ(ArkApi::GetApiUtils().GetStatus(), ArkApi::ServerStatus::Ready);
+  host_.ResetStatus();
+  EXPECT_EQ(ArkApi::GetApiUtils().GetStatus(), ArkApi::ServerStatus::Loading);
 }
 
 TEST_F(StrictHostTest, TheGameFreesTheStringsOfAChatRecordItIsPassed) {

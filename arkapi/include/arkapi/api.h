@@ -94,6 +94,11 @@ struct FColor {
   uint8_t R = 0, G = 0, B = 0, A = 0;
 };
 
+// A place in the world, in the engine's units.
+struct FVector {
+  float X = 0, Y = 0, Z = 0;
+};
+
 // A bit field as the host finds it: the absolute address of the field's first byte, the bit at
 // which the value starts, how many bits it has and how many bytes the field spans. An unknown
 // name gives zero bits at the object's own address.
@@ -114,6 +119,8 @@ struct UClass;
 struct UWorld;
 struct UTexture2D;
 struct UActorComponent;
+// Derives from UActorComponent; an actor's root one holds its place.
+struct USceneComponent;
 struct AActor;
 struct APlayerController;
 struct AShooterPlayerController;
@@ -270,6 +277,7 @@ static_assert(sizeof(TArray<int>) == 16 && offsetof(TArray<int>, Data) == 0 &&
               offsetof(TArray<int>, ArrayNum) == 8 && offsetof(TArray<int>, ArrayMax) == 12);
 static_assert(sizeof(FString) == 16 && offsetof(FString, Chars) == 0);
 static_assert(sizeof(FItemNetID) == 8 && offsetof(FItemNetID, ItemID2) == 4);
+static_assert(sizeof(FVector) == 12 && offsetof(FVector, Y) == 4 && offsetof(FVector, Z) == 8);
 static_assert(sizeof(BitField) == 32 && offsetof(BitField, offset) == 0 &&
               offsetof(BitField, bit_position) == 8 && offsetof(BitField, num_bits) == 16 &&
               offsetof(BitField, length) == 24);

@@ -42,6 +42,10 @@ ARKAPI_GAME_FUNCTION("FWeakObjectPtr.Get",
 ARKAPI_GAME_FUNCTION("FWeakObjectPtr.operator=", void(FWeakObjectPtr* weak, const UObject* object));
 ARKAPI_GAME_FUNCTION("AShooterPlayerController.GetPlayerCharacter",
                      AShooterCharacter*(AShooterPlayerController* controller));
+// The name the game shows for the player. The game writes a new string into `result`, made with
+// its allocator, and returns `result`: the string is the caller's to free.
+ARKAPI_GAME_FUNCTION("AShooterPlayerController.GetPlayerCharacterName",
+                     FString*(AShooterPlayerController* controller, FString* result));
 // The game has a second overload of this name (the hit result first, returning nothing); the
 // host's table holds one entry per name, and this is the form the host's plugins call.
 ARKAPI_GAME_FUNCTION("APrimalCharacter.GetAimedActor",

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -78,6 +79,8 @@ struct ContainerSetup {
   bool inventory = true;  // false: MyInventoryComponent is null
   int64_t resources = INT64_MAX / 2;
   int32_t team = 0;  // AActor.TargetingTeam
+  // Its place, held by a root component of its own; none: it has no root component.
+  std::optional<FVector> place;
 };
 
 struct ItemSetup {
@@ -120,8 +123,8 @@ class STANDIN_EXPORT World {
   int32_t TeamOf(const AShooterPlayerController* player) const;
   void SetAdmin(AShooterPlayerController* player, bool admin);
   bool IsAdmin(const AShooterPlayerController* player) const;
-  // The name the game shows, its character's (AShooterCharacter.PlayerName); empty until set, and
-  // for a player without a character.
+  // The name the game shows (what AShooterPlayerController.GetPlayerCharacterName gives), kept
+  // with its character; empty until set, and for a player without a character.
   void SetPlayerName(AShooterPlayerController* player, std::string_view name);
   std::string PlayerName(const AShooterPlayerController* player) const;
   void Queue(APrimalStructureItemContainer* container, UPrimalItem* item);
@@ -249,16 +252,25 @@ class STANDIN_EXPORT HostControl {
   // What the real host would crash or corrupt on, each one also an error line of the log.
   standin::Violations& Violations() { return violations_; }
 
+  // The host's status (IApiUtils::GetStatus), as the host sets it: Loading from the process's
+  // start, Ready from the game mode's begin-play on, which comes once the world is loaded.
+  void BeginPlay() { status_ = ArkApi::ServerStatus::Ready; }
+  // Loading again, as in a server process started anew.
+  void ResetStatus() { status_ = ArkApi::ServerStatus::Loading; }
+  ArkApi::ServerStatus Status() const { return status_; }
+
   // Receives a readable line for each thing that happens in the game (replies, repairs...).
   void SetEventPrinter(std::function<void(const std::string&)> printer);
   void Print(const std::string& line) const;
 
-  // Drops every registration, pending run, violation and record: a fresh host for the next test.
-  // Loaded modules stay loaded.
+  // Drops every registration, pending run, violation and record, and the status goes back to
+  // Loading: a fresh host for the next test, or a process started again. Loaded modules stay
+  // loaded.
   void Reset();
 
  private:
   HostOptions options_;
+  ArkApi::ServerStatus status_ = ArkApi::ServerStatus::Loading;
   std::function<void(const std::string&)> printer_;
   // Each piece reaches the others through the host: all are made before any is called.
   standin::Log log_;

@@ -47,8 +47,15 @@ struct RCONClientConnection {
   std::vector<std::pair<int, std::string>> Replies;
 };
 
+struct UActorComponent : UObject {};
+
+struct USceneComponent : UActorComponent {
+  FVector RelativeLocation;  // a root component's: its actor's place in the world
+};
+
 struct AActor : UObject {
   int32_t TargetingTeam = 0;  // a tribe's, or a player's own when tribeless
+  USceneComponent* RootComponent = nullptr;
 };
 
 struct APrimalTargetableActor : AActor {
