@@ -168,7 +168,7 @@ async function main() {
     const answer = await rcon.execute('Mendwell.List');
     const listed = [];
     for (let i = 0; i < 50; ++i) {
-      listed.push(`"${name(i)} Mendwell: ON" (team 0): 0 items, 0 damaged`);
+      listed.push(`"${name(i)}" (team 0), place unknown: 0 items, 0 damaged`);
     }
     const text = listed.join('\n') + '\nand 10 more';
     // Over one packet's 4086 bytes of text, so the server sends it in two packets of the
