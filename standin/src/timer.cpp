@@ -65,9 +65,8 @@ void Timer::Advance(int seconds) {
   for (int i = 0; i < seconds; ++i) {
     if (!lists.ticks.IsEmpty()) {
       for (int frame = 0; frame < kFramesPerSecond; ++frame) {
-        lists.ticks.ForEachStillThere([this](const auto& tick) {
-          host_.Modules().RunAs(
-              tick.owner, [&] { (*tick.handler)(1.0f / static_cast<float>(kFramesPerSecond)); });
+        RunRound(host_, lists.ticks, [](const TickHandler& tick) {
+          tick(1.0f / static_cast<float>(kFramesPerSecond));
         });
       }
     }
@@ -87,9 +86,7 @@ void Timer::Advance(int seconds) {
     for (const auto& run : due) {
       if (host_.Modules().IsGone(run.owner)) host_.Modules().ForgetIfDone(run.owner);
     }
-    lists.timers.ForEachStillThere([this](const auto& timer) {
-      host_.Modules().RunAs(timer.owner, [&] { (*timer.handler)(); });
-    });
+    RunRound(host_, lists.timers, [](const TimerHandler& timer) { timer(); });
   }
 }
 

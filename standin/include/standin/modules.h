@@ -25,8 +25,9 @@ class STANDIN_EXPORT Modules {
   // cannot, also when the entry answers false (the module is then detached and unmapped again).
   bool Load(const std::string& name, const std::string& path, std::string* error);
   // Runs the module's detach and unmaps it. As with the real host, nothing is withdrawn for it:
-  // what it left registered or in the shared sinks is reported (Violations), and its pending
-  // delayed runs stay and are reported when due; none of it is ever called or destroyed.
+  // what it left registered, pending or in the shared sinks is reported (Violations); its
+  // registrations and delayed runs stay, and are reported again when the host would call them;
+  // none of it is ever called or destroyed.
   bool Unload(const std::string& name);
   bool IsLoaded(const std::string& name) const;
   // By name, sorted.
@@ -50,10 +51,12 @@ class STANDIN_EXPORT Modules {
   uint64_t Running() const { return running_; }
   // Whether the owner's code is gone: a module unloaded since, or one that failed its load.
   bool IsGone(uint64_t owner) const { return owner != 0 && loaded_.count(owner) == 0; }
-  // The name of a module that is gone, while a run of it is pending.
+  // The name of a module that is gone, while a run or a registration of it is left.
   const std::string& GoneName(uint64_t owner) const;
-  // An unloaded module's name is kept only while a run of it is pending: a long run of loads
-  // stays flat.
+  // The name of a module loaded now (from its attach on) or gone; empty for the host.
+  std::string NameOf(uint64_t owner) const;
+  // An unloaded module's name is kept only while a run or a registration of it is left: a long
+  // run of loads stays flat.
   void ForgetIfDone(uint64_t owner);
 
   // Runs `function` as code of `owner`: its registrations, delayed runs and log sinks are that
