@@ -157,6 +157,10 @@ std::vector<std::string> Registry::ChatMessageCallbacks() const {
   return lists_->chat_messages.Names();
 }
 
+void Registry::AddHostTimerCallback(std::string name, const TimerHandler& callback) {
+  lists_->timers.Add(++serial_, std::move(name), callback, 0, {});
+}
+
 void Registry::Record(std::string op, std::string name, bool found) {
   calls_.push_back({std::move(op), std::move(name), found});
 }

@@ -72,6 +72,7 @@ void Modules::EndProcess() {
       [&](auto& list) { list.TakeOut([&](uint64_t owner) { return IsGone(owner); }); });
   for (const auto& [instance, name] : unloaded_) host_.Timer().AbandonOwnedBy(instance);
   unloaded_.clear();
+  host_.Timer().Detach();
   allocator().MarkProcessEnd();
   g_process_ending = false;
 }

@@ -15,8 +15,32 @@ constexpr int kFramesPerSecond = 4;
 
 }  // namespace
 
+// As the host's API::Timer, made at its first use: it runs the delayed runs from a timer
+// callback of its own, "TimerUpdate", at the place in the list that the first use gives it.
+void Timer::Attach() {
+  if (attached_) return;
+  attached_ = true;
+  host_.Registry().AddHostTimerCallback("TimerUpdate", [this] { RunDue(); });
+}
+
+// As the static API::Timer's destructor at the process's end: it takes its callback out again.
+void Timer::Detach() {
+  if (!attached_) return;
+  attached_ = false;
+  host_.Registry().Lists().timers.RemoveFirst("TimerUpdate");
+}
+
 void Timer::DelayExecute(const std::function<void()>& function, int delay) {
   host_.Registry().Record("DelayExecute", std::to_string(delay));
+  if (running_due_) {
+    // The host walks its own list of runs, not a copy, and adds to it here: once the list grows,
+    // its walk goes on in freed memory.
+    host_.Violations().Add(
+        Who(host_.Modules(), host_.Modules().Running(),
+            host_.Modules().NameOf(host_.Modules().Running())) +
+        " asked for a delayed run from inside a delayed run; the real host adds it to the list "
+        "it is walking, and walks freed memory once the list grows");
+  }
   runs_.push_back({now_ + std::max(delay, 0),
                    std::make_shared<const std::function<void()>>(function),
                    host_.Modules().Running()});
@@ -58,6 +82,31 @@ void Timer::Reset() {
   }
   runs_.clear();
   now_ = 0;
+  attached_ = false;
+}
+
+void Timer::RunDue() {
+  std::vector<DelayedRun> due = TakeDue();
+  {
+    running_due_ = true;
+    struct Walked {
+      bool& walking;
+      ~Walked() { walking = false; }
+    } walked{running_due_};
+    for (auto& run : due) {
+      if (host_.Modules().IsGone(run.owner)) {
+        host_.Violations().Add("a delayed run of unloaded module " +
+                               host_.Modules().GoneName(run.owner) +
+                               " is due; the real host would call unloaded code");
+        Abandon(std::move(run.handler));
+      } else {
+        host_.Modules().RunAs(run.owner, *run.handler);
+      }
+    }
+  }
+  for (const auto& run : due) {
+    if (host_.Modules().IsGone(run.owner)) host_.Modules().ForgetIfDone(run.owner);
+  }
 }
 
 void Timer::Advance(int seconds) {
@@ -72,20 +121,6 @@ void Timer::Advance(int seconds) {
     }
     ++now_;
     world().FinishRepairs(now_);
-    std::vector<DelayedRun> due = TakeDue();
-    for (auto& run : due) {
-      if (host_.Modules().IsGone(run.owner)) {
-        host_.Violations().Add("a delayed run of unloaded module " +
-                               host_.Modules().GoneName(run.owner) +
-                               " is due; the real host would call unloaded code");
-        Abandon(std::move(run.handler));
-      } else {
-        host_.Modules().RunAs(run.owner, *run.handler);
-      }
-    }
-    for (const auto& run : due) {
-      if (host_.Modules().IsGone(run.owner)) host_.Modules().ForgetIfDone(run.owner);
-    }
     RunRound(host_, lists.timers, [](const TimerHandler& timer) { timer(); });
   }
 }

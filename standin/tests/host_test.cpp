@@ -40,7 +40,7 @@ std::vector<LeftBehind> LeftBehindCases() {
          "unloaded code when it is due",
          "a delayed run of unloaded module Broken is due; the real host would call unloaded "
          "code"},
-        {}},
+        {"TimerUpdate"}},  // the host's own timer callback, made at the timer's first use
         LeftBehind{
             "Sink",
             MENDWELL_MODULE_ADDS_SINK,

@@ -269,6 +269,38 @@ TEST_P(RoundTest, AModuleUnloadedDuringARoundIsReportedWhereTheRoundReachesItsCa
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTest, ::testing::Values(kTick, kTimer, kChatMessage),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The host's timer runs the delayed runs from a timer callback of its own, registered at the
+// timer's first use: a callback registered before that runs before them in each round.
+TEST_F(StrictHostTest, DelayedRunsRunAtThePlaceOfTheHostsOwnTimerCallback) {
+  Lines seen;
+  kTimer.add("before", [&] { seen.push_back("before"); });
+  API::Timer::Get().DelayExecute([&] { seen.push_back("delayed"); }, 1);
+  kTimer.add("after", [&] { seen.push_back("after"); });
+  API::Timer::Get().DelayExecute([&] { seen.push_back("delayed later"); }, 2);
+  EXPECT_EQ(host_.Registry().TimerCallbacks(), (Lines{"before", "TimerUpdate", "after"}));
+  host_.Timer().Advance(2);
+  EXPECT_EQ(seen, (Lines{"before", "delayed", "after", "before", "delayed later", "after"}));
+  EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
+}
+
+// The host walks its list of delayed runs itself, not a copy: a run that asks for another one
+// adds to the list under the walk.
+TEST_F(StrictHostTest, ADelayedRunThatAsksForAnotherIsReported) {
+  int runs = 0;
+  API::Timer::Get().DelayExecute(
+      [&] {
+        ++runs;
+        API::Timer::Get().DelayExecute([&] { ++runs; }, 1);
+      },
+      1);
+  host_.Timer().Advance(1);
+  EXPECT_EQ(host_.Violations().All(),
+            Lines{"the host asked for a delayed run from inside a delayed run; the real host adds "
+                  "it to the list it is walking, and walks freed memory once the list grows"});
+  host_.Timer().Advance(1);
+  EXPECT_EQ(runs, 2) << "asked for all the same, as the host does";
+}
+
 // A module that withdraws its chat command at its unload, while another entry of that name came
 // first: the host removes that one, and the module's stays behind in its unloaded code.
 TEST_F(StrictHostTest, AModulesRemovalTakesTheFirstEntryOfTheNameWhoeverAddedIt) {
