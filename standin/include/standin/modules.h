@@ -51,12 +51,12 @@ class STANDIN_EXPORT Modules {
   uint64_t Running() const { return running_; }
   // Whether the owner's code is gone: a module unloaded since, or one that failed its load.
   bool IsGone(uint64_t owner) const { return owner != 0 && loaded_.count(owner) == 0; }
-  // The name of a module that is gone, while a run or a registration of it is left.
+  // The name of a module that is gone, while a run of it is pending.
   const std::string& GoneName(uint64_t owner) const;
   // The name of a module loaded now (from its attach on) or gone; empty for the host.
   std::string NameOf(uint64_t owner) const;
-  // An unloaded module's name is kept only while a run or a registration of it is left: a long
-  // run of loads stays flat.
+  // An unloaded module's name is kept only while a run of it is pending (each registration
+  // keeps its module's name itself): a long run of loads stays flat.
   void ForgetIfDone(uint64_t owner);
 
   // Runs `function` as code of `owner`: its registrations, delayed runs and log sinks are that
