@@ -41,13 +41,24 @@ Registry::~Registry() = default;
 
 namespace {
 
+// As the host: any name is taken, however often. One that another module's entry holds already
+// is said in the log, as only the first entry of a name is ever called or removed.
 template <typename Handler>
-void Add(Registry& registry, Modules& modules, uint64_t serial, Registrations<Handler>& list,
+void Add(Registry& registry, HostControl& host, uint64_t serial, Registrations<Handler>& list,
          const char* op, const FString& name, const Handler& callback) {
+  Modules& modules = host.Modules();
   modules.Called("the host's ", op);
   std::string text = ToUtf8(name);
   registry.Record(op, text);
-  list.Add(serial, std::move(text), callback, modules.Running(), modules.NameOf(modules.Running()));
+  const uint64_t caller = modules.Running();
+  if (const auto* first = list.First(text); first != nullptr && first->owner != caller) {
+    host.Log().Write(kLogWarn, Who(modules, caller, modules.NameOf(caller)) + " registers the " +
+                                   list.Kind() + " \"" + text + "\" under the name of the " +
+                                   Describe(list, modules, *first) +
+                                   ": the real host calls and removes only the first entry of "
+                                   "a name, whoever added it");
+  }
+  list.Add(serial, std::move(text), callback, caller, modules.NameOf(caller));
 }
 
 // As the host: the first entry of the name goes, whoever added it. Where that is not the caller's
@@ -84,23 +95,22 @@ bool Remove(Registry& registry, HostControl& host, Registrations<Handler>& list,
 }  // namespace
 
 void Registry::AddChatCommand(const FString& command, const ChatCommandHandler& callback) {
-  Add(*this, host_.Modules(), ++serial_, lists_->chat, "AddChatCommand", command, callback);
+  Add(*this, host_, ++serial_, lists_->chat, "AddChatCommand", command, callback);
 }
 void Registry::AddConsoleCommand(const FString& command, const ConsoleCommandHandler& callback) {
-  Add(*this, host_.Modules(), ++serial_, lists_->console, "AddConsoleCommand", command, callback);
+  Add(*this, host_, ++serial_, lists_->console, "AddConsoleCommand", command, callback);
 }
 void Registry::AddRconCommand(const FString& command, const RconCommandHandler& callback) {
-  Add(*this, host_.Modules(), ++serial_, lists_->rcon, "AddRconCommand", command, callback);
+  Add(*this, host_, ++serial_, lists_->rcon, "AddRconCommand", command, callback);
 }
 void Registry::AddOnTickCallback(const FString& id, const TickHandler& callback) {
-  Add(*this, host_.Modules(), ++serial_, lists_->ticks, "AddOnTickCallback", id, callback);
+  Add(*this, host_, ++serial_, lists_->ticks, "AddOnTickCallback", id, callback);
 }
 void Registry::AddOnTimerCallback(const FString& id, const TimerHandler& callback) {
-  Add(*this, host_.Modules(), ++serial_, lists_->timers, "AddOnTimerCallback", id, callback);
+  Add(*this, host_, ++serial_, lists_->timers, "AddOnTimerCallback", id, callback);
 }
 void Registry::AddOnChatMessageCallback(const FString& id, const ChatMessageHandler& callback) {
-  Add(*this, host_.Modules(), ++serial_, lists_->chat_messages, "AddOnChatMessageCallback", id,
-      callback);
+  Add(*this, host_, ++serial_, lists_->chat_messages, "AddOnChatMessageCallback", id, callback);
 }
 bool Registry::RemoveChatCommand(const FString& command) {
   return Remove(*this, host_, lists_->chat, "RemoveChatCommand", command);

@@ -52,11 +52,15 @@ class Registrations {
                         std::move(module)});
   }
 
+  // The first entry of this name; null when there is none.
+  const Registered<Handler>* First(std::string_view name) const {
+    const auto it = FindFirst(name);
+    return it == entries_.end() ? nullptr : &*it;
+  }
+
   // Takes out the first entry of this name and hands it over; none when there is none.
   std::optional<Registered<Handler>> RemoveFirst(std::string_view name) {
-    const std::string key = Lower(name);
-    const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [&](const auto& entry) { return Lower(entry.name) == key; });
+    const auto it = FindFirst(name);
     if (it == entries_.end()) return std::nullopt;
     Registered<Handler> removed = std::move(*it);
     entries_.erase(it);
@@ -69,12 +73,7 @@ class Registrations {
     const size_t start = line.find_first_not_of(' ');
     if (start == std::string_view::npos) return nullptr;
     const size_t end = line.find(' ', start);
-    const std::string word =
-        Lower(line.substr(start, end == std::string_view::npos ? end : end - start));
-    for (const auto& entry : entries_) {
-      if (Lower(entry.name) == word) return &entry;
-    }
-    return nullptr;
+    return First(line.substr(start, end == std::string_view::npos ? end : end - start));
   }
 
   // The list as it stands: what a round of the host runs over.
@@ -132,6 +131,12 @@ class Registrations {
   }
 
  private:
+  auto FindFirst(std::string_view name) const {
+    const std::string key = Lower(name);
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [&](const auto& entry) { return Lower(entry.name) == key; });
+  }
+
   const char* kind_;
   std::vector<Registered<Handler>> entries_;
   std::set<uint64_t> reported_;

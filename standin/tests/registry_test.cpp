@@ -310,6 +310,13 @@ TEST_F(StrictHostTest, AModulesRemovalTakesTheFirstEntryOfTheNameWhoeverAddedIt)
   ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_UNLOADS_AT_PROCESS_EXIT, &error))
       << error;
   EXPECT_EQ(kChat.names(), (Lines{"/BROKEN", "/broken"}));
+  Lines warned;
+  for (const auto& line : host_.Log().Lines()) {
+    if (line.level == kLogWarn) warned.push_back(line.logger + ": " + line.message);
+  }
+  EXPECT_EQ(warned, Lines{"ArkApi: module Broken registers the chat command \"/broken\" under the "
+                          "name of the chat command \"/BROKEN\" of the host: the real host calls "
+                          "and removes only the first entry of a name, whoever added it"});
   ASSERT_TRUE(host_.Modules().Unload("Broken"));
   EXPECT_EQ(kChat.names(), Lines{"/broken"});
   EXPECT_FALSE(kChat.run("/broken"));
