@@ -217,6 +217,9 @@ TEST_F(StrictHostTest, WhatModulesLeaveAtTheProcessEndIsNeverCalledNorReported) 
 #endif
   };
   std::string error;
+  // What a module unloaded earlier left goes with the process as well.
+  ASSERT_FALSE(host_.Modules().Load("Earlier", MENDWELL_MODULE_THROWS_IN_ENTRY, &error));
+  host_.Violations().Clear();
   for (const auto& [name, path] : modules) {
     ASSERT_TRUE(host_.Modules().Load(name, path, &error)) << name << ": " << error;
   }
