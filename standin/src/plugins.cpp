@@ -117,8 +117,8 @@ PluginInfo ReadPluginInfo(const fs::path& folder, const std::string& name) {
   info.full_name = ReadText(doc, "FullName", name);
   if (info.full_name.empty()) info.full_name = name;
   info.description = ReadText(doc, "Description", info.description);
-  // The host keeps the version as a float and writes it as a stream does.
-  info.version = fmt::format("{:g}", static_cast<float>(ReadNumber(doc, "Version", 1.0, "1.0")));
+  // The host writes the version as a stream writes a number: six significant digits.
+  info.version = fmt::format("{:g}", ReadNumber(doc, "Version", 1.0, "1.0"));
   info.min_api_version = ReadNumber(doc, "MinApiVersion", 0, "3.0");
   if (doc.contains("Dependencies")) {
     const nlohmann::json& list = doc["Dependencies"];

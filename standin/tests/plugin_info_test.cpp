@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"FullName": "Mend Well", "Description": "Repairs", "Version": 1.0,
                      "MinApiVersion": 3.0, "Dependencies": []})",
                  nullptr, "Mend Well V1 (Repairs)"},
-        // The host keeps a float and writes it as a stream does.
+        // The host writes it as a stream writes a number.
         InfoCase{"VersionAsAFloat", R"({"Version": 2.125})", nullptr,
                  "Mendwell V2.125 (No description)"},
         InfoCase{"EmptyFullName", R"({"FullName": ""})", nullptr, "Mendwell V1 (No description)"},

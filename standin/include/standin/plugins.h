@@ -16,7 +16,7 @@ inline constexpr double kApiVersion = 3.5;
 struct PluginInfo {
   std::string full_name;  // the folder's name where the file gives none
   std::string description = "No description";
-  std::string version = "1";  // written as the host writes its float
+  std::string version = "1";  // written as the host writes it
   double min_api_version = 0;
   std::vector<std::string> dependencies;
 };
