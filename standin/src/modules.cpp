@@ -34,7 +34,20 @@ bool Modules::Load(const std::string& name, const std::string& path, std::string
     return false;
   }
   loaded_[instance].handle = handle;
+  // As the host, once the loader is done: the module's own start, if it exports one.
+  if (const ExportedCall init = FindExport(handle, "Plugin_Init")) RunExported(instance, init);
   return true;
+}
+
+void Modules::RunExported(uint64_t instance, ExportedCall call) {
+  try {
+    RunAs(instance, call);
+  } catch (...) {
+    // The host's load or unload stops there, the module mapped, and neither says how it ends.
+    host_.Violations().Add("an exported call of module " + NameOf(instance) +
+                           " threw; the real host would leave the module mapped in a state no "
+                           "load or unload of it cleans up");
+  }
 }
 
 // Nothing is withdrawn for the module, as the host withdraws nothing: what it leaves behind
@@ -46,6 +59,8 @@ bool Modules::Unload(const std::string& name) {
   if (it == loaded_.end()) return false;
   const uint64_t instance = it->first;
   void* handle = it->second.handle;
+  // As the host: the module's own end, if it exports one, and then the loader's.
+  if (const ExportedCall end = FindExport(handle, "Plugin_Unload")) RunExported(instance, end);
   RunAs(instance, [&] { CloseModule(handle); });
   loaded_.erase(instance);
   unloaded_[instance] = name;

@@ -149,6 +149,23 @@ TEST_F(StrictHostTest, AModuleWhoseEntryThrowsFailsTheLoadAndWhatItLeftIsReporte
             "would call unloaded code");
 }
 
+// Where a module exports them, the host calls its "Plugin_Init" after the loader's attach, and
+// its "Plugin_Unload" before the loader's detach.
+TEST_F(StrictHostTest, AModulesExportedStartAndEndRunAfterItsAttachAndBeforeItsDetach) {
+  std::string error;
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_EXPORTS_PLUGIN_CALLS, &error))
+      << error;
+  EXPECT_EQ(host_.Registry().ConsoleCommands(), (Lines{"broken.entry", "broken.init"}));
+  host_.Registry().ClearCalls();
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
+  Lines calls;
+  for (const auto& call : host_.Registry().Calls()) calls.push_back(call.op + " " + call.name);
+  EXPECT_EQ(calls,
+            (Lines{"RemoveConsoleCommand broken.init", "RemoveConsoleCommand broken.entry"}));
+  EXPECT_TRUE(host_.Registry().ConsoleCommands().empty());
+  EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
+}
+
 struct FailedAttach {
   const char* name;
   const char* module;

@@ -21,10 +21,12 @@ class STANDIN_EXPORT Modules {
   Modules(const Modules&) = delete;
   Modules& operator=(const Modules&) = delete;
 
-  // Loads a plugin module the way the host does, its entry included; false and a reason when it
-  // cannot, also when the entry answers false (the module is then detached and unmapped again).
+  // Loads a plugin module the way the host does, its entry included and then its exported
+  // "Plugin_Init" if it has one; false and a reason when it cannot, also when the entry answers
+  // false (the module is then detached and unmapped again).
   bool Load(const std::string& name, const std::string& path, std::string* error);
-  // Runs the module's detach and unmaps it. As with the real host, nothing is withdrawn for it:
+  // Runs the module's exported "Plugin_Unload" if it has one, then its detach, and unmaps it.
+  // As with the real host, nothing is withdrawn for it:
   // what it left registered, pending or in the shared sinks is reported (Violations); its
   // registrations and delayed runs stay, and are reported again when the host would call them;
   // none of it is ever called or destroyed.
@@ -87,6 +89,8 @@ class STANDIN_EXPORT Modules {
   };
 
   void NoteNewSinks(uint64_t owner);
+  // Runs one of the module's exported calls, "Plugin_Init" or "Plugin_Unload".
+  void RunExported(uint64_t instance, void (*call)());
   void ReportWhatIsLeftBy(uint64_t instance);
   // What a module left with the host when the process ended: taken out unreported, and never
   // called or destroyed.
