@@ -52,8 +52,8 @@ void Add(Registry& registry, HostControl& host, uint64_t serial, Registrations<H
   registry.Record(op, text);
   const uint64_t caller = modules.Running();
   if (const auto* first = list.First(text); first != nullptr && first->owner != caller) {
-    host.Log().Write(kLogWarn, Who(modules, caller, modules.NameOf(caller)) + " registers the " +
-                                   list.Kind() + " \"" + text + "\" under the name of the " +
+    host.Log().Write(kLogWarn, Who(modules, caller) + " registers the " + list.Kind() + " \"" +
+                                   text + "\" under the name of the " +
                                    Describe(list, modules, *first) +
                                    ": the real host calls and removes only the first entry of "
                                    "a name, whoever added it");
@@ -75,9 +75,8 @@ bool Remove(Registry& registry, HostControl& host, Registrations<Handler>& list,
   if (!removed) return false;
   const uint64_t caller = modules.Running();
   if (removed->owner != caller) {
-    std::string report = Who(modules, caller, modules.NameOf(caller)) + "'s " + op + "(\"" + text +
-                         "\") took the " + Describe(list, modules, *removed) +
-                         ", the first of that name";
+    std::string report = Who(modules, caller) + "'s " + op + "(\"" + text + "\") took the " +
+                         Describe(list, modules, *removed) + ", the first of that name";
     if (modules.IsGone(removed->owner)) {
       report += "; the real host destroys its handler, which calls unloaded code";
       Abandon(std::move(removed->handler));

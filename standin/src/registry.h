@@ -167,6 +167,10 @@ inline std::string Who(const Modules& modules, uint64_t owner, const std::string
   if (owner == 0) return "the host";
   return (modules.IsGone(owner) ? "unloaded module " : "module ") + module;
 }
+// The same for the code that runs now, or any owner whose name the host still knows.
+inline std::string Who(const Modules& modules, uint64_t owner) {
+  return Who(modules, owner, modules.NameOf(owner));
+}
 
 template <typename Handler>
 std::string Describe(const Registrations<Handler>& list, const Modules& modules,

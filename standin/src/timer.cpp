@@ -36,8 +36,7 @@ void Timer::DelayExecute(const std::function<void()>& function, int delay) {
     // The host walks its own list of runs, not a copy, and adds to it here: once the list grows,
     // its walk goes on in freed memory.
     host_.Violations().Add(
-        Who(host_.Modules(), host_.Modules().Running(),
-            host_.Modules().NameOf(host_.Modules().Running())) +
+        Who(host_.Modules(), host_.Modules().Running()) +
         " asked for a delayed run from inside a delayed run; the real host adds it to the list "
         "it is walking, and walks freed memory once the list grows");
   }
