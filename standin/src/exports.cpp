@@ -67,6 +67,7 @@ namespace API {
 
 Timer& Timer::Get() {
   ArkApi::Called("the host's Timer::Get");
+  standin::host().Timer().Attach();
   static Timer instance;
   return instance;
 }

@@ -20,28 +20,47 @@ bool Modules::Load(const std::string& name, const std::string& path, std::string
     return false;
   }
   const uint64_t instance = ++last_instance_;
+  // Loaded from its attach on: what it registers there is a loaded module's.
+  loaded_[instance] = {name, nullptr};
   std::string reason;
   void* handle = nullptr;
   RunAs(instance, [&] { handle = OpenModule(path, &reason); });
   if (handle == nullptr) {
     if (error) *error = reason;
+    loaded_.erase(instance);
     unloaded_[instance] = name;
     ReportWhatIsLeftBy(instance);
     ForgetIfDone(instance);
     return false;
   }
-  loaded_[instance] = {name, handle};
+  loaded_[instance].handle = handle;
+  // As the host, once the loader is done: the module's own start, if it exports one.
+  if (const ExportedCall init = FindExport(handle, "Plugin_Init")) RunExported(instance, init);
   return true;
 }
 
-// Nothing is withdrawn for the module: what it leaves behind is reported, kept from running
-// and never destroyed, as its code is gone.
+void Modules::RunExported(uint64_t instance, ExportedCall call) {
+  try {
+    RunAs(instance, call);
+  } catch (...) {
+    // The host's load or unload stops there, the module mapped, and neither says how it ends.
+    host_.Violations().Add("an exported call of module " + NameOf(instance) +
+                           " threw; the real host would leave the module mapped in a state no "
+                           "load or unload of it cleans up");
+  }
+}
+
+// Nothing is withdrawn for the module, as the host withdraws nothing: what it leaves behind
+// stays where it is, reported now and again when the host would call it, and is never called or
+// destroyed, as its code is gone.
 bool Modules::Unload(const std::string& name) {
   const auto it = std::find_if(loaded_.begin(), loaded_.end(),
                                [&](const auto& entry) { return entry.second.name == name; });
   if (it == loaded_.end()) return false;
   const uint64_t instance = it->first;
   void* handle = it->second.handle;
+  // As the host: the module's own end, if it exports one, and then the loader's.
+  if (const ExportedCall end = FindExport(handle, "Plugin_Unload")) RunExported(instance, end);
   RunAs(instance, [&] { CloseModule(handle); });
   loaded_.erase(instance);
   unloaded_[instance] = name;
@@ -63,12 +82,19 @@ void Modules::EndProcess() {
     loaded_.erase(instance);
     LetGoOf(instance);
   }
+  // What modules unloaded earlier left goes with the process too.
+  host_.Registry().Lists().ForEachKind(
+      [&](auto& list) { list.TakeOut([&](uint64_t owner) { return IsGone(owner); }); });
+  for (const auto& [instance, name] : unloaded_) host_.Timer().AbandonOwnedBy(instance);
+  unloaded_.clear();
+  host_.Timer().Detach();
   allocator().MarkProcessEnd();
   g_process_ending = false;
 }
 
 void Modules::LetGoOf(uint64_t instance) {
-  host_.Registry().Lists().ForEachKind([&](auto& list) { list.TakeOutOwnedBy(instance); });
+  host_.Registry().Lists().ForEachKind(
+      [&](auto& list) { list.TakeOut([&](uint64_t owner) { return owner == instance; }); });
   host_.Timer().AbandonOwnedBy(instance);
   host_.Log().ParkSinksOf(instance);
   host_.Log().ParkFormattersOf(instance);
@@ -97,6 +123,12 @@ std::vector<std::string> Modules::Loaded() const {
   return names;
 }
 
+std::string Modules::NameOf(uint64_t owner) const {
+  if (const auto it = loaded_.find(owner); it != loaded_.end()) return it->second.name;
+  if (const auto it = unloaded_.find(owner); it != unloaded_.end()) return it->second;
+  return {};
+}
+
 const std::string& Modules::GoneName(uint64_t owner) const {
   static const std::string kUnknown = "(unknown)";
   const auto it = unloaded_.find(owner);
@@ -110,7 +142,7 @@ void Modules::ForgetIfDone(uint64_t owner) {
 void Modules::ReportWhatIsLeftBy(uint64_t instance) {
   const std::string unloaded = " of unloaded module " + unloaded_[instance];
   host_.Registry().Lists().ForEachKind([&](auto& list) {
-    for (const std::string& name : list.TakeOutOwnedBy(instance)) {
+    for (const std::string& name : list.NamesOwnedBy(instance)) {
       host_.Violations().Add(std::string("a ") + list.Kind() + " \"" + name + "\"" + unloaded +
                              " is left registered; the real host would call unloaded code");
     }

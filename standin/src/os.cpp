@@ -66,6 +66,11 @@ void EndModule(void* handle) {
   FreeLibrary(reinterpret_cast<HMODULE>(handle));
 }
 
+ExportedCall FindExport(void* handle, const char* name) {
+  return reinterpret_cast<ExportedCall>(
+      reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name)));
+}
+
 #else
 
 namespace {
@@ -111,6 +116,10 @@ void* OpenModule(const std::string& path, std::string* error) {
 void CloseModule(void* handle) {
   if (auto* entry = EntryOf(handle)) CallEntry(entry, handle, ArkApi::ModuleEntry::kProcessDetach);
   dlclose(handle);
+}
+
+ExportedCall FindExport(void* handle, const char* name) {
+  return reinterpret_cast<ExportedCall>(dlsym(handle, name));
 }
 
 void EndModule(void* handle) {

@@ -1,6 +1,6 @@
 // What the stand-in asks of the platform, all of it: a plugin module with the platform's loader,
-// entry point included, which files of a plugin's folder are modules, and the host's narrow text.
-// The rest of the stand-in is the same on every platform.
+// entry point and exports included, which files of a plugin's folder are modules, and the host's
+// narrow text. The rest of the stand-in is the same on every platform.
 #pragma once
 
 #include <string>
@@ -17,6 +17,11 @@ void CloseModule(void* handle);
 // Ends the module as the end of the process does: the entry's detach with a non-null reserved
 // pointer, then the module's static destructors; the handle is gone after it.
 void EndModule(void* handle);
+
+// A function the module exports under `name`, as the host's optional "Plugin_Init" and
+// "Plugin_Unload"; null when it has none.
+using ExportedCall = void (*)();
+ExportedCall FindExport(void* handle, const char* name);
 
 // The files a plugin `name` of this platform's may be, in the order the host looks for them.
 std::vector<std::string> ModuleFileNames(const std::string& name);

@@ -48,12 +48,20 @@ std::optional<std::string> ForeignOnly(const std::string& name) {
                      OtherPlatform());
 }
 
+// As the host reads each key: a value of another kind fails the load.
 std::string ReadText(const nlohmann::json& doc, const char* key, std::string fallback) {
   if (!doc.contains(key)) return fallback;
   const nlohmann::json& value = doc[key];
   if (value.is_string()) return value.get<std::string>();
-  if (value.is_number()) return value.dump();
   throw std::runtime_error(fmt::format("\"{}\" must be a text, not {}", key, value.type_name()));
+}
+
+double ReadNumber(const nlohmann::json& doc, const char* key, double fallback, const char* such) {
+  if (!doc.contains(key)) return fallback;
+  if (!doc[key].is_number()) {
+    throw std::runtime_error(fmt::format("\"{}\" must be a number, such as {}", key, such));
+  }
+  return doc[key].get<double>();
 }
 
 bool DependenciesLoaded(const std::string& name) {
@@ -107,14 +115,11 @@ PluginInfo ReadPluginInfo(const fs::path& folder, const std::string& name) {
     throw std::runtime_error(fmt::format("it holds {}, not an object", doc.type_name()));
   }
   info.full_name = ReadText(doc, "FullName", name);
-  info.description = ReadText(doc, "Description", "");
-  info.version = ReadText(doc, "Version", "");
-  if (doc.contains("MinApiVersion")) {
-    if (!doc["MinApiVersion"].is_number()) {
-      throw std::runtime_error("\"MinApiVersion\" must be a number, such as 3.0");
-    }
-    info.min_api_version = doc["MinApiVersion"].get<double>();
-  }
+  if (info.full_name.empty()) info.full_name = name;
+  info.description = ReadText(doc, "Description", info.description);
+  // The host writes the version as a stream writes a number: six significant digits.
+  info.version = fmt::format("{:g}", ReadNumber(doc, "Version", 1.0, "1.0"));
+  info.min_api_version = ReadNumber(doc, "MinApiVersion", 0, "3.0");
   if (doc.contains("Dependencies")) {
     const nlohmann::json& list = doc["Dependencies"];
     if (!list.is_array()) throw std::runtime_error("\"Dependencies\" must be a list of names");
@@ -180,10 +185,8 @@ bool TryLoadPlugin(const std::string& name) {
   std::string error;
   if (!host.Modules().Load(name, Utf8Name(*module), &error)) return refuse(error);
 
-  std::string line = "Loaded plugin " + info.full_name;
-  if (!info.version.empty()) line += " V" + info.version;
-  if (!info.description.empty()) line += " (" + info.description + ")";
-  Say(kLogInfo, line);
+  Say(kLogInfo,
+      "Loaded plugin " + info.full_name + " V" + info.version + " (" + info.description + ")");
   return true;
 }
 

@@ -11,8 +11,8 @@ namespace standin {
 bool Rcon::Send(std::string_view line, int32_t id) {
   // A command that no plugin takes gets no answer: what an earlier one got is no answer to it.
   answers_.clear();
-  const auto* entry = host_.Registry().Lists().rcon.Match(line);
-  if (entry == nullptr) return false;
+  auto& commands = host_.Registry().Lists().rcon;
+  if (commands.Match(line) == nullptr) return false;
   RCONClientConnection connection;
   RCONPacket packet;
   packet.Id = id;
@@ -23,9 +23,11 @@ bool Rcon::Send(std::string_view line, int32_t id) {
     ~FreedAfter() { FreeString(body); }
   } freed{packet.Body};
   AssignString(packet.Body, line);
-  auto handler = entry->handler;
-  host_.Modules().RunAs(entry->owner,
-                        [&] { (*handler)(&connection, &packet, world().GameWorld()); });
+  if (!RunCommand(host_, commands, line, [&](const RconCommandHandler& handler) {
+        handler(&connection, &packet, world().GameWorld());
+      })) {
+    return false;
+  }
   for (const auto& [answer_id, text] : connection.Replies) {
     // The client matches an answer to its request by the id.
     if (answer_id != id) {

@@ -15,8 +15,31 @@ constexpr int kFramesPerSecond = 4;
 
 }  // namespace
 
+// As the host's API::Timer, made at its first use: it runs the delayed runs from a timer
+// callback of its own, "TimerUpdate", at the place in the list that the first use gives it.
+void Timer::Attach() {
+  if (attached_) return;
+  attached_ = true;
+  host_.Registry().AddHostTimerCallback("TimerUpdate", [this] { RunDue(); });
+}
+
+// As the static API::Timer's destructor at the process's end: it takes its callback out again.
+void Timer::Detach() {
+  if (!attached_) return;
+  attached_ = false;
+  host_.Registry().Lists().timers.RemoveFirst("TimerUpdate");
+}
+
 void Timer::DelayExecute(const std::function<void()>& function, int delay) {
   host_.Registry().Record("DelayExecute", std::to_string(delay));
+  if (running_due_) {
+    // The host walks its own list of runs, not a copy, and adds to it here: once the list grows,
+    // its walk goes on in freed memory.
+    host_.Violations().Add(
+        Who(host_.Modules(), host_.Modules().Running()) +
+        " asked for a delayed run from inside a delayed run; the real host adds it to the list "
+        "it is walking, and walks freed memory once the list grows");
+  }
   runs_.push_back({now_ + std::max(delay, 0),
                    std::make_shared<const std::function<void()>>(function),
                    host_.Modules().Running()});
@@ -58,22 +81,17 @@ void Timer::Reset() {
   }
   runs_.clear();
   now_ = 0;
+  attached_ = false;
 }
 
-void Timer::Advance(int seconds) {
-  RegistryLists& lists = host_.Registry().Lists();
-  for (int i = 0; i < seconds; ++i) {
-    if (!lists.ticks.IsEmpty()) {
-      for (int frame = 0; frame < kFramesPerSecond; ++frame) {
-        lists.ticks.ForEachStillThere([this](const auto& tick) {
-          host_.Modules().RunAs(
-              tick.owner, [&] { (*tick.handler)(1.0f / static_cast<float>(kFramesPerSecond)); });
-        });
-      }
-    }
-    ++now_;
-    world().FinishRepairs(now_);
-    std::vector<DelayedRun> due = TakeDue();
+void Timer::RunDue() {
+  std::vector<DelayedRun> due = TakeDue();
+  {
+    running_due_ = true;
+    struct Walked {
+      bool& walking;
+      ~Walked() { walking = false; }
+    } walked{running_due_};
     for (auto& run : due) {
       if (host_.Modules().IsGone(run.owner)) {
         host_.Violations().Add("a delayed run of unloaded module " +
@@ -84,12 +102,25 @@ void Timer::Advance(int seconds) {
         host_.Modules().RunAs(run.owner, *run.handler);
       }
     }
-    for (const auto& run : due) {
-      if (host_.Modules().IsGone(run.owner)) host_.Modules().ForgetIfDone(run.owner);
+  }
+  for (const auto& run : due) {
+    if (host_.Modules().IsGone(run.owner)) host_.Modules().ForgetIfDone(run.owner);
+  }
+}
+
+void Timer::Advance(int seconds) {
+  RegistryLists& lists = host_.Registry().Lists();
+  for (int i = 0; i < seconds; ++i) {
+    if (!lists.ticks.IsEmpty()) {
+      for (int frame = 0; frame < kFramesPerSecond; ++frame) {
+        RunRound(host_, lists.ticks, [](const TickHandler& tick) {
+          tick(1.0f / static_cast<float>(kFramesPerSecond));
+        });
+      }
     }
-    lists.timers.ForEachStillThere([this](const auto& timer) {
-      host_.Modules().RunAs(timer.owner, [&] { (*timer.handler)(); });
-    });
+    ++now_;
+    world().FinishRepairs(now_);
+    RunRound(host_, lists.timers, [](const TimerHandler& timer) { timer(); });
   }
 }
 

@@ -12,48 +12,23 @@
 namespace standin::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// A name on the game's allocator for one call; the host copies what it keeps.
-class GameName {
- public:
-  explicit GameName(const char* text) { standin::AssignString(text_, text); }
-  ~GameName() { standin::FreeString(text_); }
-  GameName(const GameName&) = delete;
-  GameName& operator=(const GameName&) = delete;
-  const FString& Get() const { return text_; }
-
- private:
-  FString text_{};
-};
-
-class StrictHostTest : public HostFixture {
- protected:
-  void TearDown() override {
-    // What each test provoked on purpose has been checked; anything else fails it.
-    host_.Violations().Clear();
-    HostFixture::TearDown();
-  }
-
-  // The host's own lines, written with its own pattern.
-  Lines HostErrorLines() const {
-    Lines lines;
-    for (const auto& line : host_.Log().Lines()) {
-      if (line.logger == "ArkApi" && line.level == standin::kLogError) {
-        lines.push_back(line.formatted.substr(line.formatted.find("[ArkApi]")));
-      }
-    }
-    return lines;
-  }
-};
-
 struct LeftBehind {
   const char* name;
   const char* module;
   Lines reports;
+  Lines held;  // what the host's registry still holds afterwards, of every kind
 };
 // GoogleTest would print the case's bytes, padding and all: its name says enough.
 void PrintTo(const LeftBehind& c, std::ostream* out) { *out << c.name; }
+
+std::string LeftRegistered(const std::string& what) {
+  return "a " + what + " of unloaded module Broken is left registered; the real host would " +
+         "call unloaded code";
+}
+std::string CalledWhenGone(const std::string& what) {
+  return "the " + what + " of unloaded module Broken is called; the real host would call " +
+         "unloaded code";
+}
 
 std::vector<LeftBehind> LeftBehindCases() {
   return {
@@ -64,39 +39,40 @@ std::vector<LeftBehind> LeftBehindCases() {
         {"a delayed run of unloaded module Broken is pending for 1 s; the real host would call "
          "unloaded code when it is due",
          "a delayed run of unloaded module Broken is due; the real host would call unloaded "
-         "code"}},
+         "code"},
+        {"TimerUpdate"}},  // the host's own timer callback, made at the timer's first use
         LeftBehind{
             "Sink",
             MENDWELL_MODULE_ADDS_SINK,
             {"a log sink of unloaded module Broken is left in the host's sink list; the real host "
-             "would call unloaded code at the next line through it"}},
-        LeftBehind{"Registrations",
-                   MENDWELL_MODULE_LEAVES_REGISTRATIONS,
-                   {"a chat command \"/broken\" of unloaded module Broken is left registered; the "
-                    "real host "
-                    "would call unloaded code",
-                    "a console command \"broken.console\" of unloaded module Broken is left "
-                    "registered; the "
-                    "real host would call unloaded code",
-                    "a rcon command \"broken.rcon\" of unloaded module Broken is left registered; "
-                    "the real "
-                    "host would call unloaded code",
-                    "a tick callback \"broken.tick\" of unloaded module Broken is left registered; "
-                    "the real "
-                    "host would call unloaded code",
-                    "a timer callback \"broken\" of unloaded module Broken is left registered; the "
-                    "real host "
-                    "would call unloaded code",
-                    "a chat-message callback \"broken.chat\" of unloaded module Broken is left "
-                    "registered; "
-                    "the real host would call unloaded code"}},
+             "would call unloaded code at the next line through it"},
+            {}},
+        // The host keeps every one: reported at the unload, and again at the first call of
+        // each, in the order the host reaches them.
+        LeftBehind{
+            "Registrations",
+            MENDWELL_MODULE_LEAVES_REGISTRATIONS,
+            {LeftRegistered("chat command \"/broken\""),
+             LeftRegistered("console command \"broken.console\""),
+             LeftRegistered("rcon command \"broken.rcon\""),
+             LeftRegistered("tick callback \"broken.tick\""),
+             LeftRegistered("timer callback \"broken\""),
+             LeftRegistered("chat-message callback \"broken.chat\""),
+             CalledWhenGone("tick callback \"broken.tick\""),
+             CalledWhenGone("timer callback \"broken\""),
+             CalledWhenGone("chat command \"/broken\""),
+             CalledWhenGone("chat-message callback \"broken.chat\""),
+             CalledWhenGone("console command \"broken.console\""),
+             CalledWhenGone("rcon command \"broken.rcon\"")},
+            {"/broken", "broken.console", "broken.rcon", "broken.tick", "broken", "broken.chat"}},
 #if defined(MENDWELL_MODULE_LEAVES_FORMATTER)
         // Only where the host's sinks format, each with a formatter of its own.
         LeftBehind{"Formatter",
                    MENDWELL_MODULE_LEAVES_FORMATTER,
                    {"a log formatter of unloaded module Broken is left in a host sink; the real "
                     "host would "
-                    "call unloaded code at its next line"}},
+                    "call unloaded code at its next line"},
+                   {}},
 #endif
   };
 }
@@ -110,23 +86,27 @@ TEST_P(StrictHostLeftBehindTest, WhatAnUnloadedModuleLeftWithTheHostIsReportedAn
   std::string error;
   ASSERT_TRUE(host_.Modules().Load("Broken", c.module, &error)) << error;
   ASSERT_TRUE(host_.Modules().Unload("Broken"));
-  // Due, typed and called: none of it may reach the module's code.
-  host_.Timer().Advance(2);
-  EXPECT_FALSE(host_.Registry().Chat(alice, "/broken"));
-  EXPECT_FALSE(host_.Registry().Console(alice, "broken.console"));
-  EXPECT_FALSE(host_.Rcon().Send("broken.rcon"));
-  host_.Log().Write(standin::kLogInfo, "the host goes on");
+  // Due, typed and called, twice: none of it may reach the module's code.
+  for (int i = 0; i < 2; ++i) {
+    host_.Timer().Advance(2);
+    EXPECT_FALSE(host_.Registry().Chat(alice, "/broken"));
+    EXPECT_FALSE(host_.Registry().Console(alice, "broken.console"));
+    EXPECT_FALSE(host_.Rcon().Send("broken.rcon"));
+    host_.Log().Write(standin::kLogInfo, "the host goes on");
+  }
 
   EXPECT_EQ(host_.Violations().All(), c.reports);
   Lines logged;
   for (const auto& report : c.reports) logged.push_back("[ArkApi][error] " + report);
   EXPECT_EQ(HostErrorLines(), logged);
-  EXPECT_TRUE(host_.Registry().ChatCommands().empty());
-  EXPECT_TRUE(host_.Registry().ConsoleCommands().empty());
-  EXPECT_TRUE(host_.Registry().RconCommands().empty());
-  EXPECT_TRUE(host_.Registry().TickCallbacks().empty());
-  EXPECT_TRUE(host_.Registry().TimerCallbacks().empty());
-  EXPECT_TRUE(host_.Registry().ChatMessageCallbacks().empty());
+  Lines held;
+  for (const auto& names :
+       {host_.Registry().ChatCommands(), host_.Registry().ConsoleCommands(),
+        host_.Registry().RconCommands(), host_.Registry().TickCallbacks(),
+        host_.Registry().TimerCallbacks(), host_.Registry().ChatMessageCallbacks()}) {
+    held.insert(held.end(), names.begin(), names.end());
+  }
+  EXPECT_EQ(held, c.held);
   EXPECT_EQ(host_.Timer().PendingDelayedRuns(), 0u);
 }
 
@@ -164,6 +144,26 @@ TEST_F(StrictHostTest, AModuleWhoseEntryThrowsFailsTheLoadAndWhatItLeftIsReporte
             Lines{"a chat command \"/broken\" of unloaded module Broken is left registered; the "
                   "real host would call unloaded code"});
   EXPECT_FALSE(host_.Registry().Chat(alice, "/broken")) << "never called";
+  EXPECT_EQ(host_.Violations().All().back(),
+            "the chat command \"/broken\" of unloaded module Broken is called; the real host "
+            "would call unloaded code");
+}
+
+// Where a module exports them, the host calls its "Plugin_Init" after the loader's attach, and
+// its "Plugin_Unload" before the loader's detach.
+TEST_F(StrictHostTest, AModulesExportedStartAndEndRunAfterItsAttachAndBeforeItsDetach) {
+  std::string error;
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_EXPORTS_PLUGIN_CALLS, &error))
+      << error;
+  EXPECT_EQ(host_.Registry().ConsoleCommands(), (Lines{"broken.entry", "broken.init"}));
+  host_.Registry().ClearCalls();
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
+  Lines calls;
+  for (const auto& call : host_.Registry().Calls()) calls.push_back(call.op + " " + call.name);
+  EXPECT_EQ(calls,
+            (Lines{"RemoveConsoleCommand broken.init", "RemoveConsoleCommand broken.entry"}));
+  EXPECT_TRUE(host_.Registry().ConsoleCommands().empty());
+  EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
 }
 
 struct FailedAttach {
@@ -234,6 +234,9 @@ TEST_F(StrictHostTest, WhatModulesLeaveAtTheProcessEndIsNeverCalledNorReported) 
 #endif
   };
   std::string error;
+  // What a module unloaded earlier left goes with the process as well.
+  ASSERT_FALSE(host_.Modules().Load("Earlier", MENDWELL_MODULE_THROWS_IN_ENTRY, &error));
+  host_.Violations().Clear();
   for (const auto& [name, path] : modules) {
     ASSERT_TRUE(host_.Modules().Load(name, path, &error)) << name << ": " << error;
   }

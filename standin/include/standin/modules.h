@@ -21,12 +21,15 @@ class STANDIN_EXPORT Modules {
   Modules(const Modules&) = delete;
   Modules& operator=(const Modules&) = delete;
 
-  // Loads a plugin module the way the host does, its entry included; false and a reason when it
-  // cannot, also when the entry answers false (the module is then detached and unmapped again).
+  // Loads a plugin module the way the host does, its entry included and then its exported
+  // "Plugin_Init" if it has one; false and a reason when it cannot, also when the entry answers
+  // false (the module is then detached and unmapped again).
   bool Load(const std::string& name, const std::string& path, std::string* error);
-  // Runs the module's detach and unmaps it. As with the real host, nothing is withdrawn for it:
-  // what it left registered or in the shared sinks is reported (Violations), and its pending
-  // delayed runs stay and are reported when due; none of it is ever called or destroyed.
+  // Runs the module's exported "Plugin_Unload" if it has one, then its detach, and unmaps it.
+  // As with the real host, nothing is withdrawn for it:
+  // what it left registered, pending or in the shared sinks is reported (Violations); its
+  // registrations and delayed runs stay, and are reported again when the host would call them;
+  // none of it is ever called or destroyed.
   bool Unload(const std::string& name);
   bool IsLoaded(const std::string& name) const;
   // By name, sorted.
@@ -52,8 +55,10 @@ class STANDIN_EXPORT Modules {
   bool IsGone(uint64_t owner) const { return owner != 0 && loaded_.count(owner) == 0; }
   // The name of a module that is gone, while a run of it is pending.
   const std::string& GoneName(uint64_t owner) const;
-  // An unloaded module's name is kept only while a run of it is pending: a long run of loads
-  // stays flat.
+  // The name of a module loaded now (from its attach on) or gone; empty for the host.
+  std::string NameOf(uint64_t owner) const;
+  // An unloaded module's name is kept only while a run of it is pending (each registration
+  // keeps its module's name itself): a long run of loads stays flat.
   void ForgetIfDone(uint64_t owner);
 
   // Runs `function` as code of `owner`: its registrations, delayed runs and log sinks are that
@@ -84,6 +89,8 @@ class STANDIN_EXPORT Modules {
   };
 
   void NoteNewSinks(uint64_t owner);
+  // Runs one of the module's exported calls, "Plugin_Init" or "Plugin_Unload".
+  void RunExported(uint64_t instance, void (*call)());
   void ReportWhatIsLeftBy(uint64_t instance);
   // What a module left with the host when the process ended: taken out unreported, and never
   // called or destroyed.

@@ -12,10 +12,11 @@ namespace standin {
 // The API version this host reports; a plugin whose "MinApiVersion" is above it is refused.
 inline constexpr double kApiVersion = 3.5;
 
+// As the host reads it, with the host's defaults for what the file leaves out.
 struct PluginInfo {
-  std::string full_name;
-  std::string description;
-  std::string version;
+  std::string full_name;  // the folder's name where the file gives none
+  std::string description = "No description";
+  std::string version = "1";  // written as the host writes it
   double min_api_version = 0;
   std::vector<std::string> dependencies;
 };

@@ -69,8 +69,10 @@ class STANDIN_EXPORT Registry final : public ArkApi::ICommands {
   RegistryLists& Lists() { return *lists_; }
   const RegistryLists& Lists() const { return *lists_; }
   void Record(std::string op, std::string name, bool found = true);
-  // Drops every registration and record. An unloaded module's entries went at its unload, so
-  // what is dropped has its code mapped.
+  // A timer callback of the host's own code, registered as the host registers its own: at the
+  // end of the list, under a name any plugin may also take, and not among a plugin's calls.
+  void AddHostTimerCallback(std::string name, const TimerHandler& callback);
+  // Drops every registration and record; the handlers of modules that are gone are parked.
   void Reset();
 
  private:
