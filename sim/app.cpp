@@ -26,6 +26,7 @@
 #include "sim/stop.h"
 #include "sim/terminal.h"
 #include "sim/world_file.h"
+#include "standin/plugins.h"
 #include "tools/check_config.h"
 #include "tools/console.h"
 #include "utf8/utf8.h"
@@ -76,8 +77,14 @@ constexpr const char* kNoResponse = "Server received, But no response!! ";
 // cannot listen, which the start says too.
 // A command that comes while a step passes time (tick) belongs to that step's records; one
 // between steps is a step of its own, so that a long run of them stays as flat as many steps.
-std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> port_override,
-                                      std::ostream& err) {
+std::unique_ptr<RconServer> StartRcon(Server& server, bool temporary_root,
+                                      std::optional<uint16_t> port_override, std::ostream& err) {
+  if (temporary_root) {
+    std::cout << "RCON is off: it needs --root, a server root with its "
+                 "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini"
+              << std::endl;
+    return nullptr;
+  }
   RconSettings settings = ReadRconSettings(server.Root(), port_override);
   if (!settings.enabled) {
     std::cout << "RCON is off: " << settings.off_because << std::endl;
@@ -112,8 +119,9 @@ std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> po
 // passes time.
 class ServedRcon {
  public:
-  ServedRcon(Server& server, std::optional<uint16_t> port_override, std::ostream& err)
-      : server_(server), rcon_(StartRcon(server, port_override, err)) {
+  ServedRcon(Server& server, bool temporary_root, std::optional<uint16_t> port_override,
+             std::ostream& err)
+      : server_(server), rcon_(StartRcon(server, temporary_root, port_override, err)) {
     if (rcon_) server_.SetBetweenTicks([this] { rcon_->Serve(0); });
   }
   ~ServedRcon() { server_.SetBetweenTicks({}); }
@@ -157,7 +165,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   const StopOnSignals stop_on_signals;
   std::optional<TemporaryRoot> temporary;
   fs::path root;
-  bool laid_out = false;
+  LaidOut laid_out = LaidOut::kNothing;
   std::optional<RootLock> lock;
   std::vector<fs::path> cleared;
   try {
@@ -171,17 +179,24 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     // The lock comes first: two servers started at once on a new root would otherwise both lay
     // it out, one over the other's half-made files.
     lock.emplace(root);
-    if (given_root) laid_out = LayOutIfNew(root);
-    // What only a run of ours writes, and what none is writing now that the lock is ours.
-    cleared = ClearUnfinishedSaves(WorldFile(root));
+    if (given_root) laid_out = LayOutMissing(root);
+    // The save may be another root's, through a link: its folder's lock is the one that says
+    // whether another server writes it.
+    // What only a run of ours writes, and what none is writing now that the save's lock is ours.
+    if (lock->CoverSave(WorldFile(root))) cleared = ClearUnfinishedSaves(WorldFile(root));
   } catch (const std::exception& error) {
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
   }
   std::cout << "Server root " << console::Utf8Name(root)
-            << (temporary  ? " (temporary)"
-                : laid_out ? " (laid out now, with the built plugin and the sample config.json)"
-                           : "")
+            << (temporary ? " (temporary)"
+                : laid_out == LaidOut::kRoot
+                    ? " (laid out now, with the built plugin and the sample config.json)"
+                : laid_out == LaidOut::kPlugin
+                    ? " (it had no plugin folder: the built plugin and the sample config.json "
+                      "are laid out now in " +
+                          console::Utf8Name(standin::PluginFolder(HostDir(root), kPluginName)) + ")"
+                    : "")
             << std::endl;
   for (const fs::path& file : cleared) {
     std::cout << "Removed " << console::Utf8Name(file)
@@ -207,6 +222,14 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     left_unsaved();
     return 2;
   }
+  // A root without a plugin starts all the same, and its commands are then no one's: say so.
+  const std::string loaded = server.LoadedPlugins();
+  std::cout << "Plugins loaded: " << loaded
+            << (loaded == "none" ? " (no plugin folder in " +
+                                       console::Utf8Name(standin::PluginsDir(HostDir(root))) +
+                                       " holds one that loads)"
+                                 : "")
+            << std::endl;
   int status = 0;
   try {
     drive(runner, server);
@@ -278,8 +301,8 @@ int RunPrompt(const std::optional<fs::path>& root, std::optional<uint16_t> rcon_
               std::ostream& err) {
   return Serve(
       root, "prompt", /*echo=*/false,
-      [&err, rcon_port](Runner& runner, Server& server) {
-        const ServedRcon served(server, rcon_port, err);
+      [&err, &root, rcon_port](Runner& runner, Server& server) {
+        const ServedRcon served(server, !root, rcon_port, err);
         RconServer* rcon = served.Get();
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
         // False once the typed line asks to end.
@@ -328,9 +351,9 @@ int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostrea
               std::optional<uint16_t> rcon_port) {
   return Serve(
       root, "standard input", /*echo=*/true,
-      [&in, &err, rcon_port](Runner& runner, Server& server) {
+      [&in, &err, &root, rcon_port](Runner& runner, Server& server) {
         const fs::path base = fs::current_path();
-        const ServedRcon served(server, rcon_port, err);
+        const ServedRcon served(server, !root, rcon_port, err);
         RconServer* rcon = served.Get();
         if (!rcon) {
           ForEachLine(in, base, [&runner](Line& line) { return runner.Execute(line); });
@@ -396,7 +419,17 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::optional<fs::path> script;
   std::optional<uint16_t> rcon_port;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--rcon-port" && i + 1 < args.size()) {
+    // An option at the end without its value: say which, not the whole usage.
+    const char* lacking = args[i] == "--root"        ? "a folder, the server root"
+                          : args[i] == "--script"    ? "a script file"
+                          : args[i] == "--rcon-port" ? "a port from 0 (a free one) to 65535"
+                                                     : nullptr;
+    if (lacking != nullptr && i + 1 == args.size()) {
+      err << "mendwell-sim: " << args[i] << " needs " << lacking
+          << " after it (mendwell-sim help tells every option)\n";
+      return 2;
+    }
+    if (args[i] == "--rcon-port") {
       const std::string& word = args[++i];
       const std::optional<uint16_t> port = ParsePort(word, 0);
       if (rcon_port || !port) {
@@ -410,7 +443,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::optional<fs::path>* option = args[i] == "--root"     ? &root
                                       : args[i] == "--script" ? &script
                                                               : nullptr;
-    if (option != nullptr && i + 1 < args.size()) {
+    if (option != nullptr) {
       // One run has one root and one script: a second would silently replace the first.
       if (option->has_value()) {
         err << "mendwell-sim: " << args[i] << " is given twice; give it once\n" << kUsage;
@@ -423,6 +456,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
 
+  if (!script && rcon_port && !root) {
+    err << "mendwell-sim: --rcon-port needs --root: RCON takes its password from the root's "
+           "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini, which the temporary "
+           "root of a run without --root never has\n";
+    return 2;
+  }
   if (!script) {
     return StdinIsTerminal() ? RunPrompt(root, rcon_port, err)
                              : RunStream(std::cin, root, err, rcon_port);

@@ -29,6 +29,28 @@ namespace mendwell::sim::os {
 
 long ProcessId() { return static_cast<long>(_getpid()); }
 
+std::string ProcessName() {
+  const std::string own = std::to_string(GetCurrentProcessId());
+  // Wine's ntdll says so; a Windows process has no such export.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return own;
+  // Under wine this program is a Linux process, and /proc/self, through the drive that wine
+  // maps to /, names it; its first field is the Linux number that ps and top show.
+  std::string linux_pid;
+  HANDLE stat = CreateFileW(L"Z:\\proc\\self\\stat", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (stat != INVALID_HANDLE_VALUE) {
+    char text[32] = {};
+    DWORD read = 0;
+    if (ReadFile(stat, text, sizeof text - 1, &read, nullptr)) {
+      for (DWORD i = 0; i < read && text[i] >= '0' && text[i] <= '9'; ++i) linux_pid += text[i];
+    }
+    CloseHandle(stat);
+  }
+  if (linux_pid.empty()) return own + " (under wine: wine's own number, which ps does not show)";
+  return linux_pid + " (a Windows program under wine, " + own + " in wine's own numbering)";
+}
+
 int CreateNew(const std::filesystem::path& file) {
   return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
@@ -51,8 +73,13 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+      why = "its folder cannot be written, error " + std::to_string(error);
+      return Result::kUnwritable;
+    }
     throw std::runtime_error("cannot open " + console::Utf8Name(file) + ", error " +
-                             std::to_string(GetLastError()));
+                             std::to_string(error));
   }
   BY_HANDLE_FILE_INFORMATION info = {};
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -97,6 +124,8 @@ std::string OtherPlatformAdvice(const std::string& root) {
 
 long ProcessId() { return static_cast<long>(::getpid()); }
 
+std::string ProcessName() { return std::to_string(::getpid()); }
+
 int CreateNew(const std::filesystem::path& file) {
   return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
@@ -124,6 +153,10 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
     if (error == ELOOP) {
       why = "it is a link";
       return Result::kNotOurs;
+    }
+    if (error == EROFS || error == EACCES || error == EPERM) {
+      why = std::generic_category().message(error);
+      return Result::kUnwritable;
     }
     throw std::runtime_error(fmt::format("cannot open {}: {}", console::Utf8Name(file),
                                          std::generic_category().message(error)));

@@ -13,6 +13,9 @@ namespace mendwell::sim::os {
 
 // This process's number.
 long ProcessId();
+// This process as its operator finds it (ps, top, Task Manager): its number, and under wine the
+// Linux process's number, which wine's own numbering is not.
+std::string ProcessName();
 
 // A file made new for writing, never one that is there already, nor through a link: its
 // descriptor, or -1 with errno set.
@@ -37,11 +40,13 @@ class ByteLock {
   ByteLock(const ByteLock&) = delete;
   ByteLock& operator=(const ByteLock&) = delete;
 
-  enum class Result { kHeld, kTaken, kNotOurs };
+  enum class Result { kHeld, kTaken, kNotOurs, kUnwritable };
   // Opens `file`, made when it is missing and never through a link, and locks the byte at
   // `offset` of it. kTaken: another process holds it. kNotOurs: the file is not one a lock makes
   // (a link, a folder, a file of other names too, or one of another user's), and `why` says so.
-  // Throws std::runtime_error when the file cannot be opened. Holds nothing unless kHeld.
+  // kUnwritable: this process may not write in the file's folder (a read-only disk, or another
+  // user's folder), and `why` says so. Throws std::runtime_error when the file cannot be opened
+  // for another reason. Holds nothing unless kHeld.
   Result Take(const std::filesystem::path& file, uint32_t offset, std::string& why);
 
  private:

@@ -58,10 +58,54 @@ TEST(ServerRoot, ANewFolderIsLaidOutWithTheHostBesideTheExecutable) {
   EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Logs/ArkApi.log"));
   EXPECT_TRUE(fs::is_regular_file(dir.Path() / "ShooterGame/Saved/world.json"));
   EXPECT_FALSE(fs::exists(dir.Path() / "ArkApi"));
+  // A run that ended leaves no pid file; its lock files stay empty, locked only while one runs.
+  for (const char* folder : {"ShooterGame", "ShooterGame/Saved"}) {
+    EXPECT_FALSE(fs::exists(dir.Path() / folder / "mendwell-sim.pid")) << folder;
+    EXPECT_EQ(ReadAll(dir.Path() / folder / "mendwell-sim.lock"), "") << folder;
+  }
 
   // The same root again is used as it is: the world saved in it comes back.
   const ProgramRun again = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
   EXPECT_EQ(again.status, 0) << again.err;
+}
+
+// A root with only some of its parts (the ini that the RCON section of README has one write
+// first, say) gets the rest laid out, and nothing that was there is replaced; the start says which
+// plugins loaded, or that none did.
+TEST(ServerRoot, WhatARootLacksIsLaidOutAndWhatItHoldsIsKept) {
+  const TempDir dir;
+  const fs::path ini = dir.Path() / "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini";
+  fs::create_directories(ini.parent_path());
+  const std::string settings = "[ServerSettings]\nRCONEnabled=False\n";
+  WriteAll(ini, settings);
+  ::testing::internal::CaptureStdout();
+  const ProgramRun first = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
+  std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(said.find("(it had no plugin folder: the built plugin and the sample config.json are "
+                      "laid out now in "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Plugins loaded: Mendwell\n"), std::string::npos) << said;
+  EXPECT_EQ(ReadAll(ini), settings);
+
+  // The plugin's folder, once there, is the operator's: their config stays, and a module they
+  // took out is not put back; the start says that no plugin loaded.
+  const fs::path folder = standin::PluginFolder(HostDir(dir.Path()), "Mendwell");
+  const std::string mine = "{\"Mendwell\": {\"Enabled\": false}}\n";
+  WriteAll(folder / "config.json", mine);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".so" || extension == ".dll") fs::remove(entry.path());
+  }
+  ::testing::internal::CaptureStdout();
+  const ProgramRun second = RunInRoot(dir.Path(), "expect loaded Mendwell no\n");
+  said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(said.find("laid out now"), std::string::npos) << said;
+  EXPECT_NE(said.find("Plugins loaded: none (no plugin folder in "), std::string::npos) << said;
+  EXPECT_EQ(ReadAll(folder / "config.json"), mine);
+  EXPECT_EQ(ReadAll(ini), settings);
 }
 
 TEST(ServerRoot, OneServerRunsOnARootAtATime) {
@@ -167,6 +211,28 @@ TEST(ServerRoot, TheWindowsSimulatorUnderWineSeesTheLinuxOnesLock) {
   EXPECT_EQ(ReadAll(dir.Path() / "ShooterGame/Saved/world.json"), "{}\n") << "it saved";
 }
 #endif
+
+// An option without its value, or RCON without a root to take its settings from, is said in
+// words of its own before any server starts, not with the whole usage.
+TEST(ServerRoot, ACommandLineThatCannotWorkSaysWhatItLacks) {
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--root"}, "mendwell-sim: --root needs a folder, the server root after it"},
+      {{"--script", "story.mws", "--root"}, "mendwell-sim: --root needs a folder"},
+      {{"--script"}, "mendwell-sim: --script needs a script file after it"},
+      {{"--rcon-port"}, "mendwell-sim: --rcon-port needs a port from 0 (a free one) to 65535"},
+      {{"--rcon-port", "0"}, "mendwell-sim: --rcon-port needs --root: RCON takes its password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const ProgramRun run = RunProgram(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("Usage:"), std::string::npos) << run.err;
+  }
+}
 
 TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
   const TempDir dir;

@@ -486,7 +486,10 @@ TEST_P(StopSignalTest, StopsBetweenStepsAndSavesAsQuitDoes) {
 // Ctrl-C reaches a Windows program as a console event, which no test can raise on itself.
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM));
 #else
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
+// A closed terminal's SIGHUP, and every other signal a process can catch, stops it as SIGTERM does.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGRTMIN));
 #endif
 
 #ifdef __linux__
@@ -544,6 +547,10 @@ TEST(Prompt, HelpFitsOneScreenAndEveryCommandHasItsDetails) {
     start = end == std::string::npos ? help.size() : end + 1;
   }
   EXPECT_LE(lines, 22u) << help;
+  // Every name stands apart from its summary, the longest too.
+  for (const char* name : {"begin-destroy", "plugininfo", "container"}) {
+    EXPECT_NE(help.find(std::string(" ") + name + "  "), std::string::npos) << name << "\n" << help;
+  }
   for (const char* name : {"container", "item", "tick", "repeat", "help", "expect"}) {
     const std::optional<std::string> details = CommandDetails(name);
     ASSERT_TRUE(details.has_value()) << name;
@@ -556,6 +563,8 @@ TEST(Prompt, HelpFitsOneScreenAndEveryCommandHasItsDetails) {
   EXPECT_NE(CommandDetails("expect")->find("a plugin whose load failed is not loaded"),
             std::string::npos)
       << *CommandDetails("expect");
+  EXPECT_NE(CommandDetails("config")->find("takes effect at the next reload"), std::string::npos)
+      << *CommandDetails("config");
   EXPECT_FALSE(CommandDetails("sparkle").has_value());
   const ProgramRun outcome = RunProgram({"help", "tick"});
   EXPECT_EQ(outcome.status, 0);

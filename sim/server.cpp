@@ -287,14 +287,18 @@ void Server::WritePluginFile(const std::string& file,
   if (!out) throw ScriptError("cannot write " + console::Utf8Name(path));
 }
 
-std::string Server::Describe(const std::optional<std::string>& id) const {
-  if (id) return DescribeActor(Actor(*id));
+std::string Server::LoadedPlugins() const {
   std::string loaded;
   for (const std::string& name : standin::host().Modules().Loaded()) {
     loaded += (loaded.empty() ? "" : ", ") + name;
   }
+  return loaded.empty() ? "none" : loaded;
+}
+
+std::string Server::Describe(const std::optional<std::string>& id) const {
+  if (id) return DescribeActor(Actor(*id));
   std::string text = fmt::format("game time {}s; plugins loaded: {}\n",
-                                 standin::host().Timer().Now(), loaded.empty() ? "none" : loaded);
+                                 standin::host().Timer().Now(), LoadedPlugins());
   for (AActor* actor : standin::world().Actors()) text += DescribeActor(actor);
   return text;
 }

@@ -95,6 +95,9 @@ class Server {
   // Replaces a file in the plugin's folder; no content deletes it.
   void WritePluginFile(const std::string& file, const std::optional<std::string>& content) const;
 
+  // The loaded plugins' names, "Mendwell, Other", or "none".
+  std::string LoadedPlugins() const;
+
   // The whole world, or one actor, as text.
   std::string Describe(const std::optional<std::string>& id) const;
 

@@ -1,12 +1,16 @@
-// A stop asked from outside while a server runs: Ctrl-C, SIGTERM (a container's stop), the
-// console's control events on Windows; and output into a closed pipe, which stops the output only.
+// A stop asked from outside while a server runs: Ctrl-C, SIGTERM (a container's stop), a closed
+// terminal's SIGHUP and every other signal that would end the process, the console's control
+// events on Windows; and output into a closed pipe, which stops the output only.
 #include "sim/stop.h"
 
 #include <atomic>
 #include <csignal>
+#include <vector>
 
 #if !defined(_WIN32)
 #include <pthread.h>
+
+#include <cstring>
 #endif
 
 #if defined(_WIN32)
@@ -39,8 +43,32 @@ void (*g_previous_term)(int) = SIG_DFL;
 
 #else
 
-struct sigaction g_previous[3];
-constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGPIPE};
+// Every signal whose default ends the process and that says nothing of the program's own state
+// asks for a stop, so that none loses the world. The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGTRAP, SIGSYS, SIGABRT) keep their default: after one, nothing is worth saving.
+const std::vector<int>& Stops() {
+  static const std::vector<int> signals = [] {
+    std::vector<int> list = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGSTKFLT};
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) list.push_back(signal);
+    return list;
+  }();
+  return signals;
+}
+
+// A write into a closed pipe, or beyond the size the system allows a file, fails instead: the
+// output stops there, a save that fails keeps the old one, and the run goes on to its end.
+constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
+
+// What each signal had before, by its number.
+struct sigaction g_previous[NSIG];
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : Stops()) sigaddset(&set, signal);
+  return set;
+}
 
 #endif
 
@@ -53,20 +81,20 @@ StopOnSignals::StopOnSignals() {
   // What a program may raise() on itself, and what wine gives for a POSIX SIGTERM.
   g_previous_term = std::signal(SIGTERM, RecordStop);
 #else
-  for (int i = 0; i < 3; ++i) {
+  for (const int signal : Stops()) {
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
-    if (kSignals[i] == SIGPIPE) {
-      // A write into a closed pipe fails, and the output stops there; the run goes on to its end
-      // and saves.
-      action.sa_handler = SIG_IGN;
-    } else {
-      action.sa_handler = RecordStop;
-      // No SA_RESTART: a wait for input returns, so the run sees the stop. The second signal
-      // meets the default action, which ends the program.
-      action.sa_flags = SA_RESETHAND;
-    }
-    sigaction(kSignals[i], &action, &g_previous[i]);
+    action.sa_handler = RecordStop;
+    // No SA_RESTART: a wait for input returns, so the run sees the stop. The second signal meets
+    // the default action, which ends the program.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, &g_previous[signal]);
+  }
+  for (const int signal : kIgnored) {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_IGN;
+    sigaction(signal, &action, &g_previous[signal]);
   }
 #endif
 }
@@ -76,7 +104,8 @@ StopOnSignals::~StopOnSignals() {
   SetConsoleCtrlHandler(RecordConsoleStop, FALSE);
   std::signal(SIGTERM, g_previous_term);
 #else
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (const int signal : Stops()) sigaction(signal, &g_previous[signal], nullptr);
+  for (const int signal : kIgnored) sigaction(signal, &g_previous[signal], nullptr);
 #endif
   g_stop_signal.store(0);
 }
@@ -88,18 +117,6 @@ StopSignalsElsewhere::~StopSignalsElsewhere() = default;
 void TakeStopSignalsHere() {}
 
 #else
-
-namespace {
-
-sigset_t StopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
-}
-
-}  // namespace
 
 StopSignalsElsewhere::StopSignalsElsewhere() {
   const sigset_t set = StopSignals();
@@ -126,6 +143,10 @@ std::optional<int> StopRequested() {
 }
 
 std::string SignalName(int signal) {
+#if !defined(_WIN32)
+  // The system's own abbreviation, as kill -l lists it ("HUP").
+  if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
+#endif
   switch (signal) {
     case SIGINT:
       return "SIGINT";
