@@ -127,6 +127,33 @@ TEST(ScriptRun, AStepThatCannotBeCarriedOutExitsWithTwoNamingTheLine) {
   EXPECT_NE(outcome.err.find("line 2: there is no bob"), std::string::npos) << outcome.err;
 }
 
+// One id, one item of a box: an id twice is refused whether the first came from the script, the
+// save or a restart; another box, or a new box of the same id, holds its own.
+TEST(ScriptRun, AnItemIdTwiceInOneBoxIsRefusedWhereverTheFirstCameFrom) {
+  const struct {
+    const char* script;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"container box\nitem box a\nitem box b\nitem box a\n", 2,
+       "line 4: box holds an item a already"},
+      {"container box\nitem box a\nrestart\nitem box a\n", 2,
+       "line 4: box holds an item a already"},
+      {"container box\nitem box a\nqueue box a\nitem box a\n", 2,
+       "line 4: box holds an item a already"},
+      {"container box\nitem box a\ncontainer other\nitem other a\ndestroy box\n"
+       "container box\nitem box a\nexpect durability box a 100\nexpect durability other a 100\n",
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const TempFile script(c.script);
+    const ProgramRun outcome = RunProgram({"--script", script.Path().string()});
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+  }
+}
+
 TEST(ScriptRun, WearAboveTheMaximumExitsWithTwoNamingTheLine) {
   const TempFile script("container box1\nitem box1 pick durability=10/80\nwear box1 pick 81\n");
   const ProgramRun outcome = RunProgram({"--script", script.Path().string()});

@@ -73,6 +73,7 @@ void Server::Stop() {
 void Server::Shutdown() {
   standin::UnloadAllPlugins();
   standin::world().Clear();
+  item_ids_.clear();
   // Closes the log file, which Windows would not let the root's removal delete while open.
   standin::host().Configure({});
 }
@@ -82,6 +83,7 @@ void Server::Restart() {
   Save();
   standin::UnloadAllPlugins();
   standin::world().Clear();
+  item_ids_.clear();
   standin::host().Print("restart: loading the world from " + console::Utf8Name(WorldFile(root_)));
   LoadSavedWorld();
   standin::LoadAllPlugins();
@@ -229,11 +231,22 @@ void Server::AddItem(const std::string& container, const std::string& id,
                      const standin::ItemSetup& setup) {
   APrimalStructureItemContainer* target = Container(container);
   if (auto problem = IdProblem(id)) throw ScriptError(*problem);
-  if (target->MyInventoryComponent == nullptr) throw ScriptError(container + " has no inventory");
-  for (const UPrimalItem* item : standin::world().Items(target)) {
-    if (item->Id == id) throw ScriptError(container + " holds an item " + id + " already");
+  UPrimalInventoryComponent* inventory = target->MyInventoryComponent;
+  if (inventory == nullptr) throw ScriptError(container + " has no inventory");
+  ItemIds& known = item_ids_[inventory->InternalIndex];
+  const TArray<UPrimalItem*>& items = inventory->InventoryItems;
+  if (known.serial != inventory->SerialNumber || known.count != items.ArrayNum) {
+    known = {inventory->SerialNumber, items.ArrayNum, {}};
+    for (int32_t i = 0; i < items.ArrayNum; ++i) {
+      if (items.Data[i] != nullptr) known.ids.insert(items.Data[i]->Id);
+    }
+  }
+  if (known.ids.count(id) != 0) {
+    throw ScriptError(container + " holds an item " + id + " already");
   }
   standin::world().AddItem(target, id, setup);
+  known.ids.insert(id);
+  known.count = items.ArrayNum;
 }
 
 void Server::AddPlayer(const std::string& id, bool with_character) {
