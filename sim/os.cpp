@@ -2,7 +2,9 @@
 #include "sim/os.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -29,26 +31,45 @@ namespace mendwell::sim::os {
 
 long ProcessId() { return static_cast<long>(_getpid()); }
 
+bool UnderWineOnLinux() {
+#if defined(__clang__) && defined(__x86_64__)
+  // Wine's ntdll says so, and on which system it runs; Windows itself has no such export.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return false;
+  using HostVersion = void(__cdecl*)(const char** sysname, const char** release);
+  const auto host_version = reinterpret_cast<HostVersion>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_host_version")));
+  if (host_version == nullptr) return false;
+  const char* sysname = nullptr;
+  const char* release = nullptr;
+  host_version(&sysname, &release);
+  return sysname != nullptr && std::string_view(sysname) == "Linux";
+#else
+  return false;
+#endif
+}
+
+int64_t LinuxCall(int64_t number, int64_t a, int64_t b, int64_t c, int64_t d) {
+#if defined(__clang__) && defined(__x86_64__)
+  int64_t result;
+  register int64_t r10 __asm__("r10") = d;
+  __asm__ volatile("syscall"
+                   : "=a"(result)
+                   : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+                   : "rcx", "r11", "memory");
+  return result;
+#else
+  (void)number, (void)a, (void)b, (void)c, (void)d;
+  return -38;  // ENOSYS
+#endif
+}
+
 std::string ProcessName() {
   const std::string own = std::to_string(GetCurrentProcessId());
-  // Wine's ntdll says so; a Windows process has no such export.
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) return own;
-  // Under wine this program is a Linux process, and /proc/self, through the drive that wine
-  // maps to /, names it; its first field is the Linux number that ps and top show.
-  std::string linux_pid;
-  HANDLE stat = CreateFileW(L"Z:\\proc\\self\\stat", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (stat != INVALID_HANDLE_VALUE) {
-    char text[32] = {};
-    DWORD read = 0;
-    if (ReadFile(stat, text, sizeof text - 1, &read, nullptr)) {
-      for (DWORD i = 0; i < read && text[i] >= '0' && text[i] <= '9'; ++i) linux_pid += text[i];
-    }
-    CloseHandle(stat);
-  }
-  if (linux_pid.empty()) return own + " (under wine: wine's own number, which ps does not show)";
-  return linux_pid + " (a Windows program under wine, " + own + " in wine's own numbering)";
+  if (!UnderWineOnLinux()) return own;
+  // Wine's own number is not the one ps and top show: the kernel's getpid is.
+  constexpr int64_t kGetPid = 39;
+  return std::to_string(LinuxCall(kGetPid)) + " (under wine, which numbers it " + own + ")";
 }
 
 int CreateNew(const std::filesystem::path& file) {

@@ -13,8 +13,8 @@ namespace mendwell::sim::os {
 
 // This process's number.
 long ProcessId();
-// This process as its operator finds it (ps, top, Task Manager): its number, and under wine the
-// Linux process's number, which wine's own numbering is not.
+// This process as its operator finds it: its number (Task Manager's, or ps's), and under wine,
+// whose numbers ps does not show, the program's name as ps lists it.
 std::string ProcessName();
 
 // A file made new for writing, never one that is there already, nor through a link: its
@@ -54,6 +54,15 @@ class ByteLock {
 
   intptr_t handle_ = -1;
 };
+
+#if defined(_WIN32)
+// Whether this Windows program runs under wine on Linux, where it is a Linux process too: wine
+// makes nothing of most Linux signals, nor shows its own process numbers to ps.
+bool UnderWineOnLinux();
+// A call of the Linux kernel by its number, with up to four arguments (a pointer as its
+// number); only UnderWineOnLinux.
+int64_t LinuxCall(int64_t number, int64_t a = 0, int64_t b = 0, int64_t c = 0, int64_t d = 0);
+#endif
 
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);

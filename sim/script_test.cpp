@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/line_input.h"
+#include "sim/os.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -452,6 +453,24 @@ TEST(Input, AScriptBiggerThanTheMemoryRunsAsAStream) {
 }
 #endif
 
+#if defined(_WIN32)
+// Linux's SIGHUP, which reaches a Windows program only under wine on Linux, from the kernel.
+constexpr int kLinuxHangUp = 1;
+#endif
+
+// The signal as it comes from outside: under wine a Linux one from the kernel, to this thread,
+// as a closed terminal sends it.
+void Raise(int signal) {
+#if defined(_WIN32)
+  if (signal == kLinuxHangUp) {
+    constexpr int64_t kGetPid = 39, kGetThreadId = 186, kSignalThread = 234;
+    os::LinuxCall(kSignalThread, os::LinuxCall(kGetPid), os::LinuxCall(kGetThreadId), signal);
+    return;
+  }
+#endif
+  std::raise(signal);
+}
+
 // A signal asks the run to stop between steps, as quit does: the world is saved, the temporary
 // root removed, and the status says which signal it was.
 class SignalOnLine : public std::streambuf {
@@ -463,7 +482,7 @@ class SignalOnLine : public std::streambuf {
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (next_ == lines_.size()) return traits_type::eof();
-    if (next_ == at_) std::raise(signal_);  // as it arrives while the run waits for the line
+    if (next_ == at_) Raise(signal_);  // as it arrives while the run waits for the line
     current_ = lines_[next_++] + "\n";
     setg(current_.data(), current_.data(), current_.data() + current_.size());
     return traits_type::to_int_type(*gptr());
@@ -481,6 +500,9 @@ class StopSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalTest, StopsBetweenStepsAndSavesAsQuitDoes) {
   const int signal = GetParam();
+#if defined(_WIN32)
+  if (signal == kLinuxHangUp && !os::UnderWineOnLinux()) GTEST_SKIP() << "not under wine on Linux";
+#endif
   const std::vector<std::string> lines = {"container a", "container b", "container c"};
   {
     const TempDir root;
@@ -510,8 +532,9 @@ TEST_P(StopSignalTest, StopsBetweenStepsAndSavesAsQuitDoes) {
 }
 
 #if defined(_WIN32)
-// Ctrl-C reaches a Windows program as a console event, which no test can raise on itself.
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM));
+// Ctrl-C reaches a Windows program as a console event, which no test can raise on itself; under
+// wine a closed terminal's SIGHUP comes from Linux.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, kLinuxHangUp));
 #else
 // A closed terminal's SIGHUP, and every other signal a process can catch, stops it as SIGTERM does.
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,

@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <iterator>
 #include <vector>
+
+#include "sim/os.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -40,6 +44,69 @@ BOOL WINAPI RecordConsoleStop(DWORD event) {
 }
 
 void (*g_previous_term)(int) = SIG_DFL;
+
+#if defined(__clang__) && defined(__x86_64__)
+// Under wine on Linux this program is a Linux process, and the signals that wine takes nothing of
+// (a closed terminal's SIGHUP, a container's SIGTERM, ...) would end it at once, the world unsaved:
+// wine makes a console event of SIGINT only. So the program asks the Linux kernel itself for
+// them, and its handler records the stop as the Linux simulator's does. Wine's own signals
+// (SIGQUIT, SIGUSR1 and the faults among them) stay wine's.
+namespace linux_kernel {
+
+// Linux's own sizes: Windows' long has 32 bits.
+constexpr int64_t kSetAction = 13;  // rt_sigaction
+constexpr uint64_t kRestorer = 0x04000000;
+constexpr uint64_t kResetHandler = 0x80000000;
+// SIGHUP, SIGALRM, SIGTERM, SIGXCPU, SIGPWR by their Linux numbers.
+constexpr int kSignals[] = {1, 14, 15, 24, 30};
+
+struct Action {
+  void* handler;
+  uint64_t flags;
+  void* restorer;
+  uint64_t mask;
+};
+Action g_previous[std::size(kSignals)];
+bool g_taken = false;
+
+// Called by the kernel, in its own calling convention, on whichever thread the signal meets.
+extern "C" __attribute__((sysv_abi)) void MendwellRecordLinuxStop(int signal) {
+  g_stop_signal.store(signal);
+}
+
+// Where the handler returns to: the kernel's return from a signal (rt_sigreturn).
+extern "C" void MendwellLinuxSignalReturn();
+__asm__(
+    ".text\n"
+    ".globl MendwellLinuxSignalReturn\n"
+    "MendwellLinuxSignalReturn:\n"
+    "  movq $15, %rax\n"
+    "  syscall\n"
+    "  hlt\n");
+
+void Take() {
+  if (!os::UnderWineOnLinux()) return;
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    // No SA_RESTART, and the second signal meets the default action, as on Linux.
+    Action action = {reinterpret_cast<void*>(&MendwellRecordLinuxStop), kRestorer | kResetHandler,
+                     reinterpret_cast<void*>(&MendwellLinuxSignalReturn), 0};
+    os::LinuxCall(kSetAction, kSignals[i], reinterpret_cast<int64_t>(&action),
+                  reinterpret_cast<int64_t>(&g_previous[i]), sizeof(uint64_t));
+  }
+  g_taken = true;
+}
+
+void GiveBack() {
+  if (!g_taken) return;
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    os::LinuxCall(kSetAction, kSignals[i], reinterpret_cast<int64_t>(&g_previous[i]), 0,
+                  sizeof(uint64_t));
+  }
+  g_taken = false;
+}
+
+}  // namespace linux_kernel
+#endif
 
 #else
 
@@ -78,8 +145,11 @@ StopOnSignals::StopOnSignals() {
   g_stop_signal.store(0);
 #if defined(_WIN32)
   SetConsoleCtrlHandler(RecordConsoleStop, TRUE);
-  // What a program may raise() on itself, and what wine gives for a POSIX SIGTERM.
+  // What a program may raise() on itself.
   g_previous_term = std::signal(SIGTERM, RecordStop);
+#if defined(__clang__) && defined(__x86_64__)
+  linux_kernel::Take();
+#endif
 #else
   for (const int signal : Stops()) {
     struct sigaction action = {};
@@ -103,6 +173,9 @@ StopOnSignals::~StopOnSignals() {
 #if defined(_WIN32)
   SetConsoleCtrlHandler(RecordConsoleStop, FALSE);
   std::signal(SIGTERM, g_previous_term);
+#if defined(__clang__) && defined(__x86_64__)
+  linux_kernel::GiveBack();
+#endif
 #else
   for (const int signal : Stops()) sigaction(signal, &g_previous[signal], nullptr);
   for (const int signal : kIgnored) sigaction(signal, &g_previous[signal], nullptr);
@@ -148,6 +221,10 @@ std::string SignalName(int signal) {
   if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
 #endif
   switch (signal) {
+#if defined(_WIN32)
+    case 1:  // Linux's, under wine
+      return "SIGHUP";
+#endif
     case SIGINT:
       return "SIGINT";
     case SIGTERM:
