@@ -58,17 +58,20 @@ constexpr const char* kUsage =
     "ShooterGame/Binaries/Win64, each plugin in its ArkApi/Plugins/<Name>/ (the module,\n"
     "config.json, PluginInfo.json), the log in its ArkApi/Logs/, and the world in\n"
     "ShooterGame/Saved/world.json. An empty or new DIR is laid out with the built plugin and the\n"
-    "sample config.json; without --root such a root is made in a temporary folder and removed\n"
-    "at the end. A script, or the commands on standard input, is read line by line; a line\n"
-    "holds at most 1 MiB (1048576 bytes). Ctrl-C or SIGTERM stops the run between steps as quit\n"
-    "does, the world saved. Exit status: 0 when every expectation was met, 1 when one failed, 2\n"
-    "when the script or the input could not be read, parsed or carried out, or the server could\n"
-    "not start; 130 (SIGINT) or 143 (SIGTERM) when a signal stopped the run.\n"
+    "sample config.json, and what a DIR lacks is laid out, nothing replaced (the plugin where it\n"
+    "has no folder); without --root such a root is made in a temporary folder and removed at\n"
+    "the end. A script, or the commands on standard input, is read line by line; a line holds at\n"
+    "most 1 MiB (1048576 bytes). Ctrl-C, SIGTERM, SIGHUP (a closed terminal) and every other\n"
+    "signal that would end the program stop the run between steps as quit does, the world saved.\n"
+    "Exit status: 0 when every expectation was met, 1 when one failed, 2 when the script or the\n"
+    "input could not be read, parsed or carried out, or the server could not start; 128 + the\n"
+    "signal's number when a signal stopped the run (130 SIGINT, 143 SIGTERM, 129 SIGHUP).\n"
     "\n"
     "At the prompt and for commands on standard input the server also answers RCON, as a real\n"
     "one does with the [ServerSettings] of DIR/ShooterGame/Saved/Config/WindowsServer/\n"
     "GameUserSettings.ini: RCONEnabled=True, ServerAdminPassword=<text> and RCONPort=<port>\n"
-    "(27020 when it names none). It listens on 127.0.0.1 only; a script does not serve RCON.\n";
+    "(27020 when it names none). It listens on 127.0.0.1 only; a script does not serve RCON, nor\n"
+    "does a run without --root.\n";
 
 // What the game answers to a command that no one answers.
 constexpr const char* kNoResponse = "Server received, But no response!! ";
