@@ -183,9 +183,8 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     // it out, one over the other's half-made files.
     lock.emplace(root);
     if (given_root) laid_out = LayOutMissing(root);
-    // The save may be another root's, through a link: its folder's lock is the one that says
-    // whether another server writes it.
-    // What only a run of ours writes, and what none is writing now that the save's lock is ours.
+    // The save may be another root's, through a link: its folder's lock says whether another
+    // server writes it, and only under that lock is what a stopped run left beside it cleared.
     if (lock->CoverSave(WorldFile(root))) cleared = ClearUnfinishedSaves(WorldFile(root));
   } catch (const std::exception& error) {
     err << "mendwell-sim: " << error.what() << "\n";

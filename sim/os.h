@@ -13,8 +13,8 @@ namespace mendwell::sim::os {
 
 // This process's number.
 long ProcessId();
-// This process as its operator finds it: its number (Task Manager's, or ps's), and under wine,
-// whose numbers ps does not show, the program's name as ps lists it.
+// This process as its operator finds it: its number as Task Manager or ps shows it; under wine,
+// whose own numbers ps does not show, the Linux one, with wine's beside it.
 std::string ProcessName();
 
 // A file made new for writing, never one that is there already, nor through a link: its
