@@ -250,29 +250,33 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   Timings whole;
   Timings repairing;
   size_t requested = 0;
-  // Each round times every way on whole items, then on the share damaged, in an order turned from
-  // round to round, so that none is always the one after the game's repairs or on a cold cache.
-  // One round first, untimed, warms every way alike.
+  // Every way in turn, in an order turned from round to round, so that none is always the one
+  // after the game's repairs, or the first on a cold cache.
+  const auto in_turn = [with_floor](int64_t round, const auto& time) {
+    for (int step = 0; step < kWays; ++step) {
+      const auto way = static_cast<Way>((step + round) % kWays);
+      if (way != kFloor || with_floor) time(way);
+    }
+  };
+  // Each round times every way on whole items, then on the share damaged. One round first,
+  // untimed, warms every way alike.
   Progress sweeping(err, "sweeping (rounds)", options.sweeps);
   for (int64_t round = -1; round < options.sweeps; ++round) {
-    for (int step = 0; step < kWays; ++step) {
-      const auto way = static_cast<Way>((step + std::max<int64_t>(round, 0)) % kWays);
-      if (way == kFloor && !with_floor) continue;
+    const bool counted = round >= 0;
+    in_turn(std::max<int64_t>(round, 0), [&](Way way) {
       const double ms = sweep(way);
-      if (round >= 0) whole.ways[way].ms.push_back(ms);
-    }
+      if (counted) whole.ways[way].ms.push_back(ms);
+    });
     if (!share.empty()) {
-      for (int step = 0; step < kWays; ++step) {
-        const auto way = static_cast<Way>((step + std::max<int64_t>(round, 0)) % kWays);
-        if (way == kFloor && !with_floor) continue;
+      in_turn(std::max<int64_t>(round, 0), [&](Way way) {
         damage();
         const double ms = sweep(way);
         if (way == kPlugin) requested = RepairsUnderWay(share);
         settle();
-        if (round >= 0) repairing.ways[way].ms.push_back(ms);
-      }
+        if (counted) repairing.ways[way].ms.push_back(ms);
+      });
     }
-    if (round >= 0) sweeping.Step(round + 1);
+    if (counted) sweeping.Step(round + 1);
   }
   sweeping.Finish();
 

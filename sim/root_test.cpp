@@ -232,6 +232,13 @@ TEST(ServerRoot, ACommandLineThatCannotWorkSaysWhatItLacks) {
     EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
     EXPECT_EQ(run.err.find("Usage:"), std::string::npos) << run.err;
   }
+  // Without --root at all, the start says what RCON needs, not that a file is missing.
+  std::istringstream in("save\n");
+  std::ostringstream err;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunStream(in, std::nullopt, err), 0) << err.str();
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("RCON is off: it needs --root"), std::string::npos) << said;
 }
 
 TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
