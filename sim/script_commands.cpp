@@ -1,5 +1,4 @@
 // The script language of mendwell-sim: its command table, and the parsing of lines and scripts.
-#include <algorithm>
 #include <iostream>
 #include <iterator>
 
@@ -502,10 +501,12 @@ std::string CommandHelp() {
   constexpr size_t kRows = (kCount + 1) / 2;
   // Each column as wide as its longest entry, and two spaces between.
   size_t widths[3] = {};
+  const auto widen = [](size_t& width, std::string_view entry) {
+    if (entry.size() + 2 > width) width = entry.size() + 2;
+  };
   for (size_t i = 0; i < kCount; ++i) {
-    const size_t column = i < kRows ? 0 : 2;
-    widths[column] = std::max(widths[column], kCommands[i].name.size() + 2);
-    if (column == 0) widths[1] = std::max(widths[1], kCommands[i].summary.size() + 2);
+    widen(widths[i < kRows ? 0 : 2], kCommands[i].name);
+    if (i < kRows) widen(widths[1], kCommands[i].summary);
   }
   for (size_t row = 0; row < kRows; ++row) {
     const Command& left = kCommands[row];

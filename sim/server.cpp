@@ -83,7 +83,6 @@ void Server::Restart() {
   Save();
   standin::UnloadAllPlugins();
   standin::world().Clear();
-  item_ids_.clear();
   standin::host().Print("restart: loading the world from " + console::Utf8Name(WorldFile(root_)));
   LoadSavedWorld();
   standin::LoadAllPlugins();
@@ -99,6 +98,8 @@ void Server::Save() const {
 }
 
 void Server::LoadSavedWorld() {
+  // The objects of a world loaded anew are other objects, whatever their numbers.
+  item_ids_.clear();
   try {
     LoadWorld(WorldFile(root_));
   } catch (...) {
