@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/os.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -121,6 +122,35 @@ TEST(ServerRoot, OneServerRunsOnARootAtATime) {
   }
   // The lock goes with its holder.
   EXPECT_EQ(RunInRoot(dir.Path(), "container crate\n").status, 0);
+}
+
+// The holder is named by the number an operator finds it by: on Linux and under wine alike, the
+// one whose /proc entry is this program (wine's own numbers are not the system's).
+TEST(ServerRoot, TheProcessThatHoldsARootIsNamedAsPsShowsIt) {
+#if defined(_WIN32)
+  if (!os::UnderWineOnLinux()) GTEST_SKIP() << "no /proc: Task Manager shows the number as it is";
+  const std::string proc = "Z:\\proc\\";
+  const std::string program = "mendwell_sim_tests.exe";
+#else
+  const std::string proc = "/proc/";
+  const std::string program = "mendwell_sim_tests";
+#endif
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const RootLock held(dir.Path());
+  const ProgramRun second = RunInRoot(dir.Path(), "");
+  const std::string said = "is in use by process ";
+  const size_t at = second.err.find(said);
+  ASSERT_NE(at, std::string::npos) << second.err;
+  const std::string number = second.err.substr(
+      at + said.size(),
+      second.err.find_first_not_of("0123456789", at + said.size()) - (at + said.size()));
+  ASSERT_FALSE(number.empty()) << second.err;
+  std::ifstream cmdline(proc + number + (proc == "/proc/" ? "/cmdline" : "\\cmdline"),
+                        std::ios::binary);
+  const std::string command{std::istreambuf_iterator<char>(cmdline), {}};
+  EXPECT_NE(command.find(program), std::string::npos)
+      << "process " << number << " is not this program: " << command;
 }
 
 // A root whose ShooterGame/ holds only the lock is one that a server locked before it laid it
