@@ -475,14 +475,17 @@ void Raise(int signal) {
 // root removed, and the status says which signal it was.
 class SignalOnLine : public std::streambuf {
  public:
-  SignalOnLine(std::vector<std::string> lines, size_t at, int signal)
-      : lines_(std::move(lines)), at_(at), signal_(signal) {}
+  SignalOnLine(std::vector<std::string> lines, size_t at, int signal, int times = 1)
+      : lines_(std::move(lines)), at_(at), signal_(signal), times_(times) {}
 
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (next_ == lines_.size()) return traits_type::eof();
-    if (next_ == at_) Raise(signal_);  // as it arrives while the run waits for the line
+    // As it arrives while the run waits for the line.
+    if (next_ == at_) {
+      for (int i = 0; i < times_; ++i) Raise(signal_);
+    }
     current_ = lines_[next_++] + "\n";
     setg(current_.data(), current_.data(), current_.data() + current_.size());
     return traits_type::to_int_type(*gptr());
@@ -492,6 +495,7 @@ class SignalOnLine : public std::streambuf {
   std::vector<std::string> lines_;
   size_t at_;
   int signal_;
+  int times_;
   size_t next_ = 0;
   std::string current_;
 };
@@ -541,6 +545,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
                                            SIGALRM, SIGRTMIN));
 #endif
+
+// A terminal that closes hangs up twice (the terminal, then as its session's leader ends): that
+// is one stop, not a second signal that ends the run unsaved.
+TEST(Signals, AHangUpThatComesTwiceIsOneStop) {
+#if defined(_WIN32)
+  const int hang_up = kLinuxHangUp;
+  if (!os::UnderWineOnLinux()) GTEST_SKIP() << "not under wine on Linux";
+#else
+  const int hang_up = SIGHUP;
+#endif
+  const TempDir root;
+  SignalOnLine pipe({"container a", "container b"}, 1, hang_up, 2);
+  std::istream in(&pipe);
+  std::ostringstream err;
+  EXPECT_EQ(RunStream(in, root.Path(), err), 128 + hang_up) << err.str();
+  const std::string save = ReadAll(WorldFile(root.Path()));
+  EXPECT_NE(save.find("\"a\""), std::string::npos) << save;
+  EXPECT_EQ(save.find("\"b\""), std::string::npos) << "a step after the signal ran: " << save;
+}
 
 #ifdef __linux__
 // Output into a pipe whose reader is gone stops the output, not the run: the world is saved.

@@ -35,7 +35,25 @@ extern "C" void RecordStop(int signal) { g_stop_signal.store(signal); }
 
 #if defined(_WIN32)
 
+// Linux's number for a hang-up, which a closed console window is: the run ends as after SIGHUP.
+constexpr int kHangUp = 1;
+
+// Set once a run that takes the signals is over, saved or not.
+HANDLE RunOver() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
 BOOL WINAPI RecordConsoleStop(DWORD event) {
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The console window closed (a hang-up), or the session ends: the system ends the process
+    // as soon as this returns, and a few seconds later anyway. So it waits here while the run
+    // stops between steps and saves; the program's own exit then ends the process.
+    g_stop_signal.store(kHangUp);
+    if (RunOver() != nullptr) WaitForSingleObject(RunOver(), 20'000);
+    Sleep(5'000);
+    return TRUE;
+  }
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   // A second one ends the program at once, as the system does without a handler.
   if (g_stop_signal.load() != 0) return FALSE;
@@ -58,7 +76,7 @@ constexpr int64_t kSetAction = 13;  // rt_sigaction
 constexpr uint64_t kRestorer = 0x04000000;
 constexpr uint64_t kResetHandler = 0x80000000;
 // SIGHUP, SIGALRM, SIGTERM, SIGXCPU, SIGPWR by their Linux numbers.
-constexpr int kSignals[] = {1, 14, 15, 24, 30};
+constexpr int kSignals[] = {kHangUp, 14, 15, 24, 30};
 
 struct Action {
   void* handler;
@@ -87,8 +105,10 @@ __asm__(
 void Take() {
   if (!os::UnderWineOnLinux()) return;
   for (size_t i = 0; i < std::size(kSignals); ++i) {
-    // No SA_RESTART, and the second signal meets the default action, as on Linux.
-    Action action = {reinterpret_cast<void*>(&MendwellRecordLinuxStop), kRestorer | kResetHandler,
+    // No SA_RESTART, and the second signal meets the default action, as on Linux; but for a
+    // hang-up, which comes again as the terminal's session ends.
+    const uint64_t once = kSignals[i] == kHangUp ? 0 : kResetHandler;
+    Action action = {reinterpret_cast<void*>(&MendwellRecordLinuxStop), kRestorer | once,
                      reinterpret_cast<void*>(&MendwellLinuxSignalReturn), 0};
     os::LinuxCall(kSetAction, kSignals[i], reinterpret_cast<int64_t>(&action),
                   reinterpret_cast<int64_t>(&g_previous[i]), sizeof(uint64_t));
@@ -144,6 +164,7 @@ sigset_t StopSignals() {
 StopOnSignals::StopOnSignals() {
   g_stop_signal.store(0);
 #if defined(_WIN32)
+  if (RunOver() != nullptr) ResetEvent(RunOver());
   SetConsoleCtrlHandler(RecordConsoleStop, TRUE);
   // What a program may raise() on itself.
   g_previous_term = std::signal(SIGTERM, RecordStop);
@@ -156,8 +177,9 @@ StopOnSignals::StopOnSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_handler = RecordStop;
     // No SA_RESTART: a wait for input returns, so the run sees the stop. The second signal meets
-    // the default action, which ends the program.
-    action.sa_flags = SA_RESETHAND;
+    // the default action, which ends the program; but a hang-up comes twice as a terminal
+    // closes (from the terminal, then as its session's leader ends), and is one stop.
+    action.sa_flags = signal == SIGHUP ? 0 : SA_RESETHAND;
     sigaction(signal, &action, &g_previous[signal]);
   }
   for (const int signal : kIgnored) {
@@ -173,6 +195,7 @@ StopOnSignals::~StopOnSignals() {
 #if defined(_WIN32)
   SetConsoleCtrlHandler(RecordConsoleStop, FALSE);
   std::signal(SIGTERM, g_previous_term);
+  if (RunOver() != nullptr) SetEvent(RunOver());
 #if defined(__clang__) && defined(__x86_64__)
   linux_kernel::GiveBack();
 #endif
@@ -222,7 +245,7 @@ std::string SignalName(int signal) {
 #endif
   switch (signal) {
 #if defined(_WIN32)
-    case 1:  // Linux's, under wine
+    case kHangUp:  // Linux's, under wine, or a closed console window
       return "SIGHUP";
 #endif
     case SIGINT:
