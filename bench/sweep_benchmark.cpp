@@ -132,78 +132,10 @@ void SetDamage(const Built& built, bool damaged) {
 
 // ---- The same calls, made without the plugin ------------------------------------------------
 
-template <typename T>
-T& At(const void* object, size_t offset) {
-  return *reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(object) + offset);
-}
-
-size_t OffsetOf(const void* object, const std::string& name) {
-  return static_cast<size_t>(GetAddress(object, name) - reinterpret_cast<uintptr_t>(object));
-}
-
-// The craft queue is read once per box, where its first item passes the tests, as the plugin
-// reads it; what the plugin does with it (no item asked for twice) is the plugin's own code.
-void ReadQueueOnce(const TArray<FItemCraftQueueEntry>& queue, bool& read) {
-  if (read) return;
-  benchmark::DoNotOptimize(queue.ArrayNum);
-  read = true;
-}
-
 // The floor of the by-name rule: every member resolved once, then the same game calls.
 void FloorSweep() {
-  static std::vector<UPrimalItem*> copy;
   const mendwell::TrackedList& list = mendwell::TrackedContainers();
-  if (list.IsEmpty()) return;
-  auto* get = mendwell::host::ResolveFunction<"FWeakObjectPtr.Get">();
-  auto* allowed = mendwell::host::ResolveFunction<"UPrimalInventoryComponent.IsRepairingAllowed">();
-  auto* can_repair = mendwell::host::ResolveFunction<"UPrimalItem.CanRepair">();
-  auto* meets = mendwell::host::ResolveFunction<"UPrimalItem.MeetRepairingRequirements">();
-  auto* repair = mendwell::host::ResolveFunction<"UPrimalInventoryComponent.ServerRepairItem">();
-  const UObject* first_box = get(&list[0], false);
-  const size_t desc = OffsetOf(first_box, "APrimalTargetableActor.DescriptiveName");
-  const size_t inventory_at =
-      OffsetOf(first_box, "APrimalStructureItemContainer.MyInventoryComponent");
-  const auto* first_inventory = At<UPrimalInventoryComponent*>(first_box, inventory_at);
-  const size_t items_at = OffsetOf(first_inventory, "UPrimalInventoryComponent.InventoryItems");
-  const size_t queue_at =
-      OffsetOf(first_inventory, "UPrimalInventoryComponent.ItemCraftQueueEntries");
-  const UPrimalItem* first_item = At<TArray<UPrimalItem*>>(first_inventory, items_at).Data[0];
-  const size_t id_at = OffsetOf(first_item, "UPrimalItem.ItemID");
-  const auto bit_at = [first_item](const std::string& name) {
-    const BitField field = GetBitField(first_item, name);
-    return std::pair<size_t, uint32_t>(
-        static_cast<size_t>(field.offset - reinterpret_cast<uintptr_t>(first_item)),
-        field.bit_position);
-  };
-  const auto blueprint = bit_at("UPrimalItem.bIsBlueprint");
-  const auto engram = bit_at("UPrimalItem.bIsEngram");
-  const auto repairing = bit_at("UPrimalItem.bIsRepairing");
-  const auto set = [](const UPrimalItem* item, std::pair<size_t, uint32_t> bit) {
-    return ((At<uint32_t>(item, bit.first) >> bit.second) & 1u) != 0;
-  };
-
-  for (const FWeakObjectPtr& entry : list) {
-    UObject* box = get(&entry, false);
-    if (box == nullptr) continue;
-    if (mendwell::host::Find(mendwell::host::View(At<FString>(box, desc)), mendwell::kMarkerWide,
-                             true) < 0) {
-      continue;
-    }
-    auto* inventory = At<UPrimalInventoryComponent*>(box, inventory_at);
-    if (inventory == nullptr || !allowed(inventory)) continue;
-    const auto& items = At<TArray<UPrimalItem*>>(inventory, items_at);
-    copy.assign(items.Data, items.Data + items.ArrayNum);
-    bool queue_read = false;
-    for (UPrimalItem* item : copy) {
-      if (item == nullptr || set(item, blueprint) || set(item, engram) || set(item, repairing) ||
-          !can_repair(item, false) || !meets(item, inventory, false)) {
-        continue;
-      }
-      ReadQueueOnce(At<TArray<FItemCraftQueueEntry>>(inventory, queue_at), queue_read);
-      auto& id = At<FItemNetID>(item, id_at);
-      repair(inventory, &id, nullptr, false, 1.0f, 1.0f);
-    }
-  }
+  mendwell::testing::FloorSweep(list.begin(), list.Num());
 }
 
 // The same by-name calls as the plugin makes, with nothing of the plugin's around them.

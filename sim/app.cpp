@@ -26,6 +26,7 @@
 #include "sim/stop.h"
 #include "sim/terminal.h"
 #include "sim/world_file.h"
+#include "standin/plugins.h"
 #include "tools/check_config.h"
 #include "tools/console.h"
 #include "utf8/utf8.h"
@@ -57,17 +58,20 @@ constexpr const char* kUsage =
     "ShooterGame/Binaries/Win64, each plugin in its ArkApi/Plugins/<Name>/ (the module,\n"
     "config.json, PluginInfo.json), the log in its ArkApi/Logs/, and the world in\n"
     "ShooterGame/Saved/world.json. An empty or new DIR is laid out with the built plugin and the\n"
-    "sample config.json; without --root such a root is made in a temporary folder and removed\n"
-    "at the end. A script, or the commands on standard input, is read line by line; a line\n"
-    "holds at most 1 MiB (1048576 bytes). Ctrl-C or SIGTERM stops the run between steps as quit\n"
-    "does, the world saved. Exit status: 0 when every expectation was met, 1 when one failed, 2\n"
-    "when the script or the input could not be read, parsed or carried out, or the server could\n"
-    "not start; 130 (SIGINT) or 143 (SIGTERM) when a signal stopped the run.\n"
+    "sample config.json, and what a DIR lacks is laid out, nothing replaced (the plugin where it\n"
+    "has no folder); without --root such a root is made in a temporary folder and removed at\n"
+    "the end. A script, or the commands on standard input, is read line by line; a line holds at\n"
+    "most 1 MiB (1048576 bytes). Ctrl-C, SIGTERM, SIGHUP (a closed terminal) and every other\n"
+    "signal that would end the program stop the run between steps as quit does, the world saved.\n"
+    "Exit status: 0 when every expectation was met, 1 when one failed, 2 when the script or the\n"
+    "input could not be read, parsed or carried out, or the server could not start; 128 + the\n"
+    "signal's number when a signal stopped the run (130 SIGINT, 143 SIGTERM, 129 SIGHUP).\n"
     "\n"
     "At the prompt and for commands on standard input the server also answers RCON, as a real\n"
     "one does with the [ServerSettings] of DIR/ShooterGame/Saved/Config/WindowsServer/\n"
     "GameUserSettings.ini: RCONEnabled=True, ServerAdminPassword=<text> and RCONPort=<port>\n"
-    "(27020 when it names none). It listens on 127.0.0.1 only; a script does not serve RCON.\n";
+    "(27020 when it names none). It listens on 127.0.0.1 only; a script does not serve RCON, nor\n"
+    "does a run without --root.\n";
 
 // What the game answers to a command that no one answers.
 constexpr const char* kNoResponse = "Server received, But no response!! ";
@@ -76,8 +80,14 @@ constexpr const char* kNoResponse = "Server received, But no response!! ";
 // cannot listen, which the start says too.
 // A command that comes while a step passes time (tick) belongs to that step's records; one
 // between steps is a step of its own, so that a long run of them stays as flat as many steps.
-std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> port_override,
-                                      std::ostream& err) {
+std::unique_ptr<RconServer> StartRcon(Server& server, bool temporary_root,
+                                      std::optional<uint16_t> port_override, std::ostream& err) {
+  if (temporary_root) {
+    std::cout << "RCON is off: it needs --root, a server root with its "
+                 "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini"
+              << std::endl;
+    return nullptr;
+  }
   RconSettings settings = ReadRconSettings(server.Root(), port_override);
   if (!settings.enabled) {
     std::cout << "RCON is off: " << settings.off_because << std::endl;
@@ -112,8 +122,9 @@ std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> po
 // passes time.
 class ServedRcon {
  public:
-  ServedRcon(Server& server, std::optional<uint16_t> port_override, std::ostream& err)
-      : server_(server), rcon_(StartRcon(server, port_override, err)) {
+  ServedRcon(Server& server, bool temporary_root, std::optional<uint16_t> port_override,
+             std::ostream& err)
+      : server_(server), rcon_(StartRcon(server, temporary_root, port_override, err)) {
     if (rcon_) server_.SetBetweenTicks([this] { rcon_->Serve(0); });
   }
   ~ServedRcon() { server_.SetBetweenTicks({}); }
@@ -157,7 +168,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   const StopOnSignals stop_on_signals;
   std::optional<TemporaryRoot> temporary;
   fs::path root;
-  bool laid_out = false;
+  LaidOut laid_out = LaidOut::kNothing;
   std::optional<RootLock> lock;
   std::vector<fs::path> cleared;
   try {
@@ -171,17 +182,23 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     // The lock comes first: two servers started at once on a new root would otherwise both lay
     // it out, one over the other's half-made files.
     lock.emplace(root);
-    if (given_root) laid_out = LayOutIfNew(root);
-    // What only a run of ours writes, and what none is writing now that the lock is ours.
-    cleared = ClearUnfinishedSaves(WorldFile(root));
+    if (given_root) laid_out = LayOutMissing(root);
+    // The save may be another root's, through a link: its folder's lock says whether another
+    // server writes it, and only under that lock is what a stopped run left beside it cleared.
+    if (lock->CoverSave(WorldFile(root))) cleared = ClearUnfinishedSaves(WorldFile(root));
   } catch (const std::exception& error) {
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
   }
   std::cout << "Server root " << console::Utf8Name(root)
-            << (temporary  ? " (temporary)"
-                : laid_out ? " (laid out now, with the built plugin and the sample config.json)"
-                           : "")
+            << (temporary ? " (temporary)"
+                : laid_out == LaidOut::kRoot
+                    ? " (laid out now, with the built plugin and the sample config.json)"
+                : laid_out == LaidOut::kPlugin
+                    ? " (it had no plugin folder: the built plugin and the sample config.json "
+                      "are laid out now in " +
+                          console::Utf8Name(standin::PluginFolder(HostDir(root), kPluginName)) + ")"
+                    : "")
             << std::endl;
   for (const fs::path& file : cleared) {
     std::cout << "Removed " << console::Utf8Name(file)
@@ -207,6 +224,14 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     left_unsaved();
     return 2;
   }
+  // A root without a plugin starts all the same, and its commands are then no one's: say so.
+  const std::string loaded = server.LoadedPlugins();
+  std::cout << "Plugins loaded: " << loaded
+            << (loaded == "none" ? " (no plugin folder in " +
+                                       console::Utf8Name(standin::PluginsDir(HostDir(root))) +
+                                       " holds one that loads)"
+                                 : "")
+            << std::endl;
   int status = 0;
   try {
     drive(runner, server);
@@ -278,8 +303,8 @@ int RunPrompt(const std::optional<fs::path>& root, std::optional<uint16_t> rcon_
               std::ostream& err) {
   return Serve(
       root, "prompt", /*echo=*/false,
-      [&err, rcon_port](Runner& runner, Server& server) {
-        const ServedRcon served(server, rcon_port, err);
+      [&err, &root, rcon_port](Runner& runner, Server& server) {
+        const ServedRcon served(server, !root, rcon_port, err);
         RconServer* rcon = served.Get();
         std::cout << "Type commands; \"help\" lists them, \"quit\" ends." << std::endl;
         // False once the typed line asks to end.
@@ -328,9 +353,9 @@ int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostrea
               std::optional<uint16_t> rcon_port) {
   return Serve(
       root, "standard input", /*echo=*/true,
-      [&in, &err, rcon_port](Runner& runner, Server& server) {
+      [&in, &err, &root, rcon_port](Runner& runner, Server& server) {
         const fs::path base = fs::current_path();
-        const ServedRcon served(server, rcon_port, err);
+        const ServedRcon served(server, !root, rcon_port, err);
         RconServer* rcon = served.Get();
         if (!rcon) {
           ForEachLine(in, base, [&runner](Line& line) { return runner.Execute(line); });
@@ -396,7 +421,17 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::optional<fs::path> script;
   std::optional<uint16_t> rcon_port;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--rcon-port" && i + 1 < args.size()) {
+    // An option at the end without its value: say which, not the whole usage.
+    const char* lacking = args[i] == "--root"        ? "a folder, the server root"
+                          : args[i] == "--script"    ? "a script file"
+                          : args[i] == "--rcon-port" ? "a port from 0 (a free one) to 65535"
+                                                     : nullptr;
+    if (lacking != nullptr && i + 1 == args.size()) {
+      err << "mendwell-sim: " << args[i] << " needs " << lacking
+          << " after it (mendwell-sim help tells every option)\n";
+      return 2;
+    }
+    if (args[i] == "--rcon-port") {
       const std::string& word = args[++i];
       const std::optional<uint16_t> port = ParsePort(word, 0);
       if (rcon_port || !port) {
@@ -410,7 +445,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::optional<fs::path>* option = args[i] == "--root"     ? &root
                                       : args[i] == "--script" ? &script
                                                               : nullptr;
-    if (option != nullptr && i + 1 < args.size()) {
+    if (option != nullptr) {
       // One run has one root and one script: a second would silently replace the first.
       if (option->has_value()) {
         err << "mendwell-sim: " << args[i] << " is given twice; give it once\n" << kUsage;
@@ -423,6 +458,12 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
 
+  if (!script && rcon_port && !root) {
+    err << "mendwell-sim: --rcon-port needs --root: RCON takes its password from the root's "
+           "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini, which the temporary "
+           "root of a run without --root never has\n";
+    return 2;
+  }
   if (!script) {
     return StdinIsTerminal() ? RunPrompt(root, rcon_port, err)
                              : RunStream(std::cin, root, err, rcon_port);

@@ -147,15 +147,35 @@ size_t RepairsUnderWay(const std::vector<UPrimalItem*>& items) {
   }));
 }
 
-void PrintSweeps(std::ostream& out, const std::string& what, const Sweeps& sweeps,
-                 const BenchOptions& options) {
-  const double median = sweeps.Median();
-  const auto per = [median](int64_t count) {
-    return count > 0 ? median * 1e6 / static_cast<double>(count) : 0.0;
+// The ways a sweep is timed, each in the same world: the plugin's own (one second of game time,
+// its timer's sweep), the same game calls with every member resolved once (floor), and the same
+// by-name calls with none of the plugin's code around them (bare).
+enum Way { kPlugin, kFloor, kBare, kWays };
+constexpr const char* kWayNames[kWays] = {"plugin", "floor", "bare"};
+
+struct Timings {
+  Sweeps ways[kWays];
+  double Ratio(Way over, Way under) const {
+    return ways[under].Median() > 0 ? ways[over].Median() / ways[under].Median() : 0.0;
+  }
+};
+
+void PrintTimings(std::ostream& out, const std::string& what, const Timings& timings,
+                  bool with_floor, const BenchOptions& options) {
+  const auto per_item = [&options](double ms) {
+    const int64_t items = options.boxes * options.items;
+    return items > 0 ? ms * 1e6 / static_cast<double>(items) : 0.0;
   };
-  out << fmt::format("  {:<27} {:8.2f} ms (most {:.2f}), {:.0f} ns per item, {:.2f} us per box\n",
-                     what, median, sweeps.Most(), per(options.boxes * options.items),
-                     per(options.boxes) / 1000);
+  out << "  " << what << ":\n";
+  for (int way = 0; way < kWays; ++way) {
+    if (way == kFloor && !with_floor) continue;
+    const Sweeps& sweeps = timings.ways[way];
+    out << fmt::format("    {:<7} {:8.2f} ms (most {:.2f}), {:.0f} ns per item\n", kWayNames[way],
+                       sweeps.Median(), sweeps.Most(), per_item(sweeps.Median()));
+  }
+  out << fmt::format("    plugin/bare {:.2f}", timings.Ratio(kPlugin, kBare));
+  if (with_floor) out << fmt::format(", plugin/floor {:.2f}", timings.Ratio(kPlugin, kFloor));
+  out << "\n";
 }
 
 int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
@@ -205,68 +225,75 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
         fmt::format("only {} of {} boxes were switched on", on, options.boxes));
   }
 
-  // The same boxes for the bare by-name calls, in the order the plugin tracks them.
+  // The same boxes for the floor's and the bare calls, in the order the plugin tracks them.
   std::vector<FWeakObjectPtr> entries;
   entries.reserve(boxes.size());
   for (const APrimalStructureItemContainer* box : boxes) entries.push_back(world.MakeWeak(box));
-  const auto bare_sweep = [&entries] {
-    const Clock::time_point start = Clock::now();
-    mendwell::testing::BareSweep(entries.data(), static_cast<int32_t>(entries.size()));
-    return Milliseconds(Clock::now() - start);
-  };
+  const auto count = static_cast<int32_t>(entries.size());
 
   const std::vector<UPrimalItem*> share = DamagedShare(boxes, options.damaged_percent);
-  Sweeps repairing;
-  Sweeps whole;
-  Sweeps bare_repairing;
-  Sweeps bare_whole;
-  size_t requested = 0;
-  Progress sweeping(err, "sweeping (rounds)", options.sweeps);
-  for (int64_t round = 0; round < options.sweeps; ++round) {
-    for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
-    if (!share.empty()) {
-      const Clock::time_point start = Clock::now();
-      host.Timer().Advance(1);
-      repairing.ms.push_back(Milliseconds(Clock::now() - start));
-      requested = RepairsUnderWay(share);
-    }
-    // Repairs take a second: this one finishes them, and the next sweeps a world of whole items.
-    if (!share.empty()) host.Timer().Advance(1);
+  // The floor resolves its members from the first box's first item.
+  const bool with_floor = options.items > 0;
+  const auto sweep = [&](Way way) {
     const Clock::time_point start = Clock::now();
-    host.Timer().Advance(1);
-    whole.ms.push_back(Milliseconds(Clock::now() - start));
-    // The bare calls on the same world, whole and then with the same share damaged; the second
-    // that follows finishes what they asked for, so that the plugin's next round starts alike.
-    bare_whole.ms.push_back(bare_sweep());
-    if (!share.empty()) {
-      for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
-      bare_repairing.ms.push_back(bare_sweep());
-      host.Timer().Advance(1);
+    if (way == kPlugin) host.Timer().Advance(1);
+    if (way == kFloor) mendwell::testing::FloorSweep(entries.data(), count);
+    if (way == kBare) mendwell::testing::BareSweep(entries.data(), count);
+    return Milliseconds(Clock::now() - start);
+  };
+  const auto damage = [&share] {
+    for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
+  };
+  // Repairs take a second: the next one finishes what a sweep asked for, and the world is whole
+  // again, with no repair under way, as each timing starts.
+  const auto settle = [&host] { host.Timer().Advance(1); };
+  Timings whole;
+  Timings repairing;
+  size_t requested = 0;
+  // Every way in turn, in an order turned from round to round, so that none is always the one
+  // after the game's repairs, or the first on a cold cache.
+  const auto in_turn = [with_floor](int64_t round, const auto& time) {
+    for (int step = 0; step < kWays; ++step) {
+      const auto way = static_cast<Way>((step + round) % kWays);
+      if (way != kFloor || with_floor) time(way);
     }
-    sweeping.Step(round + 1);
+  };
+  // Each round times every way on whole items, then on the share damaged. One round first,
+  // untimed, warms every way alike.
+  Progress sweeping(err, "sweeping (rounds)", options.sweeps);
+  for (int64_t round = -1; round < options.sweeps; ++round) {
+    const bool counted = round >= 0;
+    in_turn(std::max<int64_t>(round, 0), [&](Way way) {
+      const double ms = sweep(way);
+      if (counted) whole.ways[way].ms.push_back(ms);
+    });
+    if (!share.empty()) {
+      in_turn(std::max<int64_t>(round, 0), [&](Way way) {
+        damage();
+        const double ms = sweep(way);
+        if (way == kPlugin) requested = RepairsUnderWay(share);
+        settle();
+        if (counted) repairing.ways[way].ms.push_back(ms);
+      });
+    }
+    if (counted) sweeping.Step(round + 1);
   }
   sweeping.Finish();
 
   out << fmt::format("\nSwitching on: {:.1f} us per box\n",
                      switch_seconds * 1e6 / static_cast<double>(options.boxes));
-  out << "Median time of one second of game time (the plugin's sweep, and the game's repairs\n"
-         "that end in it):\n";
+  out << "Median time of one sweep, each way timed in the same world and in turn, the order\n"
+         "turned from round to round. plugin: one second of game time (the plugin's sweep, and\n"
+         "the stand-in's own bookkeeping of the second); floor: the same game calls with every\n"
+         "member resolved once (plugin/floor is what resolving members by name at every use\n"
+         "costs); bare: the same by-name calls with none of the plugin's code around them\n"
+         "(plugin/bare is what the plugin's own code adds; about 1 is nothing):\n";
+  PrintTimings(out, "whole items", whole, with_floor, options);
   if (!share.empty()) {
-    PrintSweeps(out, fmt::format("sweep asking {} repairs", requested), repairing, options);
+    PrintTimings(out,
+                 fmt::format("{} damaged, each sweep asking {} repairs", share.size(), requested),
+                 repairing, with_floor, options);
   }
-  PrintSweeps(out, "sweep of whole items", whole, options);
-  out << "The same by-name calls with none of the plugin's code around them (bare), and what the\n"
-         "plugin costs beside them (plugin/bare; about 1 is the plugin adding nothing):\n";
-  const auto ratio = [](const Sweeps& plugin, const Sweeps& bare) {
-    return bare.Median() > 0 ? plugin.Median() / bare.Median() : 0.0;
-  };
-  if (!share.empty()) {
-    PrintSweeps(out, "bare, damaged share", bare_repairing, options);
-    out << fmt::format("  {:<27} {:8.2f}\n", "plugin/bare, damaged share",
-                       ratio(repairing, bare_repairing));
-  }
-  PrintSweeps(out, "bare, whole items", bare_whole, options);
-  out << fmt::format("  {:<27} {:8.2f}\n", "plugin/bare, whole items", ratio(whole, bare_whole));
   out << "The sweep runs once a second on the game thread, which stalls for that long\n"
          "(a frame at 30 fps is 33 ms); a server that cannot spare it sets \"SweepBudgetMs\"\n"
          "in config.json, and each second's sweep then stops within that budget and goes on\n"

@@ -2,7 +2,9 @@
 #include "sim/os.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -29,6 +31,47 @@ namespace mendwell::sim::os {
 
 long ProcessId() { return static_cast<long>(_getpid()); }
 
+bool UnderWineOnLinux() {
+#if defined(__clang__) && defined(__x86_64__)
+  // Wine's ntdll says so, and on which system it runs; Windows itself has no such export.
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr) return false;
+  using HostVersion = void(__cdecl*)(const char** sysname, const char** release);
+  const auto host_version = reinterpret_cast<HostVersion>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_host_version")));
+  if (host_version == nullptr) return false;
+  const char* sysname = nullptr;
+  const char* release = nullptr;
+  host_version(&sysname, &release);
+  return sysname != nullptr && std::string_view(sysname) == "Linux";
+#else
+  return false;
+#endif
+}
+
+int64_t LinuxCall(int64_t number, int64_t a, int64_t b, int64_t c, int64_t d) {
+#if defined(__clang__) && defined(__x86_64__)
+  int64_t result;
+  register int64_t r10 __asm__("r10") = d;
+  __asm__ volatile("syscall"
+                   : "=a"(result)
+                   : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+                   : "rcx", "r11", "memory");
+  return result;
+#else
+  (void)number, (void)a, (void)b, (void)c, (void)d;
+  return -38;  // ENOSYS
+#endif
+}
+
+std::string ProcessName() {
+  const std::string own = std::to_string(GetCurrentProcessId());
+  if (!UnderWineOnLinux()) return own;
+  // Wine's own number is not the one ps and top show: the kernel's getpid is.
+  constexpr int64_t kGetPid = 39;
+  return std::to_string(LinuxCall(kGetPid)) + " (under wine, which numbers it " + own + ")";
+}
+
 int CreateNew(const std::filesystem::path& file) {
   return _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
@@ -51,8 +94,13 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+      why = "its folder cannot be written, error " + std::to_string(error);
+      return Result::kUnwritable;
+    }
     throw std::runtime_error("cannot open " + console::Utf8Name(file) + ", error " +
-                             std::to_string(GetLastError()));
+                             std::to_string(error));
   }
   BY_HANDLE_FILE_INFORMATION info = {};
   const bool known = GetFileInformationByHandle(handle, &info) != 0;
@@ -97,6 +145,8 @@ std::string OtherPlatformAdvice(const std::string& root) {
 
 long ProcessId() { return static_cast<long>(::getpid()); }
 
+std::string ProcessName() { return std::to_string(::getpid()); }
+
 int CreateNew(const std::filesystem::path& file) {
   return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
@@ -124,6 +174,10 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
     if (error == ELOOP) {
       why = "it is a link";
       return Result::kNotOurs;
+    }
+    if (error == EROFS || error == EACCES || error == EPERM) {
+      why = std::generic_category().message(error);
+      return Result::kUnwritable;
     }
     throw std::runtime_error(fmt::format("cannot open {}: {}", console::Utf8Name(file),
                                          std::generic_category().message(error)));

@@ -13,6 +13,9 @@ namespace mendwell::sim::os {
 
 // This process's number.
 long ProcessId();
+// This process as its operator finds it: its number as Task Manager or ps shows it; under wine,
+// whose own numbers ps does not show, the Linux one, with wine's beside it.
+std::string ProcessName();
 
 // A file made new for writing, never one that is there already, nor through a link: its
 // descriptor, or -1 with errno set.
@@ -37,11 +40,13 @@ class ByteLock {
   ByteLock(const ByteLock&) = delete;
   ByteLock& operator=(const ByteLock&) = delete;
 
-  enum class Result { kHeld, kTaken, kNotOurs };
+  enum class Result { kHeld, kTaken, kNotOurs, kUnwritable };
   // Opens `file`, made when it is missing and never through a link, and locks the byte at
   // `offset` of it. kTaken: another process holds it. kNotOurs: the file is not one a lock makes
   // (a link, a folder, a file of other names too, or one of another user's), and `why` says so.
-  // Throws std::runtime_error when the file cannot be opened. Holds nothing unless kHeld.
+  // kUnwritable: this process may not write in the file's folder (a read-only disk, or another
+  // user's folder), and `why` says so. Throws std::runtime_error when the file cannot be opened
+  // for another reason. Holds nothing unless kHeld.
   Result Take(const std::filesystem::path& file, uint32_t offset, std::string& why);
 
  private:
@@ -49,6 +54,15 @@ class ByteLock {
 
   intptr_t handle_ = -1;
 };
+
+#if defined(_WIN32)
+// Whether this Windows program runs under wine on Linux, where it is a Linux process too: wine
+// makes nothing of most Linux signals, nor shows its own process numbers to ps.
+bool UnderWineOnLinux();
+// A call of the Linux kernel by its number, with up to four arguments (a pointer as its
+// number); only UnderWineOnLinux.
+int64_t LinuxCall(int64_t number, int64_t a = 0, int64_t b = 0, int64_t c = 0, int64_t d = 0);
+#endif
 
 // Whether the stream is a terminal.
 bool IsTerminal(std::FILE* stream);

@@ -88,13 +88,21 @@ void OpenRoot(const fs::path& root) {
   }
 }
 
-bool LayOutIfNew(const fs::path& root) {
+LaidOut LayOutMissing(const fs::path& root) {
+  bool fresh = true;
   for (const auto& entry : fs::directory_iterator(root / "ShooterGame")) {
     const fs::path name = entry.path().filename();
-    if (name != "mendwell-sim.lock" && name != "mendwell-sim.pid") return false;
+    if (name != "mendwell-sim.lock" && name != "mendwell-sim.pid") fresh = false;
   }
-  LayOutRoot(root);
-  return true;
+  std::error_code missing;
+  const fs::path plugin = standin::PluginFolder(HostDir(root), kPluginName);
+  if (fs::symlink_status(plugin, missing).type() == fs::file_type::not_found) {
+    LayOutRoot(root);
+    return fresh ? LaidOut::kRoot : LaidOut::kPlugin;
+  }
+  fs::create_directories(standin::PluginsDir(HostDir(root)));
+  fs::create_directories(root / "ShooterGame" / "Saved");
+  return LaidOut::kNothing;
 }
 
 TemporaryRoot::TemporaryRoot() : path_(FreshDirectory()) {
@@ -119,36 +127,45 @@ fs::path LockFile(const fs::path& root) { return root / "ShooterGame" / "mendwel
 // which wine follows through a link to whatever it names.
 fs::path PidFile(const fs::path& root) { return root / "ShooterGame" / "mendwell-sim.pid"; }
 
-std::runtime_error InUse(const fs::path& root) {
+// The holder's words in a pid file: the process as its operator finds it, or "(unknown)".
+std::string Holder(const fs::path& pid_file) {
   std::string holder;
-  std::ifstream in(PidFile(root), std::ios::binary);
-  char text[32] = {};
+  std::ifstream in(pid_file, std::ios::binary);
+  char text[128] = {};
   if (in.read(text, sizeof text - 1) || in.gcount() > 0) {
     holder.assign(text, static_cast<size_t>(in.gcount()));
   }
-  return std::runtime_error(fmt::format(
-      "the server root {} is in use by process {}: one server per root; stop that one first",
-      console::Utf8Name(root), holder.empty() ? "(unknown)" : holder));
+  return holder.empty() ? "(unknown)" : console::TerminalSafe(holder);
 }
 
-// Writes this process's number into a pid file made new: whatever had the name before, a link
-// included, is removed, never written through. Only the lock's holder does it.
-void WritePid(const fs::path& root, long pid) {
-  const fs::path file = PidFile(root);
+std::runtime_error InUse(const fs::path& root) {
+  return std::runtime_error(fmt::format(
+      "the server root {} is in use by process {}: one server per root; stop that one first",
+      console::Utf8Name(root), Holder(PidFile(root))));
+}
+
+// Writes this process, as its operator finds it, into a pid file made new: whatever had the name
+// before, a link included, is removed, never written through. Only the lock's holder does it.
+// False when the file could not be made (the lock holds all the same; only the number is missing).
+bool WritePid(const fs::path& file) {
   std::error_code ignored;
   fs::remove(file, ignored);
-  const std::string text = std::to_string(pid);
+  const std::string text = os::ProcessName();
   const int fd = os::CreateNew(file);
-  if (fd < 0) return;  // the lock holds; only the number is missing
+  if (fd < 0) return false;
   if (os::Write(fd, text.data(), text.size()) < 0) {
     // As above: the lock holds all the same.
   }
   os::Close(fd);
+  return true;
 }
 
 // The lock covers one byte far past the end of the file: the same byte on both systems, since
 // wine makes a Windows lock of a POSIX record lock of its range.
 constexpr uint32_t kLockedByte = 1u << 30;
+// The save's folder has a byte of its own, so that a save folder that is some root's ShooterGame/
+// (a link that leads there) is never taken for that root.
+constexpr uint32_t kSaveLockedByte = kLockedByte + 1;
 
 std::runtime_error NotOurs(const fs::path& file, const std::string& why) {
   return std::runtime_error(fmt::format(
@@ -170,10 +187,50 @@ RootLock::RootLock(const fs::path& root) {
       throw InUse(root);
     case os::ByteLock::Result::kNotOurs:
       throw NotOurs(file, why);
+    case os::ByteLock::Result::kUnwritable:
+      throw std::runtime_error(
+          fmt::format("cannot make the lock file {}: {}", console::Utf8Name(file), why));
   }
-  WritePid(root, os::ProcessId());
+  if (WritePid(PidFile(root))) pid_files_.push_back(PidFile(root));
 }
 
-RootLock::~RootLock() = default;
+bool RootLock::CoverSave(const fs::path& save) {
+  fs::create_directories(save.parent_path());
+  // Where the save really is: the file a link named world.json leads to, in its folder with every
+  // link on the way resolved, as the save is written there.
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(save, error);
+  if (error) real = save;
+  const fs::path folder = real.parent_path();
+  const fs::path file = folder / "mendwell-sim.lock";
+  std::string why;
+  switch (save_lock_.Take(file, kSaveLockedByte, why)) {
+    case os::ByteLock::Result::kHeld:
+      break;
+    case os::ByteLock::Result::kTaken:
+      throw std::runtime_error(fmt::format(
+          "the save {} is in use by process {}, a server on another root that reaches it "
+          "through a link: two servers would write one world over each other. Give each root a "
+          "save of its own, or stop that server first",
+          console::Utf8Name(real), Holder(folder / "mendwell-sim.pid")));
+    case os::ByteLock::Result::kNotOurs:
+      throw NotOurs(file, why);
+    case os::ByteLock::Result::kUnwritable:
+      // Where no lock file can be made, no save of any server's can be written or removed
+      // either: the run goes on, and its save fails in words, keeping the old one.
+      return false;
+  }
+  if (WritePid(folder / "mendwell-sim.pid")) pid_files_.push_back(folder / "mendwell-sim.pid");
+  return true;
+}
+
+// The pid files go while the locks still hold, so that no later holder's is removed. The lock
+// files stay: removing one while another server opens it would give the two different files.
+RootLock::~RootLock() {
+  for (const fs::path& file : pid_files_) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  }
+}
 
 }  // namespace mendwell::sim

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/os.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -58,10 +59,54 @@ TEST(ServerRoot, ANewFolderIsLaidOutWithTheHostBesideTheExecutable) {
   EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Logs/ArkApi.log"));
   EXPECT_TRUE(fs::is_regular_file(dir.Path() / "ShooterGame/Saved/world.json"));
   EXPECT_FALSE(fs::exists(dir.Path() / "ArkApi"));
+  // A run that ended leaves no pid file; its lock files stay empty, locked only while one runs.
+  for (const char* folder : {"ShooterGame", "ShooterGame/Saved"}) {
+    EXPECT_FALSE(fs::exists(dir.Path() / folder / "mendwell-sim.pid")) << folder;
+    EXPECT_EQ(ReadAll(dir.Path() / folder / "mendwell-sim.lock"), "") << folder;
+  }
 
   // The same root again is used as it is: the world saved in it comes back.
   const ProgramRun again = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
   EXPECT_EQ(again.status, 0) << again.err;
+}
+
+// A root with only some of its parts (the ini that the RCON section of README has one write
+// first, say) gets the rest laid out, and nothing that was there is replaced; the start says which
+// plugins loaded, or that none did.
+TEST(ServerRoot, WhatARootLacksIsLaidOutAndWhatItHoldsIsKept) {
+  const TempDir dir;
+  const fs::path ini = dir.Path() / "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini";
+  fs::create_directories(ini.parent_path());
+  const std::string settings = "[ServerSettings]\nRCONEnabled=False\n";
+  WriteAll(ini, settings);
+  ::testing::internal::CaptureStdout();
+  const ProgramRun first = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
+  std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(said.find("(it had no plugin folder: the built plugin and the sample config.json are "
+                      "laid out now in "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Plugins loaded: Mendwell\n"), std::string::npos) << said;
+  EXPECT_EQ(ReadAll(ini), settings);
+
+  // The plugin's folder, once there, is the operator's: their config stays, and a module they
+  // took out is not put back; the start says that no plugin loaded.
+  const fs::path folder = standin::PluginFolder(HostDir(dir.Path()), "Mendwell");
+  const std::string mine = "{\"Mendwell\": {\"Enabled\": false}}\n";
+  WriteAll(folder / "config.json", mine);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension == ".so" || extension == ".dll") fs::remove(entry.path());
+  }
+  ::testing::internal::CaptureStdout();
+  const ProgramRun second = RunInRoot(dir.Path(), "expect loaded Mendwell no\n");
+  said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(said.find("laid out now"), std::string::npos) << said;
+  EXPECT_NE(said.find("Plugins loaded: none (no plugin folder in "), std::string::npos) << said;
+  EXPECT_EQ(ReadAll(folder / "config.json"), mine);
+  EXPECT_EQ(ReadAll(ini), settings);
 }
 
 TEST(ServerRoot, OneServerRunsOnARootAtATime) {
@@ -77,6 +122,35 @@ TEST(ServerRoot, OneServerRunsOnARootAtATime) {
   }
   // The lock goes with its holder.
   EXPECT_EQ(RunInRoot(dir.Path(), "container crate\n").status, 0);
+}
+
+// The holder is named by the number an operator finds it by: on Linux and under wine alike, the
+// one whose /proc entry is this program (wine's own numbers are not the system's).
+TEST(ServerRoot, TheProcessThatHoldsARootIsNamedAsPsShowsIt) {
+#if defined(_WIN32)
+  if (!os::UnderWineOnLinux()) GTEST_SKIP() << "no /proc: Task Manager shows the number as it is";
+  const std::string proc = "Z:\\proc\\";
+  const std::string program = "mendwell_sim_tests.exe";
+#else
+  const std::string proc = "/proc/";
+  const std::string program = "mendwell_sim_tests";
+#endif
+  const TempDir dir;
+  LayOutRoot(dir.Path());
+  const RootLock held(dir.Path());
+  const ProgramRun second = RunInRoot(dir.Path(), "");
+  const std::string said = "is in use by process ";
+  const size_t at = second.err.find(said);
+  ASSERT_NE(at, std::string::npos) << second.err;
+  const std::string number = second.err.substr(
+      at + said.size(),
+      second.err.find_first_not_of("0123456789", at + said.size()) - (at + said.size()));
+  ASSERT_FALSE(number.empty()) << second.err;
+  std::ifstream cmdline(proc + number + (proc == "/proc/" ? "/cmdline" : "\\cmdline"),
+                        std::ios::binary);
+  const std::string command{std::istreambuf_iterator<char>(cmdline), {}};
+  EXPECT_NE(command.find(program), std::string::npos)
+      << "process " << number << " is not this program: " << command;
 }
 
 // A root whose ShooterGame/ holds only the lock is one that a server locked before it laid it
@@ -167,6 +241,35 @@ TEST(ServerRoot, TheWindowsSimulatorUnderWineSeesTheLinuxOnesLock) {
   EXPECT_EQ(ReadAll(dir.Path() / "ShooterGame/Saved/world.json"), "{}\n") << "it saved";
 }
 #endif
+
+// An option without its value, or RCON without a root to take its settings from, is said in
+// words of its own before any server starts, not with the whole usage.
+TEST(ServerRoot, ACommandLineThatCannotWorkSaysWhatItLacks) {
+  const struct {
+    std::vector<std::string> args;
+    const char* said;
+  } cases[] = {
+      {{"--root"}, "mendwell-sim: --root needs a folder, the server root after it"},
+      {{"--script", "story.mws", "--root"}, "mendwell-sim: --root needs a folder"},
+      {{"--script"}, "mendwell-sim: --script needs a script file after it"},
+      {{"--rcon-port"}, "mendwell-sim: --rcon-port needs a port from 0 (a free one) to 65535"},
+      {{"--rcon-port", "0"}, "mendwell-sim: --rcon-port needs --root: RCON takes its password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    const ProgramRun run = RunProgram(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("Usage:"), std::string::npos) << run.err;
+  }
+  // Without --root at all, the start says what RCON needs, not that a file is missing.
+  std::istringstream in("save\n");
+  std::ostringstream err;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunStream(in, std::nullopt, err), 0) << err.str();
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("RCON is off: it needs --root"), std::string::npos) << said;
+}
 
 TEST(ServerRoot, AFolderThatIsNeitherEmptyNorARootIsRefusedUntouched) {
   const TempDir dir;

@@ -242,8 +242,20 @@ Parsed ParseConsole(Args& args, const Context&) {
   const std::string text = args.Rest("<text>");
   return Step([=](Server& server) {
     AShooterPlayerController* caller = player == "-" ? nullptr : server.Player(player);
+    const size_t logged = standin::host().Log().Lines().size();
     if (!standin::host().Registry().Console(caller, text)) {
       standin::host().Print("[console] no command takes: " + text);
+      return;
+    }
+    // A plugin answers a console command with a server message to the player who typed it: the
+    // server's own console has no player, and shows only what went into the log. Say so, rather
+    // than leave a command that ran looking like one that did nothing.
+    if (caller == nullptr && standin::host().Log().Lines().size() == logged) {
+      standin::host().Print("[console] " + text +
+                            ": ran, and answered nothing the server's own console shows (a plugin "
+                            "answers the player who typed it; for the words, give the command "
+                            "over RCON: rcon " +
+                            text + ")");
     }
   });
 }
@@ -388,7 +400,7 @@ constexpr Command kCommands[] = {
      "an item in that inventory (100/100); unrepairable: CanRepair is false whatever the damage; "
      "cost: resources one repair takes (1); time: seconds a repair takes (1)",
      ParseItem},
-    {"queue", "an item into a craft queue", "queue <container> <item>",
+    {"queue", "an item into a queue", "queue <container> <item>",
      "puts the item's id into that inventory's craft queue", ParseQueue},
     {"wear", "an item wears down", "wear <container> <item> <durability>",
      "the item wears down to that durability", ParseWear},
@@ -401,15 +413,15 @@ constexpr Command kCommands[] = {
      "what the player's character aims at", ParseAim},
     {"destroy", "the game destroys it", "destroy <actor>",
      "the game destroys the actor (a container with its items)", ParseDestroy},
-    {"begin-destroy", "the game begins to destroy it", "begin-destroy <actor>",
+    {"begin-destroy", "destroyed, not yet gone", "begin-destroy <actor>",
      "the game begins to destroy the actor (a container with its items): it stays in the world "
      "until destroyed, but weak references read it as gone, traces and actor lists miss it and "
      "the save leaves it out",
      ParseBeginDestroy},
     {"rename", "the game renames a box", "rename <container> [desc=\"<text>\"] [box=\"<text>\"]",
      "the game changes the container's names, not the plugin", ParseRename},
-    {"chat", "a player types a chat line", "chat <player> <text>",
-     "the player types that chat line", ParseChat},
+    {"chat", "a player's chat line", "chat <player> <text>", "the player types that chat line",
+     ParseChat},
     {"console", "a console command", "console <player>|- <text>",
      "a console command run by the player, or with no player (-); the host's own are "
      "plugins.load <Name> and plugins.unload <Name>",
@@ -422,7 +434,8 @@ constexpr Command kCommands[] = {
      ParseTick},
     {"config", "replaces config.json", "config <file>|none|text=\"<json>\"",
      "replaces the plugin's config.json with a copy of the file (relative to the script) or the "
-     "text; none deletes it",
+     "text; none deletes it. The plugin goes on with the file it read: the new one takes effect "
+     "at the next reload (console - Mendwell.Reload) or start (restart)",
      ParseConfig},
     {"plugininfo", "replaces PluginInfo.json", "plugininfo <file>|none|text=\"<json>\"",
      "the same for the plugin's PluginInfo.json", ParsePluginInfo},
@@ -431,7 +444,7 @@ constexpr Command kCommands[] = {
      ParseRestart},
     {"save", "writes the world's save", "save",
      "writes the world to ShooterGame/Saved/world.json under the root", ParseSave},
-    {"show", "prints the world, an actor", "show [<actor>]", "prints the world, or one actor",
+    {"show", "shows the world, an actor", "show [<actor>]", "prints the world, or one actor",
      ParseShow},
     {"echo", "prints a text", "echo \"<text>\"", "prints the text, to tell a story", ParseEcho},
     {"repeat", "runs commands n times", "repeat <n> \"<command>\" [\"<command>\"...]",
@@ -508,12 +521,21 @@ std::string CommandHelp() {
       "with \\\" and \\\\ inside. \"help <command>\" tells what one takes and does.\n\n";
   constexpr size_t kCount = std::size(kCommands);
   constexpr size_t kRows = (kCount + 1) / 2;
+  // Each column as wide as its longest entry, and two spaces between.
+  size_t widths[3] = {};
+  const auto widen = [](size_t& width, std::string_view entry) {
+    if (entry.size() + 2 > width) width = entry.size() + 2;
+  };
+  for (size_t i = 0; i < kCount; ++i) {
+    widen(widths[i < kRows ? 0 : 2], kCommands[i].name);
+    if (i < kRows) widen(widths[1], kCommands[i].summary);
+  }
   for (size_t row = 0; row < kRows; ++row) {
     const Command& left = kCommands[row];
-    std::string line = fmt::format("  {:<11}{:<28}", left.name, left.summary);
+    std::string line = fmt::format("  {:<{}}{:<{}}", left.name, widths[0], left.summary, widths[1]);
     if (row + kRows < kCount) {
       const Command& right = kCommands[row + kRows];
-      line += fmt::format("{:<11}{}", right.name, right.summary);
+      line += fmt::format("{:<{}}{}", right.name, widths[2], right.summary);
     }
     text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }

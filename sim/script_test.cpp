@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/line_input.h"
+#include "sim/os.h"
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
@@ -125,6 +126,33 @@ TEST(ScriptRun, AStepThatCannotBeCarriedOutExitsWithTwoNamingTheLine) {
   const ProgramRun outcome = RunProgram({"--script", script.Path().string()});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("line 2: there is no bob"), std::string::npos) << outcome.err;
+}
+
+// One id, one item of a box: an id twice is refused whether the first came from the script, the
+// save or a restart; another box, or a new box of the same id, holds its own.
+TEST(ScriptRun, AnItemIdTwiceInOneBoxIsRefusedWhereverTheFirstCameFrom) {
+  const struct {
+    const char* script;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"container box\nitem box a\nitem box b\nitem box a\n", 2,
+       "line 4: box holds an item a already"},
+      {"container box\nitem box a\nrestart\nitem box a\n", 2,
+       "line 4: box holds an item a already"},
+      {"container box\nitem box a\nqueue box a\nitem box a\n", 2,
+       "line 4: box holds an item a already"},
+      {"container box\nitem box a\ncontainer other\nitem other a\ndestroy box\n"
+       "container box\nitem box a\nexpect durability box a 100\nexpect durability other a 100\n",
+       0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const TempFile script(c.script);
+    const ProgramRun outcome = RunProgram({"--script", script.Path().string()});
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+  }
 }
 
 TEST(ScriptRun, WearAboveTheMaximumExitsWithTwoNamingTheLine) {
@@ -425,18 +453,39 @@ TEST(Input, AScriptBiggerThanTheMemoryRunsAsAStream) {
 }
 #endif
 
+#if defined(_WIN32)
+// Linux's SIGHUP, which reaches a Windows program only under wine on Linux, from the kernel.
+constexpr int kLinuxHangUp = 1;
+#endif
+
+// The signal as it comes from outside: under wine a Linux one from the kernel, to this thread,
+// as a closed terminal sends it.
+void Raise(int signal) {
+#if defined(_WIN32)
+  if (signal == kLinuxHangUp) {
+    constexpr int64_t kGetPid = 39, kGetThreadId = 186, kSignalThread = 234;
+    os::LinuxCall(kSignalThread, os::LinuxCall(kGetPid), os::LinuxCall(kGetThreadId), signal);
+    return;
+  }
+#endif
+  std::raise(signal);
+}
+
 // A signal asks the run to stop between steps, as quit does: the world is saved, the temporary
 // root removed, and the status says which signal it was.
 class SignalOnLine : public std::streambuf {
  public:
-  SignalOnLine(std::vector<std::string> lines, size_t at, int signal)
-      : lines_(std::move(lines)), at_(at), signal_(signal) {}
+  SignalOnLine(std::vector<std::string> lines, size_t at, int signal, int times = 1)
+      : lines_(std::move(lines)), at_(at), signal_(signal), times_(times) {}
 
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     if (next_ == lines_.size()) return traits_type::eof();
-    if (next_ == at_) std::raise(signal_);  // as it arrives while the run waits for the line
+    // As it arrives while the run waits for the line.
+    if (next_ == at_) {
+      for (int i = 0; i < times_; ++i) Raise(signal_);
+    }
     current_ = lines_[next_++] + "\n";
     setg(current_.data(), current_.data(), current_.data() + current_.size());
     return traits_type::to_int_type(*gptr());
@@ -446,6 +495,7 @@ class SignalOnLine : public std::streambuf {
   std::vector<std::string> lines_;
   size_t at_;
   int signal_;
+  int times_;
   size_t next_ = 0;
   std::string current_;
 };
@@ -454,6 +504,9 @@ class StopSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalTest, StopsBetweenStepsAndSavesAsQuitDoes) {
   const int signal = GetParam();
+#if defined(_WIN32)
+  if (signal == kLinuxHangUp && !os::UnderWineOnLinux()) GTEST_SKIP() << "not under wine on Linux";
+#endif
   const std::vector<std::string> lines = {"container a", "container b", "container c"};
   {
     const TempDir root;
@@ -483,11 +536,34 @@ TEST_P(StopSignalTest, StopsBetweenStepsAndSavesAsQuitDoes) {
 }
 
 #if defined(_WIN32)
-// Ctrl-C reaches a Windows program as a console event, which no test can raise on itself.
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM));
+// Ctrl-C reaches a Windows program as a console event, which no test can raise on itself; under
+// wine a closed terminal's SIGHUP comes from Linux.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, kLinuxHangUp));
 #else
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGTERM));
+// A closed terminal's SIGHUP, and every other signal a process can catch, stops it as SIGTERM does.
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGRTMIN));
 #endif
+
+// A terminal that closes hangs up twice (the terminal, then as its session's leader ends): that
+// is one stop, not a second signal that ends the run unsaved.
+TEST(Signals, AHangUpThatComesTwiceIsOneStop) {
+#if defined(_WIN32)
+  const int hang_up = kLinuxHangUp;
+  if (!os::UnderWineOnLinux()) GTEST_SKIP() << "not under wine on Linux";
+#else
+  const int hang_up = SIGHUP;
+#endif
+  const TempDir root;
+  SignalOnLine pipe({"container a", "container b"}, 1, hang_up, 2);
+  std::istream in(&pipe);
+  std::ostringstream err;
+  EXPECT_EQ(RunStream(in, root.Path(), err), 128 + hang_up) << err.str();
+  const std::string save = ReadAll(WorldFile(root.Path()));
+  EXPECT_NE(save.find("\"a\""), std::string::npos) << save;
+  EXPECT_EQ(save.find("\"b\""), std::string::npos) << "a step after the signal ran: " << save;
+}
 
 #ifdef __linux__
 // Output into a pipe whose reader is gone stops the output, not the run: the world is saved.
@@ -544,6 +620,10 @@ TEST(Prompt, HelpFitsOneScreenAndEveryCommandHasItsDetails) {
     start = end == std::string::npos ? help.size() : end + 1;
   }
   EXPECT_LE(lines, 22u) << help;
+  // Every name stands apart from its summary, the longest too.
+  for (const char* name : {"begin-destroy", "plugininfo", "container"}) {
+    EXPECT_NE(help.find(std::string(" ") + name + "  "), std::string::npos) << name << "\n" << help;
+  }
   for (const char* name : {"container", "item", "tick", "repeat", "help", "expect"}) {
     const std::optional<std::string> details = CommandDetails(name);
     ASSERT_TRUE(details.has_value()) << name;
@@ -556,6 +636,8 @@ TEST(Prompt, HelpFitsOneScreenAndEveryCommandHasItsDetails) {
   EXPECT_NE(CommandDetails("expect")->find("a plugin whose load failed is not loaded"),
             std::string::npos)
       << *CommandDetails("expect");
+  EXPECT_NE(CommandDetails("config")->find("takes effect at the next reload"), std::string::npos)
+      << *CommandDetails("config");
   EXPECT_FALSE(CommandDetails("sparkle").has_value());
   const ProgramRun outcome = RunProgram({"help", "tick"});
   EXPECT_EQ(outcome.status, 0);

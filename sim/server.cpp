@@ -75,6 +75,7 @@ void Server::Stop() {
 void Server::Shutdown() {
   standin::UnloadAllPlugins();
   standin::world().Clear();
+  item_ids_.clear();
   // Closes the log file, which Windows would not let the root's removal delete while open.
   standin::host().Configure({});
 }
@@ -102,6 +103,8 @@ void Server::Save() const {
 }
 
 void Server::LoadSavedWorld() {
+  // The objects of a world loaded anew are other objects, whatever their numbers.
+  item_ids_.clear();
   try {
     LoadWorld(WorldFile(root_));
   } catch (...) {
@@ -234,11 +237,22 @@ void Server::AddItem(const std::string& container, const std::string& id,
                      const standin::ItemSetup& setup) {
   APrimalStructureItemContainer* target = Container(container);
   if (auto problem = IdProblem(id)) throw ScriptError(*problem);
-  if (target->MyInventoryComponent == nullptr) throw ScriptError(container + " has no inventory");
-  for (const UPrimalItem* item : standin::world().Items(target)) {
-    if (item->Id == id) throw ScriptError(container + " holds an item " + id + " already");
+  UPrimalInventoryComponent* inventory = target->MyInventoryComponent;
+  if (inventory == nullptr) throw ScriptError(container + " has no inventory");
+  ItemIds& known = item_ids_[inventory->InternalIndex];
+  const TArray<UPrimalItem*>& items = inventory->InventoryItems;
+  if (known.serial != inventory->SerialNumber || known.count != items.ArrayNum) {
+    known = {inventory->SerialNumber, items.ArrayNum, {}};
+    for (int32_t i = 0; i < items.ArrayNum; ++i) {
+      if (items.Data[i] != nullptr) known.ids.insert(items.Data[i]->Id);
+    }
+  }
+  if (known.ids.count(id) != 0) {
+    throw ScriptError(container + " holds an item " + id + " already");
   }
   standin::world().AddItem(target, id, setup);
+  known.ids.insert(id);
+  known.count = items.ArrayNum;
 }
 
 void Server::AddPlayer(const std::string& id, bool with_character) {
@@ -292,14 +306,18 @@ void Server::WritePluginFile(const std::string& file,
   if (!out) throw ScriptError("cannot write " + console::Utf8Name(path));
 }
 
-std::string Server::Describe(const std::optional<std::string>& id) const {
-  if (id) return DescribeActor(Actor(*id));
+std::string Server::LoadedPlugins() const {
   std::string loaded;
   for (const std::string& name : standin::host().Modules().Loaded()) {
     loaded += (loaded.empty() ? "" : ", ") + name;
   }
+  return loaded.empty() ? "none" : loaded;
+}
+
+std::string Server::Describe(const std::optional<std::string>& id) const {
+  if (id) return DescribeActor(Actor(*id));
   std::string text = fmt::format("game time {}s; plugins loaded: {}\n",
-                                 standin::host().Timer().Now(), loaded.empty() ? "none" : loaded);
+                                 standin::host().Timer().Now(), LoadedPlugins());
   for (AActor* actor : standin::world().Actors()) text += DescribeActor(actor);
   return text;
 }

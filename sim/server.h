@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -95,6 +96,9 @@ class Server {
   // Replaces a file in the plugin's folder; no content deletes it.
   void WritePluginFile(const std::string& file, const std::optional<std::string>& content) const;
 
+  // The loaded plugins' names, "Mendwell, Other", or "none".
+  std::string LoadedPlugins() const;
+
   // The whole world, or one actor, as text.
   std::string Describe(const std::optional<std::string>& id) const;
 
@@ -121,6 +125,15 @@ class Server {
   std::unordered_set<std::string> step_log_seen_;
   std::map<std::string, PlayerMark> player_marks_;
   std::map<std::string, std::string> inventories_;  // container id -> its inventory's id
+  // The item ids of the inventories that `item` added to, so that an id twice is found without
+  // a walk of the whole box: by the inventory's slot, kept for as long as it is the same object
+  // holding the items counted here (anything else that changes its items is read again).
+  struct ItemIds {
+    int32_t serial = -1;
+    int32_t count = -1;
+    std::unordered_set<std::string> ids;
+  };
+  std::unordered_map<int32_t, ItemIds> item_ids_;
   std::function<void()> between_ticks_;
   bool passing_time_ = false;
 };

@@ -1,5 +1,6 @@
-// A stop asked from outside while a server runs: Ctrl-C, SIGTERM (a container's stop), the
-// console's control events on Windows; and output into a closed pipe, which stops the output only.
+// A stop asked from outside while a server runs: Ctrl-C, SIGTERM (a container's stop), a closed
+// terminal's SIGHUP and every other signal that would end the process, the console's control
+// events on Windows; and output into a closed pipe, which stops the output only.
 #pragma once
 
 #include <optional>
@@ -8,8 +9,8 @@
 namespace mendwell::sim {
 
 // Takes the signals for as long as it lives, and gives back what was there before. A signal only
-// records that a stop was asked for; the run acts on it between steps, as on `quit`. A second
-// Ctrl-C or SIGTERM ends the program at once, as a server's operator expects.
+// records that a stop was asked for; the run acts on it between steps, as on `quit`. The same
+// signal a second time ends the program at once, as a server's operator expects of Ctrl-C.
 class StopOnSignals {
  public:
   StopOnSignals();
@@ -33,7 +34,7 @@ void TakeStopSignalsHere();
 
 // The signal that asked for a stop while a StopOnSignals lives, if one did.
 std::optional<int> StopRequested();
-// "SIGINT", "SIGTERM", or the number.
+// "SIGINT", "SIGHUP", ..., or the number.
 std::string SignalName(int signal);
 
 }  // namespace mendwell::sim

@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 // ---- The world's save ----------------------------------------------------------------------
 
-// A server root of its own, with no plugins: runs on it only load, change and save the world.
+// A server root of its own, with nothing but the save's folder: its first run lays out the rest.
 class ServerRoot {
  public:
   ServerRoot() { fs::create_directories(Saved()); }
@@ -66,7 +66,9 @@ class ServerRoot {
 std::vector<std::string> BesideTheSave(const ServerRoot& root) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(root.Saved())) {
-    if (entry.path().filename() != "world.json") names.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    // The lock of the save's folder stays, empty and harmless, as the root's own does.
+    if (name != "world.json" && name != "mendwell-sim.lock") names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -382,6 +384,52 @@ TEST(WorldSave, WhatAStoppedSaveLeftIsClearedAndNeverFailsTheSave) {
   EXPECT_NE(ReadAll(root.World()).find("\"crate\""), std::string::npos);
   EXPECT_EQ(BesideTheSave(root),
             (std::vector<std::string>{"world.json.new-1-1", "world.json.new-x-3"}));
+}
+
+// Two roots that reach one save through a link are two servers on one world: while one runs,
+// the other is refused in words, and what the one is writing beside the save is left alone.
+TEST(WorldSave, TwoRootsThatShareASaveThroughALinkAreNeverServedAtOnce) {
+  const struct {
+    const char* name;
+    void (*link)(const ServerRoot& a, const ServerRoot& b);
+  } cases[] = {
+      {"a linked Saved folder",
+       [](const ServerRoot& a, const ServerRoot& b) {
+         fs::remove(b.Saved());
+         fs::create_directory_symlink(a.Saved(), b.Saved());
+       }},
+      {"a linked world.json",
+       [](const ServerRoot& a, const ServerRoot& b) { fs::create_symlink(a.World(), b.World()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServerRoot a;
+    const ServerRoot b;
+    WriteAll(a.World(), kGoodSave);
+    c.link(a, b);
+    const fs::path under_way = a.Saved() / "world.json.new-17315-1";
+    {
+      // A's server, in the middle of a save.
+      RootLock a_runs(a.Path());
+      ASSERT_TRUE(a_runs.CoverSave(a.World()));
+      WriteAll(under_way, "{\"players\"");
+      const ProgramRun second = b.Run("container crate\n");
+      EXPECT_EQ(second.status, 2);
+      EXPECT_NE(second.err.find("the save " + fs::canonical(a.World()).string() +
+                                " is in use by process "),
+                std::string::npos)
+          << second.err;
+      EXPECT_NE(second.err.find("through a link"), std::string::npos) << second.err;
+      EXPECT_TRUE(fs::exists(under_way)) << "a save under way was removed";
+      EXPECT_EQ(ReadAll(a.World()), kGoodSave);
+    }
+    // Once A's server is gone, B's is the one on that world, and clears what A's left.
+    const ProgramRun alone = b.Run("container crate\n");
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_FALSE(fs::exists(under_way));
+    EXPECT_NE(ReadAll(a.World()).find("\"crate\""), std::string::npos);
+    EXPECT_NE(ReadAll(a.World()).find("\"rex\""), std::string::npos) << "A's world was lost";
+  }
 }
 
 TEST(WorldSave, ALinkedSaveIsSavedWhereItLeadsAndALinkToNothingStopsTheStart) {

@@ -3,6 +3,7 @@
 #include "tools/check_config.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -530,20 +532,41 @@ void Print(const std::string& name, const Report& report, std::ostream& out) {
   for (const std::string& note : report.notes) out << "  Note: " << note << "\n";
 }
 
+// Why a file that the plugin's rule refuses, or that did not open, cannot be opened; `error` is
+// the system's number of a failed open, 0 when none was tried.
+std::string WhyNotOpened(const std::filesystem::path& file, int error) {
+  std::error_code ignored;
+  const std::filesystem::file_status link = std::filesystem::symlink_status(file, ignored);
+  const std::filesystem::file_status status = std::filesystem::status(file, ignored);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    if (std::filesystem::is_symlink(link)) return "it is a link to a file that is not there";
+    const std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+      return "there is no folder " + console::Utf8Name(folder);
+    }
+    return "there is no such file";
+  }
+  if (std::filesystem::is_directory(status)) return "it is a folder";
+  if (!std::filesystem::is_regular_file(status)) return "it is no regular file (a pipe or device)";
+  if (error != 0) return std::generic_category().message(error);
+  return "the system did not say why";
+}
+
 // The check itself, the file read into `doc`; throws std::bad_alloc when the file cannot be held.
 int Check(const std::filesystem::path& file, const std::string& name, Json& doc,
           std::ostream& out) {
-  const auto cannot_open = [&](const std::string& refusal) {
-    out << name << ": cannot open it. The plugin logs \"Error reading config: " << refusal
-        << "\" and does not load.\n";
+  const auto cannot_open = [&](const std::string& refusal, int error) {
+    out << name << ": cannot open it: " << WhyNotOpened(file, error)
+        << ". The plugin logs \"Error reading config: " << refusal << "\" and does not load.\n";
     return 1;
   };
   // The plugin's own rule first: a FIFO is never opened.
-  if (auto refusal = ConfigFileRefusal(file)) return cannot_open(*refusal);
+  if (auto refusal = ConfigFileRefusal(file)) return cannot_open(*refusal, 0);
   // Text mode, as the plugin opens it; the bytes themselves are read apart for the checks.
+  errno = 0;
   std::ifstream stream(file);
   std::ifstream bytes(file, std::ios::binary);
-  if (!stream.is_open() || !bytes.is_open()) return cannot_open("Can't open config.json");
+  if (!stream.is_open() || !bytes.is_open()) return cannot_open("Can't open config.json", errno);
   std::error_code size_error;
   if (const std::uintmax_t size = std::filesystem::file_size(file, size_error);
       !size_error && size > kLargestFile) {

@@ -427,10 +427,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "Warning: \"Messages\" -> \"Sender\" is empty: replies show no sender name."}}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(CheckConfig, AMissingFileIsAProblem) {
-  std::ostringstream out;
-  EXPECT_EQ(CheckConfig("/nonexistent/mendwell/config.json", out), 1);
-  EXPECT_NE(out.str().find("Can't open config.json"), std::string::npos) << out.str();
+// A file that is not there is a problem, and the words say why it cannot be opened.
+TEST(CheckConfig, AMissingFileIsAProblemAndSaysWhy) {
+  const TempDir dir;
+  fs::create_directories(dir.Path());
+  const struct {
+    fs::path file;
+    std::string why;
+  } cases[] = {
+      {dir.Path() / "config.json", "cannot open it: there is no such file."},
+      {dir.Path() / "mendwell" / "config.json",
+       "cannot open it: there is no folder " + console::Utf8Name(dir.Path() / "mendwell") + "."},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    EXPECT_EQ(CheckConfig(c.file, out), 1);
+    EXPECT_NE(out.str().find(c.why), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Can't open config.json"), std::string::npos) << out.str();
+  }
 }
 
 // What the plugin does with it, in the plugin's own words, and never a wait at the open.
@@ -447,6 +461,11 @@ TEST(CheckConfig, AFileThatIsNoRegularFileIsRefusedAsThePluginRefusesIt) {
     EXPECT_EQ(CheckConfig(file, out), 1);
     EXPECT_NE(out.str().find("\"Error reading config: Can't open config.json: it is not a regular "
                              "file\" and does not load"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find(file.filename() == "config.json"
+                                 ? "cannot open it: it is a folder."
+                                 : "cannot open it: it is no regular file (a pipe or device)."),
               std::string::npos)
         << out.str();
   }
