@@ -87,19 +87,20 @@ std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> po
   const auto run = [&server](const std::string& command, int32_t id) -> std::vector<std::string> {
     if (!server.PassingTime()) server.BeginStep();
     if (const std::optional<size_t> at = utf8::FirstInvalid(command)) {
-      standin::host().Print("[rcon] not UTF-8, so not run: " + Quoted(command));
+      standin::host().Print("[rcon] not UTF-8, so not run: " + console::OneLine(command));
       return {fmt::format("The command is not UTF-8 text (byte {} is not); nothing ran.", *at + 1)};
     }
     if (!standin::host().Rcon().Send(command, id)) {
-      standin::host().Print("[rcon] no command takes: " + command);
+      standin::host().Print("[rcon] no command takes: " + console::OneLine(command));
       return {kNoResponse};
     }
     return standin::host().Rcon().Answers();
   };
   try {
-    auto rcon =
-        std::make_unique<RconServer>(port, std::move(settings.password), run,
-                                     [](const std::string& line) { standin::host().Print(line); });
+    auto rcon = std::make_unique<RconServer>(
+        port, std::move(settings.password), run,
+        [](const std::string& line) { standin::host().Print(line); },
+        [](const std::string& line) { standin::host().Log().Write(standin::kLogWarn, line); });
     std::cout << "RCON listens on 127.0.0.1:" << rcon->Port() << std::endl;
     return rcon;
   } catch (const net::NetError& error) {

@@ -138,7 +138,7 @@ uint16_t LocalPort(const Socket& socket) {
   return ntohs(address.sin_port);
 }
 
-Socket Accept(const Socket& listener, uint16_t* peer_port) {
+Socket Accept(const Socket& listener, Peer* peer) {
   sockaddr_in address;
   socklen_t size = sizeof address;
 #if defined(_WIN32)
@@ -156,7 +156,12 @@ Socket Accept(const Socket& listener, uint16_t* peer_port) {
       FromNative(::accept4(Native(listener.Get()), reinterpret_cast<sockaddr*>(&address), &size,
                            SOCK_NONBLOCK | SOCK_CLOEXEC)));
 #endif
-  if (accepted.Open() && peer_port != nullptr) *peer_port = ntohs(address.sin_port);
+  if (accepted.Open() && peer != nullptr) {
+    const uint32_t host = ntohl(address.sin_addr.s_addr);
+    peer->address = fmt::format("{}.{}.{}.{}", host >> 24, (host >> 16) & 0xFF, (host >> 8) & 0xFF,
+                                host & 0xFF);
+    peer->port = ntohs(address.sin_port);
+  }
   return accepted;
 }
 
@@ -180,6 +185,14 @@ Socket ConnectToLoopback(uint16_t port) {
   fcntl(Native(client.Get()), F_SETFL, flags | O_NONBLOCK);
 #endif
   return client;
+}
+
+void ShutdownSending(const Socket& socket) {
+#if defined(_WIN32)
+  ::shutdown(Native(socket.Get()), SD_SEND);
+#else
+  ::shutdown(Native(socket.Get()), SHUT_WR);
+#endif
 }
 
 Transfer Receive(const Socket& socket, char* buffer, size_t size) {

@@ -44,12 +44,19 @@ class Socket {
 Socket ListenOnLoopback(uint16_t port);
 // The port a socket is bound to. Throws NetError.
 uint16_t LocalPort(const Socket& socket);
-// A connection waiting on the listener, non-blocking, with the peer's port; none when none waits
-// (or when it went again before it was taken).
-Socket Accept(const Socket& listener, uint16_t* peer_port);
+// Where a connection comes from: the peer's IPv4 address in dotted words, and its port.
+struct Peer {
+  std::string address;
+  uint16_t port = 0;
+};
+// A connection waiting on the listener, non-blocking, with its peer; none when none waits (or when
+// it went again before it was taken).
+Socket Accept(const Socket& listener, Peer* peer);
 // A client's connection to 127.0.0.1:port, made before it returns, then non-blocking: for tests.
 // Throws NetError.
 Socket ConnectToLoopback(uint16_t port);
+// Ends what this end sends, as a client does that has said all it had to say; it still receives.
+void ShutdownSending(const Socket& socket);
 
 struct Transfer {
   enum class Kind { kDone, kWouldBlock, kClosed };

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "sim/net.h"
 #include "sim/rcon_packet.h"
 #include "sim/rcon_server.h"
@@ -114,6 +117,18 @@ TEST(PacketReader, TheLargestPacketReadsAndALongAnswerIsSplitIntoPacketsThatJoin
 
 // ---- The settings, as the game reads GameUserSettings.ini ------------------------------------
 
+// `text` (ASCII) as Windows tools save it in UTF-16, with the byte-order mark.
+std::string Utf16(std::string_view text, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : text) {
+    out += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return out;
+}
+
+const std::string kEnabledIni =
+    "[ServerSettings]\r\nRCONEnabled=True\r\nRCONPort=27555\r\nServerAdminPassword=s3cret pass\r\n";
+
 struct SettingsCase {
   std::string name;
   std::string ini;
@@ -179,8 +194,43 @@ INSTANTIATE_TEST_SUITE_P(
                      true, 28000, "", 28000},
         SettingsCase{"AnOverrideEnablesNothing",
                      "[ServerSettings]\nServerAdminPassword=s3cret pass\n", false, 0,
-                     "no RCONEnabled=True", 28000}),
+                     "no RCONEnabled=True", 28000},
+        // As the game reads the file: after a byte-order mark, in UTF-8 or in UTF-16 of either
+        // order, as Windows' editors save it.
+        SettingsCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF" + kEnabledIni, true, 27555, ""},
+        SettingsCase{"Utf16LittleEndian", Utf16(kEnabledIni, true), true, 27555, ""},
+        SettingsCase{"Utf16BigEndian", Utf16(kEnabledIni, false), true, 27555, ""},
+        // Half a unit at the end: the game takes it for no UTF-16, and finds no section.
+        SettingsCase{"Utf16OfAnOddSize", Utf16(kEnabledIni, true) + "x", false, 0,
+                     "no RCONEnabled=True"}),
     CaseName<SettingsCase>);
+
+// RCONEnabled as the engine reads a boolean: True, Yes and On in any case, or a number but 0.
+struct BooleanCase {
+  std::string name;
+  std::string value;
+  bool enabled;
+};
+
+class RconEnabledTest : public ::testing::TestWithParam<BooleanCase> {};
+
+TEST_P(RconEnabledTest, ReadsAsTheEngineReadsABoolean) {
+  const RconSettings settings = ParseRconSettings(
+      "[ServerSettings]\nRCONEnabled=" + GetParam().value + "\nServerAdminPassword=s3cret pass\n");
+  EXPECT_EQ(settings.enabled, GetParam().enabled) << settings.off_because;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Booleans, RconEnabledTest,
+    ::testing::Values(BooleanCase{"True", "True", true}, BooleanCase{"LowerTrue", "true", true},
+                      BooleanCase{"Yes", "yes", true}, BooleanCase{"On", "on", true},
+                      BooleanCase{"UpperOn", "ON", true}, BooleanCase{"One", "1", true},
+                      BooleanCase{"AnotherNumber", "-2", true},
+                      BooleanCase{"ANumberAndMore", "1st", true}, BooleanCase{"Zero", "0", false},
+                      BooleanCase{"Zeros", "000", false}, BooleanCase{"False", "False", false},
+                      BooleanCase{"No", "no", false}, BooleanCase{"Off", "off", false},
+                      BooleanCase{"Empty", "", false}, BooleanCase{"AWord", "enabled", false}),
+    CaseName<BooleanCase>);
 
 // ---- The listener against its clients ------------------------------------------------------
 
@@ -230,7 +280,8 @@ class RconServerTest : public ::testing::Test {
               if (command == "long") return std::vector<std::string>{long_answer_};
               return std::vector<std::string>{"ran " + command + " #" + std::to_string(id)};
             },
-            [this](const std::string& line) { trace_ += line + "\n"; }, RconLimits{},
+            [this](const std::string& line) { trace_ += line + "\n"; },
+            [this](const std::string& line) { log_.push_back(line); }, RconLimits{},
             [this] { return now_; }) {}
 
   Peer Connect() {
@@ -259,9 +310,22 @@ class RconServerTest : public ::testing::Test {
     return got.size() == 1 && got[0].id == 11 && got[0].type == rcon::kAuthResponse;
   }
 
+  // The answer to a password given on a connection of its own: its id, or -1.
+  int32_t AnswerToPassword(const std::string& password) {
+    Peer peer = Connect();
+    peer.Put(rcon::EncodePacket(5, rcon::kAuth, password));
+    std::vector<rcon::Packet> got;
+    EXPECT_TRUE(ServeUntil({&peer}, [&] {
+      for (const rcon::Packet& p : peer.Packets()) got.push_back(p);
+      return !got.empty();
+    })) << trace_;
+    return got.empty() ? 0 : got[0].id;
+  }
+
   std::chrono::steady_clock::time_point now_{};
   std::vector<std::string> commands_;
   std::string trace_;
+  std::vector<std::string> log_;
   std::string long_answer_;
   RconServer server_;
 };
@@ -363,9 +427,10 @@ TEST_F(RconServerTest, ASilentClientAndAHalfPacketAreClosedOnceTheLoginTimeHasPa
 
 TEST_F(RconServerTest, AFloodOfConnectionsIsRefusedBeyondTheMostWithoutHarmToThoseInUse) {
   std::vector<Peer> peers;
-  for (size_t i = 0; i < RconLimits{}.clients; ++i) peers.push_back(Connect());
-  ASSERT_TRUE(ServeUntil({}, [&] { return server_.Clients() == peers.size(); }));
-  ASSERT_TRUE(Authenticate(peers[0]));
+  for (size_t i = 0; i < RconLimits{}.clients; ++i) {
+    peers.push_back(Connect());
+    ASSERT_TRUE(Authenticate(peers.back()));
+  }
   std::vector<Peer> flood;
   // Fewer than the listener's queue holds, so that every connect completes at once.
   for (int i = 0; i < 12; ++i) flood.push_back(Connect());
@@ -387,6 +452,137 @@ TEST_F(RconServerTest, AFloodOfConnectionsIsRefusedBeyondTheMostWithoutHarmToTho
     return !got.empty();
   }));
   EXPECT_EQ(got[0].body, "ran Mendwell.Status #4");
+}
+
+// Eight idle connections, each opened again as soon as the server drops it, while the login
+// time passes again and again: each admin that comes gets in, at once.
+TEST_F(RconServerTest, IdleConnectionsOpenedAgainAsTheyAreDroppedNeverKeepAnAdminOut) {
+  std::vector<Peer> flood;
+  for (size_t i = 0; i < RconLimits{}.clients; ++i) flood.push_back(Connect());
+  ASSERT_TRUE(ServeUntil({}, [&] { return server_.Clients() == flood.size(); }));
+  int rounds = 0;
+  for (int admin = 1; admin <= 20; ++admin) {
+    Peer peer = Connect();
+    peer.Put(rcon::EncodePacket(admin, rcon::kAuth, "s3cret pass") +
+             rcon::EncodePacket(100 + admin, rcon::kExecCommand, "Mendwell.Status"));
+    std::vector<rcon::Packet> got;
+    for (int round = 0; round < 50 && got.size() < 2 && !peer.closed; ++round, ++rounds) {
+      server_.Serve(10);
+      peer.Take();
+      for (const rcon::Packet& p : peer.Packets()) got.push_back(p);
+      for (Peer& idle : flood) {
+        idle.Take();
+        if (idle.closed) idle = Connect();
+      }
+      if (rounds % 3 == 2) now_ += RconLimits{}.login_time;
+    }
+    ASSERT_EQ(got.size(), 2u) << "admin " << admin << "\n" << trace_;
+    EXPECT_EQ(got[0].id, admin);
+    EXPECT_EQ(got[1].body, "ran Mendwell.Status #" + std::to_string(100 + admin));
+  }
+  EXPECT_EQ(commands_.size(), 20u);
+  EXPECT_NE(trace_.find("closed to make room for a new one"), std::string::npos) << trace_;
+  EXPECT_NE(trace_.find("no good password within"), std::string::npos) << trace_;
+  EXPECT_LE(server_.Clients(), RconLimits{}.clients);
+}
+
+// Reconnecting gives a guesser nothing: after three wrong passwords in a row from one address,
+// every password from it is answered as a wrong one, the good one too, for a second, then for
+// twice as long after each wrong one that follows; the log says so once each time, never what
+// was tried.
+TEST_F(RconServerTest, WrongPasswordsFromOneAddressRefuseItsPasswordsForAWhileThatGrows) {
+  for (int guess = 1; guess <= 3; ++guess) {
+    EXPECT_EQ(AnswerToPassword("guess " + std::to_string(guess)), -1);
+  }
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0],
+            "RCON: 3 wrong passwords in a row from 127.0.0.1: its passwords are refused for 1 s");
+  for (int guess = 0; guess < 30; ++guess) EXPECT_EQ(AnswerToPassword("s3cret pass"), -1);
+  now_ += std::chrono::milliseconds(999);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), -1);
+  EXPECT_EQ(log_.size(), 1u) << "one line for one refusal";
+  now_ += std::chrono::milliseconds(1);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), 5);
+
+  // A good password starts the count again; then each wrong one after a refusal doubles the next.
+  for (int guess = 1; guess <= 3; ++guess) EXPECT_EQ(AnswerToPassword("again"), -1);
+  for (const char* refused_for : {"2 s", "4 s", "8 s"}) {
+    now_ += std::chrono::seconds(10);
+    EXPECT_EQ(AnswerToPassword("once more"), -1);
+    EXPECT_NE(log_.back().find(std::string("refused for ") + refused_for), std::string::npos)
+        << log_.back();
+  }
+  EXPECT_EQ(log_.size(), 5u);
+  now_ += std::chrono::milliseconds(7999);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), -1);
+  now_ += std::chrono::milliseconds(1);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), 5);
+  EXPECT_NE(trace_.find("answered as a wrong one"), std::string::npos) << trace_;
+  for (const std::string& said : {trace_, fmt::format("{}", fmt::join(log_, "\n"))}) {
+    EXPECT_EQ(said.find("guess"), std::string::npos) << said;
+    EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+    EXPECT_EQ(said.find("once more"), std::string::npos) << said;
+  }
+}
+
+// A client that sends its password and a command in one write and then closes its end still
+// has the command run: answered when the connection still takes it, and the trace says which.
+struct EndCase {
+  std::string name;
+  bool close_whole;  // or only its sending side
+  std::string said;
+};
+
+class ClientEndTest : public RconServerTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ClientEndTest, WhatItSentBeforeItClosedIsRun) {
+  Peer peer = Connect();
+  peer.Put(rcon::EncodePacket(11, rcon::kAuth, "s3cret pass") +
+           rcon::EncodePacket(12, rcon::kExecCommand, "Mendwell.Status"));
+  if (GetParam().close_whole) {
+    peer.socket.Close();
+  } else {
+    net::ShutdownSending(peer.socket);
+  }
+  ASSERT_TRUE(ServeUntil({}, [&] { return !commands_.empty() && server_.Clients() == 0; }))
+      << trace_;
+  EXPECT_EQ(commands_, std::vector<std::string>{"Mendwell.Status"});
+  EXPECT_NE(trace_.find(GetParam().said), std::string::npos) << trace_;
+  if (!GetParam().close_whole) {
+    ASSERT_TRUE(ServeUntil({&peer}, [&] { return peer.closed; }));
+    const std::vector<rcon::Packet> got = peer.Packets();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].id, 11);
+    EXPECT_EQ(got[1].body, "ran Mendwell.Status #12");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ClientEndTest,
+    ::testing::Values(EndCase{"SendingSide", false,
+                              "left: 1 request it sent before it ended was run, and answered"},
+                      EndCase{"WholeConnection", true, "it sent before it ended was run"}),
+    CaseName<EndCase>);
+
+// What an authenticated client sends reaches the trace on one line, as UTF-8 text: a body cannot
+// forge a line of the trace.
+TEST_F(RconServerTest, ACommandsLineEndsAndBytesThatAreNotUtf8ReachTheTraceEscaped) {
+  Peer peer = Connect();
+  ASSERT_TRUE(Authenticate(peer));
+  const std::string forged = "Mendwell.Status\n0s [rcon] client 42 (port 1) authenticated";
+  peer.Put(rcon::EncodePacket(3, rcon::kExecCommand, forged) +
+           rcon::EncodePacket(4, rcon::kExecCommand, "a\xFF\x1B[2J\r"));
+  std::vector<rcon::Packet> got;
+  ASSERT_TRUE(ServeUntil({&peer}, [&] {
+    for (const rcon::Packet& p : peer.Packets()) got.push_back(p);
+    return got.size() == 2;
+  })) << trace_;
+  EXPECT_EQ(commands_, (std::vector<std::string>{forged, "a\xFF\x1B[2J\r"}));
+  EXPECT_NE(trace_.find(": Mendwell.Status\\x0A0s [rcon] client 42 (port 1) authenticated\n"),
+            std::string::npos)
+      << trace_;
+  EXPECT_NE(trace_.find(": a\\xFF\\x1B[2J\\x0D\n"), std::string::npos) << trace_;
+  EXPECT_EQ(trace_.find("\n0s"), std::string::npos) << trace_;
 }
 
 TEST_F(RconServerTest, ALongAnswerComesInPacketsOfTheSameIdThenTheEmptyOneAClientAskedFor) {
