@@ -241,6 +241,45 @@ void Wait(std::vector<Watch>& watches, int timeout_ms) {
     watches[i].readable = (found & (POLLIN | POLLHUP)) != 0;
     watches[i].writable = (found & POLLOUT) != 0;
     watches[i].failed = (found & (POLLERR | POLLNVAL)) != 0;
+    watches[i].hung_up = (found & POLLHUP) != 0;
+  }
+}
+
+Waker::Waker() {
+#if defined(_WIN32)
+  // A pair through a listener of its own on the loopback address, which takes one connection: the
+  // one whose port is ours, so that no other program on the machine gets in meanwhile.
+  const Socket listener = ListenOnLoopback(0);
+  theirs_ = ConnectToLoopback(LocalPort(listener));
+  const uint16_t from = LocalPort(theirs_);
+  for (int tries = 0; tries < 64 && !ours_.Open(); ++tries) {
+    std::vector<Watch> watch{{listener.Get(), true, false}};
+    Wait(watch, 1000);
+    Peer peer;
+    Socket accepted = Accept(listener, &peer);
+    if (accepted.Open() && peer.port == from && peer.address == "127.0.0.1") {
+      ours_ = std::move(accepted);
+    }
+  }
+  if (!ours_.Open()) throw NetError("no wake-up: its connection did not arrive");
+#else
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+    throw NetError("no wake-up: " + Words(LastError()));
+  }
+  ours_ = Socket(FromNative(pair[0]));
+  theirs_ = Socket(FromNative(pair[1]));
+#endif
+}
+
+void Waker::Signal() const {
+  const char byte = 1;
+  Send(theirs_, &byte, 1);
+}
+
+void Waker::Drain() const {
+  char buffer[64];
+  while (Receive(ours_, buffer, sizeof buffer).kind == Transfer::Kind::kDone) {
   }
 }
 

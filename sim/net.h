@@ -77,9 +77,25 @@ struct Watch {
   bool readable = false;
   bool writable = false;
   bool failed = false;
+  bool hung_up = false;  // the other end is gone (readable too, for what it left)
 };
 // Waits at most `timeout_ms` (0: not at all) until one of them is ready; a signal ends the wait
 // early, as ready for none.
 void Wait(std::vector<Watch>& watches, int timeout_ms);
+
+// A wake-up for a Wait from another thread: after Signal, Handle() is readable until Drain. Made
+// of a connected pair of sockets, as Winsock waits on sockets alone. Throws NetError.
+class Waker {
+ public:
+  Waker();
+  Handle Get() const { return ours_.Get(); }
+  // From any thread; never blocks (a wake-up already pending is enough).
+  void Signal() const;
+  void Drain() const;
+
+ private:
+  Socket ours_;    // waited on
+  Socket theirs_;  // written to
+};
 
 }  // namespace mendwell::sim::net

@@ -12,6 +12,16 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#if defined(MENDWELL_SIM_EDITED_PROGRAM)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
 #include "sim/net.h"
 #include "sim/rcon_packet.h"
 #include "sim/rcon_server.h"
@@ -642,6 +652,112 @@ TEST(RconBetweenTicks, ATickServesBetweenEachSecondAndSaysAStepIsUnderWay) {
   server.SetBetweenTicks({});
   server.Stop();
 }
+
+#if defined(MENDWELL_SIM_EDITED_PROGRAM)
+// ---- The edited prompt, on a terminal of the test's own ---------------------------------------
+
+// The program on a pseudo-terminal: what it shows, and the keys typed to it.
+class OnTerminal {
+ public:
+  explicit OnTerminal(const std::vector<std::string>& args) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0) return;
+    const std::string side = ptsname(terminal_);
+    std::vector<std::string> words{MENDWELL_SIM_EDITED_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    child_ = fork();
+    if (child_ == 0) {
+      setsid();
+      const int own = open(side.c_str(), O_RDWR);
+      for (const int standard : {0, 1, 2}) dup2(own, standard);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~OnTerminal() {
+    if (child_ > 0 && status_ < 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+  }
+  OnTerminal(const OnTerminal&) = delete;
+  OnTerminal& operator=(const OnTerminal&) = delete;
+
+  void Type(std::string_view keys) const {
+    ASSERT_EQ(write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Reads what the program shows until it holds `text` after `from`: where it ends, or none
+  // within a bounded number of waits.
+  std::optional<size_t> Shows(std::string_view text, size_t from = 0) {
+    for (int wait = 0; wait < 1000; ++wait) {
+      const size_t found = shown_.find(text, from);
+      if (found != std::string::npos) return found + text.size();
+      pollfd ready{terminal_, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(terminal_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown_.append(buffer, static_cast<size_t>(got));
+    }
+    return std::nullopt;
+  }
+  int Status() {
+    if (status_ < 0 && child_ > 0) {
+      int raw = 0;
+      waitpid(child_, &raw, 0);
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    return status_;
+  }
+  const std::string& Shown() const { return shown_; }
+
+ private:
+  int terminal_ = -1;
+  pid_t child_ = -1;
+  int status_ = -1;
+  std::string shown_;
+};
+
+// A trace line that comes while the operator types takes the prompt's line, and the prompt is
+// drawn again below it with what was typed so far; the typing goes on from there.
+TEST(EditedPrompt, ATraceLineWhileTheOperatorTypesIsFollowedByThePromptAgain) {
+  const TempDir root;
+  ASSERT_EQ(RunInRoot(root.Path(), "").status, 0);
+  const std::filesystem::path ini = GameUserSettingsFile(root.Path());
+  std::filesystem::create_directories(ini.parent_path());
+  ASSERT_TRUE(WriteAll(ini, "[ServerSettings]\nRCONEnabled=True\nServerAdminPassword=pw\n"));
+
+  OnTerminal terminal({"--root", root.Path().string(), "--rcon-port", "0"});
+  const std::optional<size_t> listening = terminal.Shows("RCON listens on 127.0.0.1:");
+  ASSERT_TRUE(listening) << terminal.Shown();
+  const std::optional<size_t> line_end = terminal.Shows("\r\n", *listening);
+  ASSERT_TRUE(line_end);
+  const std::optional<uint16_t> port =
+      ParsePort(terminal.Shown().substr(*listening, *line_end - 2 - *listening), 1);
+  ASSERT_TRUE(port) << terminal.Shown();
+  const std::optional<size_t> prompt = terminal.Shows("mendwell> ");
+  ASSERT_TRUE(prompt) << terminal.Shown();
+  terminal.Type("sh");
+  ASSERT_TRUE(terminal.Shows("sh", *prompt));
+
+  Peer peer{net::ConnectToLoopback(*port)};
+  peer.Put(rcon::EncodePacket(1, rcon::kAuth, "pw"));
+  // The prompt's line is cleared for the trace, then drawn again with the typed keys.
+  const std::optional<size_t> traced = terminal.Shows("\r\x1B[K", *prompt);
+  ASSERT_TRUE(traced) << terminal.Shown();
+  const std::optional<size_t> again = terminal.Shows("authenticated\r\nmendwell> sh", *traced);
+  ASSERT_TRUE(again) << terminal.Shown();
+
+  terminal.Type("ow\r");
+  EXPECT_TRUE(terminal.Shows("plugins loaded: Mendwell", *again)) << terminal.Shown();
+  terminal.Type("quit\r");
+  EXPECT_EQ(terminal.Status(), 0) << terminal.Shown();
+}
+#endif
 
 // ---- The command line -----------------------------------------------------------------------
 
