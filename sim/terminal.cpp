@@ -147,16 +147,15 @@ EditedPrompt::EditedPrompt(std::string prompt)
     : prompt_(std::move(prompt)), output_(std::make_unique<Output>()) {}
 
 EditedPrompt::~EditedPrompt() {
+  if (!waiting_) return;
 #if defined(MENDWELL_SIM_EDITLINE)
-  if (installed_) {
-    rl_callback_handler_remove();
-    // A stop while the prompt waits: what the stop prints starts a line of its own.
-    if (output_->shown) {
-      output_->shown = false;
-      std::cout << '\n' << std::flush;
-    }
-  }
+  rl_callback_handler_remove();
 #endif
+  // A stop while the prompt waits: what the stop prints starts a line of its own.
+  if (output_->shown) {
+    output_->shown = false;
+    std::cout << '\n' << std::flush;
+  }
 }
 
 // Standard input's descriptor, where the editor is, which a wait watches as it does a socket.
@@ -167,9 +166,11 @@ EditedPrompt::Got EditedPrompt::Take(std::string& line) {
   typed_now = {};
   rl_callback_read_char();
   if (!typed_now.whole) return Got::kNothingYet;
-  installed_ = false;
+#endif
+  waiting_ = false;
   output_->shown = false;
   output_->printed = false;
+#if defined(MENDWELL_SIM_EDITLINE)
   if (typed_now.line == nullptr) return Got::kEnd;
   KeepEdited(line, typed_now.line);
   return Got::kLine;
@@ -183,10 +184,10 @@ void EditedPrompt::Show() {
 #if defined(MENDWELL_SIM_EDITLINE)
   ReadyHistory();
   rl_callback_handler_install(prompt_.c_str(), TakeTyped);
-  installed_ = true;
 #else
   std::cout << prompt_ << std::flush;
 #endif
+  waiting_ = true;
   output_->shown = true;
   output_->printed = false;
 }

@@ -52,7 +52,7 @@ class EditedPrompt {
   class Output;
   std::string prompt_;
   std::unique_ptr<Output> output_;
-  bool installed_ = false;  // the editor waits for a line
+  bool waiting_ = false;  // for a line, between Show and the line
 };
 
 }  // namespace mendwell::sim
