@@ -88,6 +88,8 @@ bool RconServer::ServeClient(Client& client, const net::Watch& ready) {
   if (ready.readable && !client.ended) Receive(client);
   if (client.sent == client.out.size() && !Handle(client)) return false;
   if (client.sent < client.out.size()) Send(client);
+  // What a client that takes no answer any more sent before is run all the same, now.
+  if (client.gone && !Handle(client)) return false;
   if (client.sent < client.out.size()) return true;
   if (client.closing) return false;
   if (client.ended && rcon::ReadPacket(client.in).kind == rcon::ReadResult::Kind::kNeedMore) {

@@ -106,7 +106,7 @@ RconSettings ParseRconSettings(std::string_view bytes, std::optional<uint16_t> p
         settings.port = *port;
       } else {
         port_problem = fmt::format("line {}: RCONPort is {}, not a port from 1 to 65535", number,
-                                   console::TerminalSafe(value));
+                                   console::OneLine(value));
       }
     } else if (SameWord(key, "ServerAdminPassword")) {
       password = std::string(value);
