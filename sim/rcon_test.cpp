@@ -714,6 +714,7 @@ class OnTerminal {
     return status_;
   }
   const std::string& Shown() const { return shown_; }
+  bool Started() const { return child_ > 0; }
 
  private:
   int terminal_ = -1;
@@ -732,6 +733,7 @@ TEST(EditedPrompt, ATraceLineWhileTheOperatorTypesIsFollowedByThePromptAgain) {
   ASSERT_TRUE(WriteAll(ini, "[ServerSettings]\nRCONEnabled=True\nServerAdminPassword=pw\n"));
 
   OnTerminal terminal({"--root", root.Path().string(), "--rcon-port", "0"});
+  if (!terminal.Started()) GTEST_SKIP() << "this machine gives no pseudo-terminal";
   const std::optional<size_t> listening = terminal.Shows("RCON listens on 127.0.0.1:");
   ASSERT_TRUE(listening) << terminal.Shown();
   const std::optional<size_t> line_end = terminal.Shows("\r\n", *listening);
