@@ -152,8 +152,8 @@ void RconServer::AcceptWaiting() {
   }
   if (refused > 0) {
     trace_(fmt::format(
-        "[rcon] refused {} connection{}: {} clients are connected, the most at once, and all "
-        "have authenticated",
+        "[rcon] refused {} connection{}: {} clients are connected, the most at once, each "
+        "authenticated or just come",
         refused, refused == 1 ? "" : "s", limits_.clients));
   }
 }
