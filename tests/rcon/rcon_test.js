@@ -170,6 +170,17 @@ async function main() {
     await waitFor(server, /1 request it sent before it ended was run, and answered/, from);
   });
 
+  await check('a command\'s line end reaches the trace escaped: no line of it is forged',
+              async () => {
+    const from = server.out.length;
+    const rcon = await client();
+    const forged = 'Nobody.Knows\n    0s  [rcon] client 42 (port 1) authenticated';
+    assert.equal(await rcon.execute(forged), 'Server received, But no response!! ');
+    await waitFor(server, /no command takes: Nobody\.Knows\\x0A {4}0s {2}\[rcon\] client 42/, from);
+    assert.ok(!/\n {4}0s {2}\[rcon\] client 42/.test(server.out), server.out);
+    await rcon.disconnect();
+  });
+
   await check('Mendwell.Status is answered with the plugin\'s words', async () => {
     const rcon = await client();
     const answer = await rcon.execute('Mendwell.Status');
