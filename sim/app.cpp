@@ -97,19 +97,20 @@ std::unique_ptr<RconServer> StartRcon(Server& server, bool temporary_root,
   const auto run = [&server](const std::string& command, int32_t id) -> std::vector<std::string> {
     if (!server.PassingTime()) server.BeginStep();
     if (const std::optional<size_t> at = utf8::FirstInvalid(command)) {
-      standin::host().Print("[rcon] not UTF-8, so not run: " + Quoted(command));
+      standin::host().Print("[rcon] not UTF-8, so not run: " + console::OneLine(command));
       return {fmt::format("The command is not UTF-8 text (byte {} is not); nothing ran.", *at + 1)};
     }
     if (!standin::host().Rcon().Send(command, id)) {
-      standin::host().Print("[rcon] no command takes: " + command);
+      standin::host().Print("[rcon] no command takes: " + console::OneLine(command));
       return {kNoResponse};
     }
     return standin::host().Rcon().Answers();
   };
   try {
-    auto rcon =
-        std::make_unique<RconServer>(port, std::move(settings.password), run,
-                                     [](const std::string& line) { standin::host().Print(line); });
+    auto rcon = std::make_unique<RconServer>(
+        port, std::move(settings.password), run,
+        [](const std::string& line) { standin::host().Print(line); },
+        [](const std::string& line) { standin::host().Log().Write(standin::kLogWarn, line); });
     std::cout << "RCON listens on 127.0.0.1:" << rcon->Port() << std::endl;
     return rcon;
   } catch (const net::NetError& error) {
@@ -138,23 +139,60 @@ class ServedRcon {
   std::unique_ptr<RconServer> rcon_;
 };
 
+// How long a wait for a line or a socket lasts at most: a stop that Windows' console brings on a
+// thread of its own is seen within it.
+constexpr int kLongestWaitMs = 20;
+
 // Lines from `read`, each handed to `take` until it answers false, the input ends (true) or a
 // stop is asked for, with RCON served between them: the lines are read on a thread of their
-// own, and the game thread waits for the next one a short while at a time.
+// own, and the game thread waits for whichever comes first, a line or a socket.
 bool ServeRconBetweenLines(RconServer& rcon, LineFeed::Read read, const std::function<void()>& ask,
                            const std::function<bool(const std::string&)>& take) {
   const StopSignalsElsewhere signals_to_the_reader;
-  LineFeed feed(std::move(read));
+  const net::Waker line_came;
+  LineFeed feed(std::move(read), [&line_came] { line_came.Signal(); });
   std::string text;
   while (!StopRequested()) {
-    rcon.Serve(0);
-    switch (feed.Next(text, std::chrono::milliseconds(20), ask)) {
+    switch (feed.Next(text, std::chrono::milliseconds(0), ask)) {
       case LineFeed::Got::kEnd:
         return true;
       case LineFeed::Got::kLine:
         if (StopRequested() || !take(text)) return false;
         break;
-      case LineFeed::Got::kNothingYet:
+      case LineFeed::Got::kNothingYet: {
+        net::Watch watch{line_came.Get(), true, false};
+        rcon.Serve(kLongestWaitMs, {&watch, 1});
+        if (watch.readable) line_came.Drain();
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+// The prompt's lines from its editor, on this thread, each handed to `take` until it answers
+// false, the input ends (true) or a stop is asked for, with RCON served while the operator types:
+// the wait is for whichever comes first, a key or a socket, and a trace line that lands meanwhile
+// takes the prompt's line, which is then drawn again below it.
+bool ServeRconAtEditedPrompt(RconServer& rcon,
+                             const std::function<bool(const std::string&)>& take) {
+  EditedPrompt prompt("mendwell> ");
+  prompt.Show();
+  std::string text;
+  while (!StopRequested()) {
+    net::Watch keys{EditedPrompt::Input(), true, false};
+    rcon.Serve(kLongestWaitMs, {&keys, 1});
+    prompt.Redraw();
+    if (keys.failed || keys.hung_up) return true;  // the terminal is gone
+    if (!keys.readable) continue;
+    switch (prompt.Take(text)) {
+      case EditedPrompt::Got::kEnd:
+        return true;
+      case EditedPrompt::Got::kLine:
+        if (StopRequested() || !take(text)) return false;
+        prompt.Show();
+        break;
+      case EditedPrompt::Got::kNothingYet:
         break;
     }
   }
@@ -327,13 +365,12 @@ int RunPrompt(const std::optional<fs::path>& root, std::optional<uint16_t> rcon_
           return true;
         };
         if (rcon) {
-          const bool ended = ServeRconBetweenLines(
-              *rcon, [](std::string& text) { return ReadTypedLine("mendwell> ", text); },
-              [] {
-                if (!PromptIsEdited()) std::cout << "mendwell> ";
-                std::cout << std::flush;
-              },
-              take);
+          const bool ended =
+              PromptIsEdited()
+                  ? ServeRconAtEditedPrompt(*rcon, take)
+                  : ServeRconBetweenLines(
+                        *rcon, [](std::string& text) { return ReadTypedLine("mendwell> ", text); },
+                        [] { std::cout << "mendwell> " << std::flush; }, take);
           // Ctrl-D leaves the cursor on the prompt's line: what the stop prints starts a line of
           // its own.
           if (ended && StdinIsTerminal()) std::cout << '\n' << std::flush;

@@ -27,8 +27,8 @@ struct LineFeed::Shared {
   std::optional<std::string> failure;
 };
 
-LineFeed::LineFeed(Read read) : shared_(std::make_shared<Shared>()) {
-  std::thread([shared = shared_, read = std::move(read)] {
+LineFeed::LineFeed(Read read, std::function<void()> ready) : shared_(std::make_shared<Shared>()) {
+  std::thread([shared = shared_, read = std::move(read), ready = std::move(ready)] {
     // The stop signals come to this thread, whose wait for input they end; the game thread
     // keeps them off while the feed lives, and sees the stop within its next wait.
     TakeStopSignalsHere();
@@ -57,10 +57,13 @@ LineFeed::LineFeed(Read read) : shared_(std::make_shared<Shared>()) {
       shared->line = std::move(line);
       shared->has_line = true;
       shared->changed.notify_all();
+      // Under the lock: the feed's end, which takes it too, comes before or after, never during.
+      if (!shared->stopping && ready) ready();
     }
     std::lock_guard lock(shared->mutex);
     shared->ended = true;
     shared->changed.notify_all();
+    if (!shared->stopping && ready) ready();
   }).detach();
 }
 

@@ -17,7 +17,9 @@ class LineFeed {
   // through std::cout, which the game thread writes meanwhile.
   using Read = std::function<bool(std::string&)>;
 
-  explicit LineFeed(Read read);
+  // `ready` runs on the feed's thread each time a line has come or the input has ended, so that
+  // the game thread may wait for it beside its sockets; never once the feed is destroyed.
+  LineFeed(Read read, std::function<void()> ready);
   // Stops the reading; a read that still waits on its input (stopped by a signal on Windows) is
   // left to the end of the process.
   ~LineFeed();
@@ -25,9 +27,9 @@ class LineFeed {
   LineFeed& operator=(const LineFeed&) = delete;
 
   enum class Got { kLine, kNothingYet, kEnd };
-  // The next line if it arrives within `wait`; kEnd once the input has ended. Throws InputError
-  // with the reader's words when it failed. `ask` runs on this thread just before the reader is
-  // let go on to a new line (a prompt to print), never while it reads.
+  // The next line if it arrives within `wait` (0: one that is there already); kEnd once the input
+  // has ended. Throws InputError with the reader's words when it failed. `ask` runs on this thread
+  // just before the reader is let go on to a new line (a prompt to print), never while it reads.
   Got Next(std::string& line, std::chrono::milliseconds wait, const std::function<void()>& ask);
 
  private:

@@ -138,7 +138,7 @@ uint16_t LocalPort(const Socket& socket) {
   return ntohs(address.sin_port);
 }
 
-Socket Accept(const Socket& listener, uint16_t* peer_port) {
+Socket Accept(const Socket& listener, Peer* peer) {
   sockaddr_in address;
   socklen_t size = sizeof address;
 #if defined(_WIN32)
@@ -156,7 +156,12 @@ Socket Accept(const Socket& listener, uint16_t* peer_port) {
       FromNative(::accept4(Native(listener.Get()), reinterpret_cast<sockaddr*>(&address), &size,
                            SOCK_NONBLOCK | SOCK_CLOEXEC)));
 #endif
-  if (accepted.Open() && peer_port != nullptr) *peer_port = ntohs(address.sin_port);
+  if (accepted.Open() && peer != nullptr) {
+    const uint32_t host = ntohl(address.sin_addr.s_addr);
+    peer->address = fmt::format("{}.{}.{}.{}", host >> 24, (host >> 16) & 0xFF, (host >> 8) & 0xFF,
+                                host & 0xFF);
+    peer->port = ntohs(address.sin_port);
+  }
   return accepted;
 }
 
@@ -180,6 +185,14 @@ Socket ConnectToLoopback(uint16_t port) {
   fcntl(Native(client.Get()), F_SETFL, flags | O_NONBLOCK);
 #endif
   return client;
+}
+
+void ShutdownSending(const Socket& socket) {
+#if defined(_WIN32)
+  ::shutdown(Native(socket.Get()), SD_SEND);
+#else
+  ::shutdown(Native(socket.Get()), SHUT_WR);
+#endif
 }
 
 Transfer Receive(const Socket& socket, char* buffer, size_t size) {
@@ -228,6 +241,45 @@ void Wait(std::vector<Watch>& watches, int timeout_ms) {
     watches[i].readable = (found & (POLLIN | POLLHUP)) != 0;
     watches[i].writable = (found & POLLOUT) != 0;
     watches[i].failed = (found & (POLLERR | POLLNVAL)) != 0;
+    watches[i].hung_up = (found & POLLHUP) != 0;
+  }
+}
+
+Waker::Waker() {
+#if defined(_WIN32)
+  // A pair through a listener of its own on the loopback address, which takes one connection: the
+  // one whose port is ours, so that no other program on the machine gets in meanwhile.
+  const Socket listener = ListenOnLoopback(0);
+  theirs_ = ConnectToLoopback(LocalPort(listener));
+  const uint16_t from = LocalPort(theirs_);
+  for (int tries = 0; tries < 64 && !ours_.Open(); ++tries) {
+    std::vector<Watch> watch{{listener.Get(), true, false}};
+    Wait(watch, 1000);
+    Peer peer;
+    Socket accepted = Accept(listener, &peer);
+    if (accepted.Open() && peer.port == from && peer.address == "127.0.0.1") {
+      ours_ = std::move(accepted);
+    }
+  }
+  if (!ours_.Open()) throw NetError("no wake-up: its connection did not arrive");
+#else
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+    throw NetError("no wake-up: " + Words(LastError()));
+  }
+  ours_ = Socket(FromNative(pair[0]));
+  theirs_ = Socket(FromNative(pair[1]));
+#endif
+}
+
+void Waker::Signal() const {
+  const char byte = 1;
+  Send(theirs_, &byte, 1);
+}
+
+void Waker::Drain() const {
+  char buffer[64];
+  while (Receive(ours_, buffer, sizeof buffer).kind == Transfer::Kind::kDone) {
   }
 }
 

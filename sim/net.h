@@ -44,12 +44,19 @@ class Socket {
 Socket ListenOnLoopback(uint16_t port);
 // The port a socket is bound to. Throws NetError.
 uint16_t LocalPort(const Socket& socket);
-// A connection waiting on the listener, non-blocking, with the peer's port; none when none waits
-// (or when it went again before it was taken).
-Socket Accept(const Socket& listener, uint16_t* peer_port);
+// Where a connection comes from: the peer's IPv4 address in dotted words, and its port.
+struct Peer {
+  std::string address;
+  uint16_t port = 0;
+};
+// A connection waiting on the listener, non-blocking, with its peer; none when none waits (or when
+// it went again before it was taken).
+Socket Accept(const Socket& listener, Peer* peer);
 // A client's connection to 127.0.0.1:port, made before it returns, then non-blocking: for tests.
 // Throws NetError.
 Socket ConnectToLoopback(uint16_t port);
+// Ends what this end sends, as a client does that has said all it had to say; it still receives.
+void ShutdownSending(const Socket& socket);
 
 struct Transfer {
   enum class Kind { kDone, kWouldBlock, kClosed };
@@ -70,9 +77,25 @@ struct Watch {
   bool readable = false;
   bool writable = false;
   bool failed = false;
+  bool hung_up = false;  // the other end is gone (readable too, for what it left)
 };
 // Waits at most `timeout_ms` (0: not at all) until one of them is ready; a signal ends the wait
 // early, as ready for none.
 void Wait(std::vector<Watch>& watches, int timeout_ms);
+
+// A wake-up for a Wait from another thread: after Signal, Handle() is readable until Drain. Made
+// of a connected pair of sockets, as Winsock waits on sockets alone. Throws NetError.
+class Waker {
+ public:
+  Waker();
+  Handle Get() const { return ours_.Get(); }
+  // From any thread; never blocks (a wake-up already pending is enough).
+  void Signal() const;
+  void Drain() const;
+
+ private:
+  Socket ours_;    // waited on
+  Socket theirs_;  // written to
+};
 
 }  // namespace mendwell::sim::net

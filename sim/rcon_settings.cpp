@@ -25,6 +25,39 @@ std::string_view Trimmed(std::string_view text) {
 // The game takes the section's and the settings' names in any letter case.
 bool SameWord(std::string_view a, std::string_view b) { return ascii::SameIgnoringCase(a, b); }
 
+// A boolean as the engine reads one: True, Yes or On in any letter case, or else a number that is
+// not 0 (read as atoi reads it: blanks, a sign, then digits, anything after them ignored).
+bool EngineBool(std::string_view text) {
+  if (SameWord(text, "True") || SameWord(text, "Yes") || SameWord(text, "On")) return true;
+  size_t at = text.find_first_not_of(" \t");
+  if (at == std::string_view::npos) return false;
+  if (text[at] == '+' || text[at] == '-') ++at;
+  size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return text.substr(at, end - at).find_first_not_of('0') != std::string_view::npos;
+}
+
+// The bytes of the file as the text the game reads from them: UTF-16 in either byte order when it
+// starts with its byte-order mark (and has a whole number of units), else UTF-8 with or without
+// its mark.
+std::string IniText(std::string_view bytes) {
+  const auto starts = [bytes](std::string_view mark) { return bytes.starts_with(mark); };
+  const bool little = starts("\xFF\xFE");
+  if ((little || starts("\xFE\xFF")) && bytes.size() % 2 == 0) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2 - 1);
+    for (size_t at = 2; at < bytes.size(); at += 2) {
+      const auto first = static_cast<unsigned char>(bytes[at]);
+      const auto second = static_cast<unsigned char>(bytes[at + 1]);
+      units.push_back(
+          static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second));
+    }
+    return console::ToUtf8(units);
+  }
+  if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  return std::string(bytes);
+}
+
 }  // namespace
 
 std::optional<uint16_t> ParsePort(std::string_view text, uint16_t least) {
@@ -40,7 +73,9 @@ fs::path GameUserSettingsFile(const fs::path& root) {
   return root / "ShooterGame" / "Saved" / "Config" / "WindowsServer" / "GameUserSettings.ini";
 }
 
-RconSettings ParseRconSettings(std::string_view ini, std::optional<uint16_t> port_override) {
+RconSettings ParseRconSettings(std::string_view bytes, std::optional<uint16_t> port_override) {
+  const std::string text = IniText(bytes);
+  std::string_view ini = text;
   RconSettings settings;
   std::optional<bool> enabled;
   std::optional<std::string> password;
@@ -64,14 +99,14 @@ RconSettings ParseRconSettings(std::string_view ini, std::optional<uint16_t> por
     const std::string_view value = Trimmed(line.substr(equals + 1));
     // A later line of the same name wins, as it does in the game.
     if (SameWord(key, "RCONEnabled")) {
-      enabled = SameWord(value, "True") || value == "1";
+      enabled = EngineBool(value);
     } else if (SameWord(key, "RCONPort")) {
       if (const std::optional<uint16_t> port = ParsePort(value, 1)) {
         port_problem.clear();
         settings.port = *port;
       } else {
         port_problem = fmt::format("line {}: RCONPort is {}, not a port from 1 to 65535", number,
-                                   console::TerminalSafe(value));
+                                   console::OneLine(value));
       }
     } else if (SameWord(key, "ServerAdminPassword")) {
       password = std::string(value);

@@ -27,10 +27,12 @@ std::filesystem::path GameUserSettingsFile(const std::filesystem::path& root);
 std::optional<uint16_t> ParsePort(std::string_view text, uint16_t least);
 
 // RCONEnabled, RCONPort and ServerAdminPassword of the [ServerSettings] section, whose names the
-// game takes in any letter case; RCON listens only when enabled with a password. A value that
-// cannot be a port (or a file that cannot be read, in ReadRconSettings) keeps RCON off, saying
-// which line it was, unless `port_override` (--rcon-port) takes the file's port's place.
-RconSettings ParseRconSettings(std::string_view ini,
+// game takes in any letter case, from the file's bytes as the game reads them (UTF-8, or UTF-16
+// after its byte-order mark), RCONEnabled as the engine reads a boolean; RCON listens only when
+// enabled with a password. A value that cannot be a port (or a file that cannot be read, in
+// ReadRconSettings) keeps RCON off, saying which line it was, unless `port_override`
+// (--rcon-port) takes the file's port's place.
+RconSettings ParseRconSettings(std::string_view bytes,
                                std::optional<uint16_t> port_override = std::nullopt);
 RconSettings ReadRconSettings(const std::filesystem::path& root,
                               std::optional<uint16_t> port_override = std::nullopt);

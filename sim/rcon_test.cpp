@@ -9,6 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#if defined(MENDWELL_SIM_EDITED_PROGRAM)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
 #include "sim/net.h"
 #include "sim/rcon_packet.h"
 #include "sim/rcon_server.h"
@@ -114,6 +127,18 @@ TEST(PacketReader, TheLargestPacketReadsAndALongAnswerIsSplitIntoPacketsThatJoin
 
 // ---- The settings, as the game reads GameUserSettings.ini ------------------------------------
 
+// `text` (ASCII) as Windows tools save it in UTF-16, with the byte-order mark.
+std::string Utf16(std::string_view text, bool little_endian) {
+  std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char c : text) {
+    out += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return out;
+}
+
+const std::string kEnabledIni =
+    "[ServerSettings]\r\nRCONEnabled=True\r\nRCONPort=27555\r\nServerAdminPassword=s3cret pass\r\n";
+
 struct SettingsCase {
   std::string name;
   std::string ini;
@@ -179,8 +204,43 @@ INSTANTIATE_TEST_SUITE_P(
                      true, 28000, "", 28000},
         SettingsCase{"AnOverrideEnablesNothing",
                      "[ServerSettings]\nServerAdminPassword=s3cret pass\n", false, 0,
-                     "no RCONEnabled=True", 28000}),
+                     "no RCONEnabled=True", 28000},
+        // As the game reads the file: after a byte-order mark, in UTF-8 or in UTF-16 of either
+        // order, as Windows' editors save it.
+        SettingsCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF" + kEnabledIni, true, 27555, ""},
+        SettingsCase{"Utf16LittleEndian", Utf16(kEnabledIni, true), true, 27555, ""},
+        SettingsCase{"Utf16BigEndian", Utf16(kEnabledIni, false), true, 27555, ""},
+        // Half a unit at the end: the game takes it for no UTF-16, and finds no section.
+        SettingsCase{"Utf16OfAnOddSize", Utf16(kEnabledIni, true) + "x", false, 0,
+                     "no RCONEnabled=True"}),
     CaseName<SettingsCase>);
+
+// RCONEnabled as the engine reads a boolean: True, Yes and On in any case, or a number but 0.
+struct BooleanCase {
+  std::string name;
+  std::string value;
+  bool enabled;
+};
+
+class RconEnabledTest : public ::testing::TestWithParam<BooleanCase> {};
+
+TEST_P(RconEnabledTest, ReadsAsTheEngineReadsABoolean) {
+  const RconSettings settings = ParseRconSettings(
+      "[ServerSettings]\nRCONEnabled=" + GetParam().value + "\nServerAdminPassword=s3cret pass\n");
+  EXPECT_EQ(settings.enabled, GetParam().enabled) << settings.off_because;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Booleans, RconEnabledTest,
+    ::testing::Values(BooleanCase{"True", "True", true}, BooleanCase{"LowerTrue", "true", true},
+                      BooleanCase{"Yes", "yes", true}, BooleanCase{"On", "on", true},
+                      BooleanCase{"UpperOn", "ON", true}, BooleanCase{"One", "1", true},
+                      BooleanCase{"AnotherNumber", "-2", true},
+                      BooleanCase{"ANumberAndMore", "1st", true}, BooleanCase{"Zero", "0", false},
+                      BooleanCase{"Zeros", "000", false}, BooleanCase{"False", "False", false},
+                      BooleanCase{"No", "no", false}, BooleanCase{"Off", "off", false},
+                      BooleanCase{"Empty", "", false}, BooleanCase{"AWord", "enabled", false}),
+    CaseName<BooleanCase>);
 
 // ---- The listener against its clients ------------------------------------------------------
 
@@ -230,7 +290,8 @@ class RconServerTest : public ::testing::Test {
               if (command == "long") return std::vector<std::string>{long_answer_};
               return std::vector<std::string>{"ran " + command + " #" + std::to_string(id)};
             },
-            [this](const std::string& line) { trace_ += line + "\n"; }, RconLimits{},
+            [this](const std::string& line) { trace_ += line + "\n"; },
+            [this](const std::string& line) { log_.push_back(line); }, RconLimits{},
             [this] { return now_; }) {}
 
   Peer Connect() {
@@ -259,9 +320,22 @@ class RconServerTest : public ::testing::Test {
     return got.size() == 1 && got[0].id == 11 && got[0].type == rcon::kAuthResponse;
   }
 
+  // The answer to a password given on a connection of its own: its id, or -1.
+  int32_t AnswerToPassword(const std::string& password) {
+    Peer peer = Connect();
+    peer.Put(rcon::EncodePacket(5, rcon::kAuth, password));
+    std::vector<rcon::Packet> got;
+    EXPECT_TRUE(ServeUntil({&peer}, [&] {
+      for (const rcon::Packet& p : peer.Packets()) got.push_back(p);
+      return !got.empty();
+    })) << trace_;
+    return got.empty() ? 0 : got[0].id;
+  }
+
   std::chrono::steady_clock::time_point now_{};
   std::vector<std::string> commands_;
   std::string trace_;
+  std::vector<std::string> log_;
   std::string long_answer_;
   RconServer server_;
 };
@@ -363,9 +437,10 @@ TEST_F(RconServerTest, ASilentClientAndAHalfPacketAreClosedOnceTheLoginTimeHasPa
 
 TEST_F(RconServerTest, AFloodOfConnectionsIsRefusedBeyondTheMostWithoutHarmToThoseInUse) {
   std::vector<Peer> peers;
-  for (size_t i = 0; i < RconLimits{}.clients; ++i) peers.push_back(Connect());
-  ASSERT_TRUE(ServeUntil({}, [&] { return server_.Clients() == peers.size(); }));
-  ASSERT_TRUE(Authenticate(peers[0]));
+  for (size_t i = 0; i < RconLimits{}.clients; ++i) {
+    peers.push_back(Connect());
+    ASSERT_TRUE(Authenticate(peers.back()));
+  }
   std::vector<Peer> flood;
   // Fewer than the listener's queue holds, so that every connect completes at once.
   for (int i = 0; i < 12; ++i) flood.push_back(Connect());
@@ -387,6 +462,137 @@ TEST_F(RconServerTest, AFloodOfConnectionsIsRefusedBeyondTheMostWithoutHarmToTho
     return !got.empty();
   }));
   EXPECT_EQ(got[0].body, "ran Mendwell.Status #4");
+}
+
+// Eight idle connections, each opened again as soon as the server drops it, while the login
+// time passes again and again: each admin that comes gets in, at once.
+TEST_F(RconServerTest, IdleConnectionsOpenedAgainAsTheyAreDroppedNeverKeepAnAdminOut) {
+  std::vector<Peer> flood;
+  for (size_t i = 0; i < RconLimits{}.clients; ++i) flood.push_back(Connect());
+  ASSERT_TRUE(ServeUntil({}, [&] { return server_.Clients() == flood.size(); }));
+  int rounds = 0;
+  for (int admin = 1; admin <= 20; ++admin) {
+    Peer peer = Connect();
+    peer.Put(rcon::EncodePacket(admin, rcon::kAuth, "s3cret pass") +
+             rcon::EncodePacket(100 + admin, rcon::kExecCommand, "Mendwell.Status"));
+    std::vector<rcon::Packet> got;
+    for (int round = 0; round < 50 && got.size() < 2 && !peer.closed; ++round, ++rounds) {
+      server_.Serve(10);
+      peer.Take();
+      for (const rcon::Packet& p : peer.Packets()) got.push_back(p);
+      for (Peer& idle : flood) {
+        idle.Take();
+        if (idle.closed) idle = Connect();
+      }
+      if (rounds % 3 == 2) now_ += RconLimits{}.login_time;
+    }
+    ASSERT_EQ(got.size(), 2u) << "admin " << admin << "\n" << trace_;
+    EXPECT_EQ(got[0].id, admin);
+    EXPECT_EQ(got[1].body, "ran Mendwell.Status #" + std::to_string(100 + admin));
+  }
+  EXPECT_EQ(commands_.size(), 20u);
+  EXPECT_NE(trace_.find("closed to make room for a new one"), std::string::npos) << trace_;
+  EXPECT_NE(trace_.find("no good password within"), std::string::npos) << trace_;
+  EXPECT_LE(server_.Clients(), RconLimits{}.clients);
+}
+
+// Reconnecting gives a guesser nothing: after three wrong passwords in a row from one address,
+// every password from it is answered as a wrong one, the good one too, for a second, then for
+// twice as long after each wrong one that follows; the log says so once each time, never what
+// was tried.
+TEST_F(RconServerTest, WrongPasswordsFromOneAddressRefuseItsPasswordsForAWhileThatGrows) {
+  for (int guess = 1; guess <= 3; ++guess) {
+    EXPECT_EQ(AnswerToPassword("guess " + std::to_string(guess)), -1);
+  }
+  ASSERT_EQ(log_.size(), 1u);
+  EXPECT_EQ(log_[0],
+            "RCON: 3 wrong passwords in a row from 127.0.0.1: its passwords are refused for 1 s");
+  for (int guess = 0; guess < 30; ++guess) EXPECT_EQ(AnswerToPassword("s3cret pass"), -1);
+  now_ += std::chrono::milliseconds(999);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), -1);
+  EXPECT_EQ(log_.size(), 1u) << "one line for one refusal";
+  now_ += std::chrono::milliseconds(1);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), 5);
+
+  // A good password starts the count again; then each wrong one after a refusal doubles the next.
+  for (int guess = 1; guess <= 3; ++guess) EXPECT_EQ(AnswerToPassword("again"), -1);
+  for (const char* refused_for : {"2 s", "4 s", "8 s"}) {
+    now_ += std::chrono::seconds(10);
+    EXPECT_EQ(AnswerToPassword("once more"), -1);
+    EXPECT_NE(log_.back().find(std::string("refused for ") + refused_for), std::string::npos)
+        << log_.back();
+  }
+  EXPECT_EQ(log_.size(), 5u);
+  now_ += std::chrono::milliseconds(7999);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), -1);
+  now_ += std::chrono::milliseconds(1);
+  EXPECT_EQ(AnswerToPassword("s3cret pass"), 5);
+  EXPECT_NE(trace_.find("answered as a wrong one"), std::string::npos) << trace_;
+  for (const std::string& said : {trace_, fmt::format("{}", fmt::join(log_, "\n"))}) {
+    EXPECT_EQ(said.find("guess"), std::string::npos) << said;
+    EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+    EXPECT_EQ(said.find("once more"), std::string::npos) << said;
+  }
+}
+
+// A client that sends its password and a command in one write and then closes its end still
+// has the command run: answered when the connection still takes it, and the trace says which.
+struct EndCase {
+  std::string name;
+  bool close_whole;  // or only its sending side
+  std::string said;
+};
+
+class ClientEndTest : public RconServerTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(ClientEndTest, WhatItSentBeforeItClosedIsRun) {
+  Peer peer = Connect();
+  peer.Put(rcon::EncodePacket(11, rcon::kAuth, "s3cret pass") +
+           rcon::EncodePacket(12, rcon::kExecCommand, "Mendwell.Status"));
+  if (GetParam().close_whole) {
+    peer.socket.Close();
+  } else {
+    net::ShutdownSending(peer.socket);
+  }
+  ASSERT_TRUE(ServeUntil({}, [&] { return !commands_.empty() && server_.Clients() == 0; }))
+      << trace_;
+  EXPECT_EQ(commands_, std::vector<std::string>{"Mendwell.Status"});
+  EXPECT_NE(trace_.find(GetParam().said), std::string::npos) << trace_;
+  if (!GetParam().close_whole) {
+    ASSERT_TRUE(ServeUntil({&peer}, [&] { return peer.closed; }));
+    const std::vector<rcon::Packet> got = peer.Packets();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].id, 11);
+    EXPECT_EQ(got[1].body, "ran Mendwell.Status #12");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ClientEndTest,
+    ::testing::Values(EndCase{"SendingSide", false,
+                              "left: 1 request it sent before it ended was run, and answered"},
+                      EndCase{"WholeConnection", true, "it sent before it ended was run"}),
+    CaseName<EndCase>);
+
+// What an authenticated client sends reaches the trace on one line, as UTF-8 text: a body cannot
+// forge a line of the trace.
+TEST_F(RconServerTest, ACommandsLineEndsAndBytesThatAreNotUtf8ReachTheTraceEscaped) {
+  Peer peer = Connect();
+  ASSERT_TRUE(Authenticate(peer));
+  const std::string forged = "Mendwell.Status\n0s [rcon] client 42 (port 1) authenticated";
+  peer.Put(rcon::EncodePacket(3, rcon::kExecCommand, forged) +
+           rcon::EncodePacket(4, rcon::kExecCommand, "a\xFF\x1B[2J\r"));
+  std::vector<rcon::Packet> got;
+  ASSERT_TRUE(ServeUntil({&peer}, [&] {
+    for (const rcon::Packet& p : peer.Packets()) got.push_back(p);
+    return got.size() == 2;
+  })) << trace_;
+  EXPECT_EQ(commands_, (std::vector<std::string>{forged, "a\xFF\x1B[2J\r"}));
+  EXPECT_NE(trace_.find(": Mendwell.Status\\x0A0s [rcon] client 42 (port 1) authenticated\n"),
+            std::string::npos)
+      << trace_;
+  EXPECT_NE(trace_.find(": a\\xFF\\x1B[2J\\x0D\n"), std::string::npos) << trace_;
+  EXPECT_EQ(trace_.find("\n0s"), std::string::npos) << trace_;
 }
 
 TEST_F(RconServerTest, ALongAnswerComesInPacketsOfTheSameIdThenTheEmptyOneAClientAskedFor) {
@@ -446,6 +652,114 @@ TEST(RconBetweenTicks, ATickServesBetweenEachSecondAndSaysAStepIsUnderWay) {
   server.SetBetweenTicks({});
   server.Stop();
 }
+
+#if defined(MENDWELL_SIM_EDITED_PROGRAM)
+// ---- The edited prompt, on a terminal of the test's own ---------------------------------------
+
+// The program on a pseudo-terminal: what it shows, and the keys typed to it.
+class OnTerminal {
+ public:
+  explicit OnTerminal(const std::vector<std::string>& args) {
+    terminal_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal_ < 0 || grantpt(terminal_) != 0 || unlockpt(terminal_) != 0) return;
+    const std::string side = ptsname(terminal_);
+    std::vector<std::string> words{MENDWELL_SIM_EDITED_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    child_ = fork();
+    if (child_ == 0) {
+      setsid();
+      const int own = open(side.c_str(), O_RDWR);
+      for (const int standard : {0, 1, 2}) dup2(own, standard);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~OnTerminal() {
+    if (child_ > 0 && status_ < 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+  }
+  OnTerminal(const OnTerminal&) = delete;
+  OnTerminal& operator=(const OnTerminal&) = delete;
+
+  void Type(std::string_view keys) const {
+    ASSERT_EQ(write(terminal_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Reads what the program shows until it holds `text` after `from`: where it ends, or none
+  // within a bounded number of waits.
+  std::optional<size_t> Shows(std::string_view text, size_t from = 0) {
+    for (int wait = 0; wait < 1000; ++wait) {
+      const size_t found = shown_.find(text, from);
+      if (found != std::string::npos) return found + text.size();
+      pollfd ready{terminal_, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(terminal_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      shown_.append(buffer, static_cast<size_t>(got));
+    }
+    return std::nullopt;
+  }
+  int Status() {
+    if (status_ < 0 && child_ > 0) {
+      int raw = 0;
+      waitpid(child_, &raw, 0);
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    return status_;
+  }
+  const std::string& Shown() const { return shown_; }
+  bool Started() const { return child_ > 0; }
+
+ private:
+  int terminal_ = -1;
+  pid_t child_ = -1;
+  int status_ = -1;
+  std::string shown_;
+};
+
+// A trace line that comes while the operator types takes the prompt's line, and the prompt is
+// drawn again below it with what was typed so far; the typing goes on from there.
+TEST(EditedPrompt, ATraceLineWhileTheOperatorTypesIsFollowedByThePromptAgain) {
+  const TempDir root;
+  ASSERT_EQ(RunInRoot(root.Path(), "").status, 0);
+  const std::filesystem::path ini = GameUserSettingsFile(root.Path());
+  std::filesystem::create_directories(ini.parent_path());
+  ASSERT_TRUE(WriteAll(ini, "[ServerSettings]\nRCONEnabled=True\nServerAdminPassword=pw\n"));
+
+  OnTerminal terminal({"--root", root.Path().string(), "--rcon-port", "0"});
+  if (!terminal.Started()) GTEST_SKIP() << "this machine gives no pseudo-terminal";
+  const std::optional<size_t> listening = terminal.Shows("RCON listens on 127.0.0.1:");
+  ASSERT_TRUE(listening) << terminal.Shown();
+  const std::optional<size_t> line_end = terminal.Shows("\r\n", *listening);
+  ASSERT_TRUE(line_end);
+  const std::optional<uint16_t> port =
+      ParsePort(terminal.Shown().substr(*listening, *line_end - 2 - *listening), 1);
+  ASSERT_TRUE(port) << terminal.Shown();
+  const std::optional<size_t> prompt = terminal.Shows("mendwell> ");
+  ASSERT_TRUE(prompt) << terminal.Shown();
+  terminal.Type("sh");
+  ASSERT_TRUE(terminal.Shows("sh", *prompt));
+
+  Peer peer{net::ConnectToLoopback(*port)};
+  peer.Put(rcon::EncodePacket(1, rcon::kAuth, "pw"));
+  // The prompt's line is cleared for the trace, then drawn again with the typed keys.
+  const std::optional<size_t> traced = terminal.Shows("\r\x1B[K", *prompt);
+  ASSERT_TRUE(traced) << terminal.Shown();
+  const std::optional<size_t> again = terminal.Shows("authenticated\r\nmendwell> sh", *traced);
+  ASSERT_TRUE(again) << terminal.Shown();
+
+  terminal.Type("ow\r");
+  EXPECT_TRUE(terminal.Shows("plugins loaded: Mendwell", *again)) << terminal.Shown();
+  terminal.Type("quit\r");
+  EXPECT_EQ(terminal.Status(), 0) << terminal.Shown();
+}
+#endif
 
 // ---- The command line -----------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // What the program asks the platform directly: whether it talks to a terminal, and typed lines.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tools/console.h"
@@ -23,5 +25,34 @@ bool ReadPromptLine(const std::string& prompt, std::string& line);
 // (PromptIsEdited false) the caller prints it before the read.
 bool PromptIsEdited();
 bool ReadTypedLine(const std::string& prompt, std::string& line);
+
+// The prompt's line editor on the program's own thread, where the prompt is edited: the caller
+// waits for standard input (Input) beside its sockets and hands each wake to Take. Whatever the
+// program prints while the prompt waits takes the prompt's line, and Redraw then draws the prompt
+// again below it, with what was typed so far.
+class EditedPrompt {
+ public:
+  explicit EditedPrompt(std::string prompt);
+  ~EditedPrompt();
+  EditedPrompt(const EditedPrompt&) = delete;
+  EditedPrompt& operator=(const EditedPrompt&) = delete;
+
+  static intptr_t Input();  // standard input's descriptor
+
+  enum class Got { kLine, kNothingYet, kEnd };
+  // Takes what the terminal holds: kLine once a line is whole (the prompt is off the screen then
+  // until Show), kEnd at the end of input. Throws InputError as ReadLine does.
+  Got Take(std::string& line);
+  // The prompt for the next line.
+  void Show();
+  // The prompt again, if something was printed over it since it was drawn.
+  void Redraw();
+
+ private:
+  class Output;
+  std::string prompt_;
+  std::unique_ptr<Output> output_;
+  bool waiting_ = false;  // for a line, between Show and the line
+};
 
 }  // namespace mendwell::sim

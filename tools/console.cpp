@@ -71,6 +71,23 @@ std::streamsize TerminalSafeBuffer::xsputn(const char* text, std::streamsize cou
 
 int TerminalSafeBuffer::sync() { return target_->pubsync(); }
 
+std::string OneLine(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  size_t run = 0;  // where the text that TerminalSafe shows starts
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8::SequenceLength(text, at);
+    if (length != 0 && text[at] != '\n') {
+      at += length;
+      continue;
+    }
+    shown += TerminalSafe(text.substr(run, at - run));
+    shown += fmt::format("\\x{:02X}", static_cast<unsigned char>(text[at]));
+    run = ++at;
+  }
+  return shown + TerminalSafe(text.substr(run));
+}
+
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
   std::vector<std::u16string> args;
   size_t at = 0;

@@ -32,6 +32,11 @@ class TerminalSafeBuffer : public std::streambuf {
   bool after_c2_ = false;  // the lead byte of a two-byte character that may be a C1 control
 };
 
+// `text` as one line among others, such as an RCON client's command in the trace: TerminalSafe's
+// rule, and the line end and every byte that is not UTF-8 shown as well ("\x0A", "\xFF"), so that
+// it can neither forge a line of its own nor reach the terminal as bytes it would misread.
+std::string OneLine(std::string_view text);
+
 // A Windows command line split as Microsoft's C runtime splits it into argv (quotes, doubled
 // quotes and backslashes before a quote), the program's name first.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line);

@@ -63,5 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"LoneSurrogate", u"p \xD800z", {"p", "\xEF\xBF\xBDz"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A line of the trace that holds what a client sent: it stays one line, and one of UTF-8 text.
+TEST(Terminal, OneLineShowsTheLineEndAndBytesThatAreNotUtf8AsTheRuleShowsControls) {
+  EXPECT_EQ(OneLine(kRaw), std::string(kShown.substr(0, kShown.size() - 1)) + "\\x0A");
+  EXPECT_EQ(OneLine("Mendwell.Status\n0s [rcon] client 42 (port 1) authenticated"),
+            "Mendwell.Status\\x0A0s [rcon] client 42 (port 1) authenticated");
+  // A lone lead byte, a stray continuation byte, an overlong form and a surrogate, each a byte
+  // at a time; what is well-formed around them stays as it is.
+  EXPECT_EQ(OneLine("a\xC3 b\x80 \xC0\xAF \xED\xA0\x80 \xC3\xA9"),
+            "a\\xC3 b\\x80 \\xC0\\xAF \\xED\\xA0\\x80 \xC3\xA9");
+  EXPECT_EQ(OneLine(OneLine(kRaw)), OneLine(kRaw)) << "escaping twice changes nothing";
+}
+
 }  // namespace
 }  // namespace mendwell::console

@@ -80,6 +80,41 @@ async function client() {
   return rcon;
 }
 
+// One Source RCON packet on the wire, and the packets in bytes that came.
+function packet(id, type, text) {
+  const body = Buffer.from(text);
+  const bytes = Buffer.alloc(14 + body.length);
+  bytes.writeInt32LE(body.length + 10, 0);
+  bytes.writeInt32LE(id, 4);
+  bytes.writeInt32LE(type, 8);
+  body.copy(bytes, 12);
+  return bytes;
+}
+function packets(bytes) {
+  const got = [];
+  for (let at = 0; at + 4 <= bytes.length;) {
+    const size = bytes.readInt32LE(at);
+    got.push({id: bytes.readInt32LE(at + 4), type: bytes.readInt32LE(at + 8),
+              body: bytes.subarray(at + 12, at + 2 + size).toString()});
+    at += 4 + size;
+  }
+  return got;
+}
+
+// Writes `bytes` on a connection of its own (then ends its sending side, when asked), and
+// resolves with everything received until the server closed it.
+function exchange(bytes, endSending) {
+  return new Promise((resolve, reject) => {
+    const socket = net.createConnection({host: '127.0.0.1', port: rconPort, allowHalfOpen: true},
+                                        () => endSending ? socket.end(bytes) : socket.write(bytes));
+    let got = Buffer.alloc(0);
+    socket.on('data', (data) => { got = Buffer.concat([got, data]); });
+    socket.on('end', () => socket.end());
+    socket.on('close', () => resolve(got));
+    socket.on('error', reject);
+  });
+}
+
 let rconPort = 0;
 const results = [];
 async function check(name, body) {
@@ -104,9 +139,11 @@ async function main() {
               first.out);
   });
 
+  // As Windows' own editors save it: UTF-16 with its byte-order mark.
   fs.mkdirSync(path.dirname(ini), {recursive: true});
-  fs.writeFileSync(ini, `[ServerSettings]\r\nRCONEnabled=True\r\nRCONPort=27020\r\n` +
-                        `ServerAdminPassword=${password}\r\n`);
+  fs.writeFileSync(ini, Buffer.from('\ufeff[ServerSettings]\r\nRCONEnabled=true\r\n' +
+                                    `RCONPort=27020\r\nServerAdminPassword=${password}\r\n`,
+                                    'utf16le'));
   const server = startServer(['--rcon-port', '0']);
   rconPort = Number((await waitFor(server, /RCON listens on 127\.0\.0\.1:(\d+)/))[1]);
 
@@ -117,22 +154,31 @@ async function main() {
 
   await check('a command before authentication gets no answer and the connection is closed',
               async () => {
-    const body = Buffer.from('Mendwell.Off all');
-    const packet = Buffer.alloc(14 + body.length);
-    packet.writeInt32LE(body.length + 10, 0);
-    packet.writeInt32LE(5, 4);
-    packet.writeInt32LE(2, 8);
-    body.copy(packet, 12);
-    const received = await new Promise((resolve, reject) => {
-      const socket = net.createConnection({host: '127.0.0.1', port: rconPort}, () => {
-        socket.write(packet);
-      });
-      let got = Buffer.alloc(0);
-      socket.on('data', (data) => { got = Buffer.concat([got, data]); });
-      socket.on('close', () => resolve(got));
-      socket.on('error', reject);
-    });
+    const received = await exchange(packet(5, 2, 'Mendwell.Off all'), false);
     assert.equal(received.length, 0);
+  });
+
+  await check('a password and a command in one write, then the end of sending: both answered',
+              async () => {
+    const from = server.out.length;
+    const received =
+        await exchange(Buffer.concat([packet(6, 3, password), packet(7, 2, 'Mendwell.Status')]),
+                       true);
+    const got = packets(received);
+    assert.deepEqual(got.map((p) => [p.id, p.type]), [[6, 2], [7, 0]]);
+    assert.match(got[1].body, /^Mendwell is enabled, /);
+    await waitFor(server, /1 request it sent before it ended was run, and answered/, from);
+  });
+
+  await check('a command\'s line end reaches the trace escaped: no line of it is forged',
+              async () => {
+    const from = server.out.length;
+    const rcon = await client();
+    const forged = 'Nobody.Knows\n    0s  [rcon] client 42 (port 1) authenticated';
+    assert.equal(await rcon.execute(forged), 'Server received, But no response!! ');
+    await waitFor(server, /no command takes: Nobody\.Knows\\x0A {4}0s {2}\[rcon\] client 42/, from);
+    assert.ok(!/\n {4}0s {2}\[rcon\] client 42/.test(server.out), server.out);
+    await rcon.disconnect();
   });
 
   await check('Mendwell.Status is answered with the plugin\'s words', async () => {
