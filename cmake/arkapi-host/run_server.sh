@@ -3,11 +3,13 @@
 # ShooterGame/Binaries/Win64, Mendwell in its ArkApi/Plugins/Mendwell/), plays an input on it
 # under wine and checks what the input's "# expect" lines ask of the game's trace and of the
 # host's own log file:
-#   # expect trace <text>       a trace line holds the text
-#   # expect no trace <text>    no trace line holds it
+#   # expect trace <text>       a trace line of the step before holds the text (of the start
+#                               before the first step)
+#   # expect no trace <text>    no trace line of the step before holds it
 #   # expect log <text>         a line of the host's log file (logs/ArkApi_*.log) holds it
 #   # expect no log <text>      no line of it holds it
 #   # expect exit <status>      the program's exit status (0 without this line)
+#   # pdb lacks <Class::Function>  the game's PDB has no function of that name
 # Usage: run_server.sh WINE-PREFIX HOST-BIN HOST-CONFIG MODULE PLUGIN-INFO PLUGIN-CONFIG INPUT ROOT
 set -euo pipefail
 if (($# != 8)); then
@@ -28,6 +30,9 @@ cp "$module" "$plugin/Mendwell.dll"
 cp "$plugin_info" "$plugin/PluginInfo.json"
 cp "$plugin_config" "$plugin/config.json"
 cp "$input" "$root/input.txt"
+while IFS= read -r name; do
+  sed -i "s/\`${name}\`/\`${name}_lacking\`/" "$win64/ShooterGameServer.pdb.dump"
+done < <(sed -n 's/^# pdb lacks //p' "$input")
 
 status=0
 "$here/../wine-run.sh" "$prefix" "$win64/ShooterGameServer.exe" "Z:$root/input.txt" \
@@ -41,14 +46,22 @@ say() {
   failed=1
 }
 has() { [[ -f $1 ]] && grep -qF -- "$2" "$1"; }
+# The trace of step k: the lines after the game's echo of the k-th input line ("> ...") and
+# before the next echo; step 0 is the start.
+step=0
+step_trace() {
+  [[ -f $trace ]] && awk -v k="$step" '/^[0-9]+s  > /{n++; next} n==k' "$trace"
+}
 expected_status=0
 while IFS= read -r line; do
   case $line in
-    "# expect trace "*) has "$trace" "${line#\# expect trace }" || say "no trace line holds: ${line#\# expect trace }" ;;
-    "# expect no trace "*) ! has "$trace" "${line#\# expect no trace }" || say "a trace line holds: ${line#\# expect no trace }" ;;
+    "# expect trace "*) step_trace | grep -qF -- "${line#\# expect trace }" || say "step $step: no trace line holds: ${line#\# expect trace }" ;;
+    "# expect no trace "*) ! step_trace | grep -qF -- "${line#\# expect no trace }" || say "step $step: a trace line holds: ${line#\# expect no trace }" ;;
     "# expect log "*) has "$log" "${line#\# expect log }" || say "no line of the host's log holds: ${line#\# expect log }" ;;
     "# expect no log "*) ! has "$log" "${line#\# expect no log }" || say "a line of the host's log holds: ${line#\# expect no log }" ;;
     "# expect exit "*) expected_status=${line#\# expect exit } ;;
+    "#"* | "") ;;
+    *) step=$((step + 1)) ;;
   esac
 done <"$input"
 ((status == expected_status)) || say "the server exited with $status, not $expected_status"

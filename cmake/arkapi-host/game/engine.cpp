@@ -32,6 +32,9 @@ GAME_FUNCTION void AShooterGameMode::InitGame(FString* map_name, FString* /*opti
 
 GAME_FUNCTION void AShooterGameMode::BeginPlay() { standin::host().Print("game mode: begin play"); }
 
+// The stand-in's world lives in the process; what is saved is the boxes' names, which it keeps.
+GAME_FUNCTION void AShooterGameMode::SaveWorld() { standin::host().Print("game mode: world saved"); }
+
 GAME_FUNCTION void AShooterGameMode::Logout(AController* /*exiting*/) {
   standin::host().Print("game mode: a player left");
 }
@@ -55,6 +58,11 @@ GAME_FUNCTION void APlayerController::ServerReceivedPlayerControllerAck_Implemen
 
 GAME_FUNCTION void AShooterPlayerController::Possess(APawn* /*pawn*/) {
   standin::host().Print("player " + Id + ": possesses a character");
+}
+
+// The host keeps its players by their Steam id; each of the stand-in's has one of its own.
+GAME_FUNCTION uint64_t AShooterPlayerController::GetUniqueNetIdAsUINT64() {
+  return 76561197960265728ull + static_cast<uint64_t>(InternalIndex);
 }
 
 // A chat line that no command took goes to every player.

@@ -22,6 +22,8 @@ struct AShooterGameMode {
   void InitGame(FString* map_name, FString* options, FString* error_message);
   void BeginPlay();
   void Logout(AController* exiting);
+  // The host saves the world before it reloads a plugin.
+  void SaveWorld();
 };
 
 struct UShooterCheatManager {};

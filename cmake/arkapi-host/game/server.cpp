@@ -103,9 +103,6 @@ struct Server {
     Trace("rcon request " + std::to_string(packet.Id) + ": " + text);
     connection.ProcessRCONPacket(&packet, standin::world().GameWorld());
     standin::FreeString(packet.Body);
-    for (const auto& [id, answer] : connection.Replies) {
-      Trace("rcon answer " + std::to_string(id) + ": " + answer);
-    }
     connection.Replies.clear();
   }
 

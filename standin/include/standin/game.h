@@ -117,6 +117,7 @@ struct AShooterPlayerController : APlayerController {
   void ServerSendChatMessage_Implementation(FString* message, EChatSendMode::Type mode);
   FString* ConsoleCommand(FString* result, FString* command, bool write_to_log);
   void Possess(APawn* pawn);
+  uint64_t GetUniqueNetIdAsUINT64();
   AShooterCharacter* GetPlayerCharacter();
   void ClientChatMessage(FChatMessage message);
   void ClientServerChatDirectMessage(FString* text, FLinearColor color, bool bold);
