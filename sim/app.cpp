@@ -1,5 +1,6 @@
 // The command line of mendwell-sim: the demo, scripts, the prompt, and check-config.
 #include "sim/app.h"
+#include "sim/game_side.h"
 
 #include <chrono>
 #include <filesystem>
@@ -90,11 +91,11 @@ std::unique_ptr<RconServer> StartRcon(Server& server, std::optional<uint16_t> po
       standin::host().Print("[rcon] not UTF-8, so not run: " + Quoted(command));
       return {fmt::format("The command is not UTF-8 text (byte {} is not); nothing ran.", *at + 1)};
     }
-    if (!standin::host().Rcon().Send(command, id)) {
+    if (!game::Rcon(command, id)) {
       standin::host().Print("[rcon] no command takes: " + command);
       return {kNoResponse};
     }
-    return standin::host().Rcon().Answers();
+    return game::RconAnswers();
   };
   try {
     auto rcon =

@@ -47,7 +47,7 @@ GAME_FUNCTION void AGameState::DefaultTimer() {
 // The password is this function's, passed by value: it frees it.
 GAME_FUNCTION bool URCONServer::Init(FString password, int port,
                                      UShooterCheatManager* /*cheat_manager*/) {
-  standin::FreeString(password);
+  FMemory::Free(password.Chars.Data);
   standin::host().Print("rcon: listening on port " + std::to_string(port));
   return true;
 }

@@ -43,6 +43,9 @@ struct UGameplayStatics {
                                   TArray<AActor*>* out);
 };
 
+// Blocks of the game's allocator that the host's own code took and nobody has given back.
+size_t HostHeldBlocks();
+
 // The game's UObject derives from it; its IsA takes the object as `this`.
 struct UObjectBaseUtility {
   static bool IsA(const UObject* object, UClass* cls);

@@ -3,9 +3,14 @@
 #include <arkapi/game_functions.h>
 
 #include <string>
+#include <unordered_set>
 
 #include "engine.h"
 #include "members.h"
+
+// After the standard library: wine's headers define what it refuses.
+#include <intrin.h>
+#include <windows.h>
 
 namespace {
 
@@ -19,15 +24,46 @@ auto Call(Args... args) {
   return function(args...);
 }
 
+// The blocks the host's own code took (its command names, among them), which a check of the
+// allocator's balance counts as held.
+std::unordered_set<void*>& HostBlocks() {
+  static auto* blocks = new std::unordered_set<void*>;
+  return *blocks;
+}
+
+bool FromHost(const void* return_address) {
+  static const HMODULE host = GetModuleHandleW(L"version.dll");
+  HMODULE caller = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      static_cast<LPCWSTR>(return_address), &caller);
+  return caller != nullptr && caller == host;
+}
+
 }  // namespace
 
+size_t HostHeldBlocks() { return HostBlocks().size(); }
+
 void* FMemory::Malloc(size_t count, uint32_t alignment) {
-  return Call<"FMemory.Malloc">(count, alignment);
+  void* block = Call<"FMemory.Malloc">(count, alignment);
+  if (block != nullptr && FromHost(_ReturnAddress())) HostBlocks().insert(block);
+  return block;
 }
+// The host's own FMemory::Realloc (its UnrealMemory.h) passes two arguments: the alignment the
+// engine reads is whatever its register holds. A call from the host's module is taken with the
+// engine's default alignment; any other caller's alignment is checked as the stand-in checks it.
 void* FMemory::Realloc(void* original, size_t count, uint32_t alignment) {
-  return Call<"FMemory.Realloc">(original, count, alignment);
+  const bool from_host = FromHost(_ReturnAddress());
+  if (from_host) alignment = 0;
+  void* block = Call<"FMemory.Realloc">(original, count, alignment);
+  if (block != nullptr || count == 0) HostBlocks().erase(original);
+  if (block != nullptr && from_host) HostBlocks().insert(block);
+  return block;
 }
-void FMemory::Free(void* original) { Call<"FMemory.Free">(original); }
+void FMemory::Free(void* original) {
+  HostBlocks().erase(original);
+  Call<"FMemory.Free">(original);
+}
 
 UObject* FWeakObjectPtr::Get(bool even_if_pending_kill) const {
   return Call<"FWeakObjectPtr.Get">(this, even_if_pending_kill);
