@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/game_side.h"
 #include "sim/root.h"
 #include "sim/server.h"
 #include "sim/terminal.h"
@@ -172,8 +173,8 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   standin::host().SetEventPrinter(nullptr);
   standin::World& world = standin::world();
   standin::HostControl& host = standin::host();
-  if (!host.Modules().IsLoaded(kPluginName)) throw std::runtime_error("the plugin did not load");
-  host.Timer().Advance(1);  // the plugin's start-up restore, over an empty world
+  if (!game::IsLoaded(kPluginName)) throw std::runtime_error("the plugin did not load");
+  game::Second();  // the plugin's start-up restore, over an empty world
 
   std::vector<APrimalStructureItemContainer*> boxes;
   boxes.reserve(static_cast<size_t>(options.boxes));
@@ -189,11 +190,12 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   }
   building.Finish();
 
-  AShooterPlayerController* player = world.AddPlayer("operator");
+  // A player to each box: a host drops a player's chat line within a second of the last.
   Progress switching(err, "switching the boxes on (chat)", options.boxes);
   for (size_t i = 0; i < boxes.size(); ++i) {
+    AShooterPlayerController* player = world.AddPlayer(fmt::format("operator{}", i + 1));
     world.Aim(player, boxes[i]);
-    host.Registry().Chat(player, "/mendwell");
+    game::Chat(player, "/mendwell");
     switching.Step(static_cast<int64_t>(i + 1));
   }
   const double switch_seconds = switching.Finish();
@@ -226,14 +228,14 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
     for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
     if (!share.empty()) {
       const Clock::time_point start = Clock::now();
-      host.Timer().Advance(1);
+      game::Second();
       repairing.ms.push_back(Milliseconds(Clock::now() - start));
       requested = RepairsUnderWay(share);
     }
     // Repairs take a second: this one finishes them, and the next sweeps a world of whole items.
-    if (!share.empty()) host.Timer().Advance(1);
+    if (!share.empty()) game::Second();
     const Clock::time_point start = Clock::now();
-    host.Timer().Advance(1);
+    game::Second();
     whole.ms.push_back(Milliseconds(Clock::now() - start));
     // The bare calls on the same world, whole and then with the same share damaged; the second
     // that follows finishes what they asked for, so that the plugin's next round starts alike.
@@ -241,7 +243,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
     if (!share.empty()) {
       for (UPrimalItem* item : share) item->Durability = item->MaxDurability / 2;
       bare_repairing.ms.push_back(bare_sweep());
-      host.Timer().Advance(1);
+      game::Second();
     }
     sweeping.Step(round + 1);
   }
@@ -280,7 +282,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
       << std::flush;
 
   // Nothing of a benchmark's world is worth saving.
-  standin::UnloadAllPlugins();
+  game::StopPlugins();
   world.Clear();
   host.Configure({});
   return 0;

@@ -231,8 +231,7 @@ Parsed ParseConsole(Args& args, const Context&) {
 Parsed ParseRcon(Args& args, const Context&) {
   const std::string text = args.Rest("<text>");
   return Step([=](Server&) {
-    if (!game::Rcon(text))
-      standin::host().Print("[rcon] no command takes: " + text);
+    if (!game::Rcon(text)) standin::host().Print("[rcon] no command takes: " + text);
   });
 }
 

@@ -292,7 +292,8 @@ void Server::StageModule() const {
   staged += ".ArkApi";
   std::error_code error;
   fs::copy_file(module, staged, fs::copy_options::overwrite_existing, error);
-  if (error) throw ScriptError("cannot stage " + console::Utf8Name(module) + ": " + error.message());
+  if (error)
+    throw ScriptError("cannot stage " + console::Utf8Name(module) + ": " + error.message());
 }
 
 std::string Server::Describe(const std::optional<std::string>& id) const {

@@ -58,13 +58,15 @@ struct Type {
 struct Dump {
   std::unordered_map<uint32_t, Type> types;
   std::unordered_map<uint32_t, FieldList> field_lists;
-  std::vector<uint32_t> structures;  // definitions, in the dump's order
+  std::vector<uint32_t> structures;                       // definitions, in the dump's order
   std::unordered_map<std::string, uint32_t> definitions;  // by name
   std::vector<std::pair<std::string, uint32_t>> functions;
   std::vector<std::pair<std::string, uint32_t>> globals;
 };
 
-uint32_t Hex(const std::string& text) { return static_cast<uint32_t>(std::stoul(text, nullptr, 16)); }
+uint32_t Hex(const std::string& text) {
+  return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+}
 
 bool IsStructure(const std::string& kind) {
   return kind == "LF_STRUCTURE" || kind == "LF_CLASS" || kind == "LF_UNION" ||
@@ -72,13 +74,13 @@ bool IsStructure(const std::string& kind) {
 }
 
 Dump ReadDump(std::istream& in) {
-  static const std::regex kTypeHead(R"(^\s*0x([0-9A-F]+) \| (LF_\w+) \[size = \d+\](?: `(.*)`)?\s*$)");
+  static const std::regex kTypeHead(
+      R"(^\s*0x([0-9A-F]+) \| (LF_\w+) \[size = \d+\](?: `(.*)`)?\s*$)");
   static const std::regex kSymbolHead(R"(^\s*\d+ \| (S_\w+) \[size = \d+\](?: `(.*)`)?\s*$)");
   static const std::regex kFieldList(R"(field list: 0x([0-9A-F]+))");
   static const std::regex kUnderlying(R"(underlying type: 0x([0-9A-F]+))");
   static const std::regex kReferent(R"(referent = 0x([0-9A-F]+))");
-  static const std::regex kBitField(
-      R"(type = 0x([0-9A-F]+).*bit offset = (\d+), # bits = (\d+))");
+  static const std::regex kBitField(R"(type = 0x([0-9A-F]+).*bit offset = (\d+), # bits = (\d+))");
   static const std::regex kMember(
       R"(- LF_MEMBER \[name = `(.*)`, Type = 0x([0-9A-F]+).*, offset = (-?\d+), attrs)");
   static const std::regex kNested(R"(- LF_NESTTYPE \[name = `(.*)`, parent = 0x([0-9A-F]+)\])");
@@ -175,13 +177,33 @@ Dump ReadDump(std::istream& in) {
 uint64_t TypeSize(const Dump& dump, uint32_t type) {
   if (type < 0x1000) {
     switch (type & 0xFF) {
-      case 0x10: case 0x20: case 0x30: case 0x68: case 0x69: case 0x70: case 0x7C:
+      case 0x10:
+      case 0x20:
+      case 0x30:
+      case 0x68:
+      case 0x69:
+      case 0x70:
+      case 0x7C:
         return 1;
-      case 0x11: case 0x21: case 0x71: case 0x72: case 0x73: case 0x7A:
+      case 0x11:
+      case 0x21:
+      case 0x71:
+      case 0x72:
+      case 0x73:
+      case 0x7A:
         return 2;
-      case 0x12: case 0x22: case 0x74: case 0x75: case 0x7B: case 0x40:
+      case 0x12:
+      case 0x22:
+      case 0x74:
+      case 0x75:
+      case 0x7B:
+      case 0x40:
         return 4;
-      case 0x13: case 0x23: case 0x76: case 0x77: case 0x41:
+      case 0x13:
+      case 0x23:
+      case 0x76:
+      case 0x77:
+      case 0x41:
         return 8;
       default:
         return 0;

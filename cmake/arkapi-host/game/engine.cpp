@@ -33,7 +33,9 @@ GAME_FUNCTION void AShooterGameMode::InitGame(FString* map_name, FString* /*opti
 GAME_FUNCTION void AShooterGameMode::BeginPlay() { standin::host().Print("game mode: begin play"); }
 
 // The stand-in's world lives in the process; what is saved is the boxes' names, which it keeps.
-GAME_FUNCTION void AShooterGameMode::SaveWorld() { standin::host().Print("game mode: world saved"); }
+GAME_FUNCTION void AShooterGameMode::SaveWorld() {
+  standin::host().Print("game mode: world saved");
+}
 
 GAME_FUNCTION void AShooterGameMode::Logout(AController* /*exiting*/) {
   standin::host().Print("game mode: a player left");

@@ -76,15 +76,13 @@ AShooterCharacter* AShooterPlayerController::GetPlayerCharacter() {
   return Call<"AShooterPlayerController.GetPlayerCharacter">(this);
 }
 
-AActor* APrimalCharacter::GetAimedActor(ECollisionChannel channel,
-                                        UActorComponent** hit_component, float max_distance,
-                                        float check_radius, int* hit_body_index,
+AActor* APrimalCharacter::GetAimedActor(ECollisionChannel channel, UActorComponent** hit_component,
+                                        float max_distance, float check_radius, int* hit_body_index,
                                         FHitResult* out_hit, bool camera_location,
                                         bool update_aimed_actors, bool actor_location) {
-  return Call<"APrimalCharacter.GetAimedActor">(this, channel, hit_component, max_distance,
-                                                check_radius, hit_body_index, out_hit,
-                                                camera_location, update_aimed_actors,
-                                                actor_location);
+  return Call<"APrimalCharacter.GetAimedActor">(
+      this, channel, hit_component, max_distance, check_radius, hit_body_index, out_hit,
+      camera_location, update_aimed_actors, actor_location);
 }
 
 bool UObjectBaseUtility::IsA(const UObject* object, UClass* cls) {
@@ -95,8 +93,7 @@ UClass* APrimalStructureItemContainer::GetPrivateStaticClass() {
   return Call<"APrimalStructureItemContainer.GetPrivateStaticClass">();
 }
 
-void UGameplayStatics::GetAllActorsOfClass(UObject* world_context,
-                                           TSubclassOf<AActor> actor_class,
+void UGameplayStatics::GetAllActorsOfClass(UObject* world_context, TSubclassOf<AActor> actor_class,
                                            TArray<AActor*>* out) {
   Call<"UGameplayStatics.GetAllActorsOfClass">(world_context, actor_class, out);
 }

@@ -32,8 +32,10 @@ struct Game {
   UShooterCheatManager cheat_manager;
   AShooterGameMode game_mode;
   AGameState game_state;
-  RCONClientConnection rcon;      // the operator's, authenticated
-  RCONClientConnection operator_; // the game program's own, for plugins.load and plugins.unload
+  // Both authenticated: the RCON client's (scripts and tools), and the server's own console's
+  // (its plugins.load and plugins.unload, and the lines of a console without a player).
+  RCONClientConnection rcon;
+  RCONClientConnection operator_console;
   std::vector<std::string> answers;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> lent;
   std::vector<std::string> stopped;  // the plugins StopPlugins unloaded
@@ -70,9 +72,9 @@ void Operate(const std::string& command) {
   packet.Id = 1;
   packet.Type = 2;
   standin::AssignString(packet.Body, command);
-  game.operator_.ProcessRCONPacket(&packet, standin::world().GameWorld());
+  game.operator_console.ProcessRCONPacket(&packet, standin::world().GameWorld());
   standin::FreeString(packet.Body);
-  game.operator_.Replies.clear();
+  game.operator_console.Replies.clear();
 }
 
 std::vector<std::string> PluginFolders() {
@@ -109,7 +111,7 @@ void Start(const std::function<void()>& load_world) {
     standin::AssignString(password, "secret");
     game.rcon_server.Init(password, 27020, &game.cheat_manager);  // the callee frees it
     game.rcon.IsAuthenticated = true;
-    game.operator_.IsAuthenticated = true;
+    game.operator_console.IsAuthenticated = true;
   } else {
     for (const std::string& plugin : PluginFolders()) Operate("plugins.load " + plugin);
   }

@@ -6,9 +6,10 @@
 #include <windows.h>
 
 extern "C" __declspec(noinline) void GameCodeStart() {
-  std::fputs("ShooterGameServer: a game function the host does not know was called (offset 0, "
-             "the start of the game's code); the real server would run whatever lies there\n",
-             stderr);
+  std::fputs(
+      "ShooterGameServer: a game function the host does not know was called (offset 0, "
+      "the start of the game's code); the real server would run whatever lies there\n",
+      stderr);
   std::fflush(stderr);
   ExitProcess(3);
 }

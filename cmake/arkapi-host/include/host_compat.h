@@ -2,13 +2,15 @@
 // sysroot does not.
 #pragma once
 #ifdef __cplusplus
-// Timer.h uses std::unique_ptr without including <memory>.
-#include <memory>
 #include <stdarg.h>
 #include <stdio.h>
+#include <wchar.h>
+
+// Timer.h uses std::unique_ptr without including <memory>.
+#include <memory>
+
 // spdlog opens its files with _SH_DENYWR, which Microsoft's stdio.h brings in.
 #include <share.h>
-#include <wchar.h>
 
 // The array forms of the secure printf functions, as the Windows SDK's headers declare them.
 template <size_t Size>
