@@ -1,6 +1,5 @@
 // The command line of mendwell-sim: the demo, scripts, the prompt, and check-config.
 #include "sim/app.h"
-#include "sim/game_side.h"
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "sim/bench.h"
 #include "sim/demo.h"
+#include "sim/game_side.h"
 #include "sim/line_feed.h"
 #include "sim/line_input.h"
 #include "sim/quoting.h"

@@ -22,8 +22,8 @@ void StopPlugins();
 // After the world was saved and cleared: `load_world`, then the plugins again.
 void Restart(const std::function<void()>& load_world);
 
-// False when no command took the line (the console's: for a null player, the server's own).
 void Chat(AShooterPlayerController* player, std::string_view line);
+// False when no command took the line; a null player is the server's own console.
 bool Console(AShooterPlayerController* player, std::string_view line);
 // An RCON command from an authenticated connection; false when no command took it.
 bool Rcon(std::string_view line, int32_t id = 1);
