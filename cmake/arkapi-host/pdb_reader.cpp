@@ -274,7 +274,6 @@ class Reader {
         }
         if (definition->name != type.name + "::" + nested.name) continue;
         if (!IsStructure(definition->kind) && definition->kind != "LF_ENUM") continue;
-        if (indent + 2 > 5) continue;
         DumpType(*definition, structure, indent + 2);
       }
       list = it->second.continuation;
