@@ -15,6 +15,7 @@
 
 #include "sim/bench.h"
 #include "sim/demo.h"
+#include "sim/game_side.h"
 #include "sim/line_feed.h"
 #include "sim/line_input.h"
 #include "sim/quoting.h"
@@ -100,11 +101,11 @@ std::unique_ptr<RconServer> StartRcon(Server& server, bool temporary_root,
       standin::host().Print("[rcon] not UTF-8, so not run: " + console::OneLine(command));
       return {fmt::format("The command is not UTF-8 text (byte {} is not); nothing ran.", *at + 1)};
     }
-    if (!standin::host().Rcon().Send(command, id)) {
+    if (!game::Rcon(command, id)) {
       standin::host().Print("[rcon] no command takes: " + console::OneLine(command));
       return {kNoResponse};
     }
-    return standin::host().Rcon().Answers();
+    return game::RconAnswers();
   };
   try {
     auto rcon = std::make_unique<RconServer>(

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/game_side.h"
 #include "sim/root.h"
 #include "sim/server.h"
 #include "sim/terminal.h"
@@ -192,8 +193,8 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   standin::host().SetEventPrinter(nullptr);
   standin::World& world = standin::world();
   standin::HostControl& host = standin::host();
-  if (!host.Modules().IsLoaded(kPluginName)) throw std::runtime_error("the plugin did not load");
-  host.Timer().Advance(1);  // the plugin's start-up restore, over an empty world
+  if (!game::IsLoaded(kPluginName)) throw std::runtime_error("the plugin did not load");
+  game::Second();  // the plugin's start-up restore, over an empty world
 
   std::vector<APrimalStructureItemContainer*> boxes;
   boxes.reserve(static_cast<size_t>(options.boxes));
@@ -209,11 +210,12 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   }
   building.Finish();
 
-  AShooterPlayerController* player = world.AddPlayer("operator");
+  // A player to each box: a host drops a player's chat line within a second of the last.
   Progress switching(err, "switching the boxes on (chat)", options.boxes);
   for (size_t i = 0; i < boxes.size(); ++i) {
+    AShooterPlayerController* player = world.AddPlayer(fmt::format("operator{}", i + 1));
     world.Aim(player, boxes[i]);
-    host.Registry().Chat(player, "/mendwell");
+    game::Chat(player, "/mendwell");
     switching.Step(static_cast<int64_t>(i + 1));
   }
   const double switch_seconds = switching.Finish();
@@ -236,7 +238,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   const bool with_floor = options.items > 0;
   const auto sweep = [&](Way way) {
     const Clock::time_point start = Clock::now();
-    if (way == kPlugin) host.Timer().Advance(1);
+    if (way == kPlugin) game::Second();
     if (way == kFloor) mendwell::testing::FloorSweep(entries.data(), count);
     if (way == kBare) mendwell::testing::BareSweep(entries.data(), count);
     return Milliseconds(Clock::now() - start);
@@ -246,7 +248,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
   };
   // Repairs take a second: the next one finishes what a sweep asked for, and the world is whole
   // again, with no repair under way, as each timing starts.
-  const auto settle = [&host] { host.Timer().Advance(1); };
+  const auto settle = [] { game::Second(); };
   Timings whole;
   Timings repairing;
   size_t requested = 0;
@@ -307,7 +309,7 @@ int Bench(const BenchOptions& options, std::ostream& out, std::ostream& err) {
       << std::flush;
 
   // Nothing of a benchmark's world is worth saving.
-  standin::UnloadAllPlugins();
+  game::StopPlugins();
   world.Clear();
   host.Configure({});
   return 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "sim/fit_text.h"
+#include "sim/game_side.h"
 #include "sim/script_words.h"
 #include "sim/stop.h"
 #include "sim/text_file.h"
@@ -232,7 +233,7 @@ Parsed ParseChat(Args& args, const Context&) {
   return Step([=](Server& server) {
     AShooterPlayerController* speaker = server.Player(player);
     const AimedNames before = NamesAimedAt(speaker);
-    standin::host().Registry().Chat(speaker, text);
+    game::Chat(speaker, text);
     TraceRenames(before);
   });
 }
@@ -243,7 +244,7 @@ Parsed ParseConsole(Args& args, const Context&) {
   return Step([=](Server& server) {
     AShooterPlayerController* caller = player == "-" ? nullptr : server.Player(player);
     const size_t logged = standin::host().Log().Lines().size();
-    if (!standin::host().Registry().Console(caller, text)) {
+    if (!game::Console(caller, text)) {
       standin::host().Print("[console] no command takes: " + text);
       return;
     }
@@ -263,8 +264,7 @@ Parsed ParseConsole(Args& args, const Context&) {
 Parsed ParseRcon(Args& args, const Context&) {
   const std::string text = args.Rest("<text>");
   return Step([=](Server&) {
-    if (!standin::host().Rcon().Send(text))
-      standin::host().Print("[rcon] no command takes: " + text);
+    if (!game::Rcon(text)) standin::host().Print("[rcon] no command takes: " + text);
   });
 }
 
@@ -284,7 +284,7 @@ Parsed ParseTick(Args& args, const Context&) {
   // A second at a time, so that a stop asked for on the way comes before the next second.
   return Step([seconds](Server& server) {
     for (int64_t second = 0; second < seconds && !StopRequested(); ++second) {
-      standin::host().Timer().Advance(1);
+      game::Second();
       server.BetweenTicks();
     }
   });
@@ -299,6 +299,11 @@ Parsed ParsePluginInfo(Args& args, const Context& context) {
   const FileSource source = ParseFileSource(args, context.base);
   return Step(
       [source](Server& server) { server.WritePluginFile("PluginInfo.json", Content(source)); });
+}
+
+Parsed ParseStage(Args& args, const Context&) {
+  args.End();
+  return Step([](Server& server) { server.StageModule(); });
 }
 
 Parsed ParseRestart(Args& args, const Context&) {
@@ -439,6 +444,10 @@ constexpr Command kCommands[] = {
      ParseConfig},
     {"plugininfo", "replaces PluginInfo.json", "plugininfo <file>|none|text=\"<json>\"",
      "the same for the plugin's PluginInfo.json", ParsePluginInfo},
+    {"stage", "stages a new plugin build", "stage",
+     "copies the plugin's module to <module>.ArkApi beside it, as an operator uploads a new build: "
+     "the host takes it over the module at the plugin's next load, or at its automatic reload",
+     ParseStage},
     {"restart", "save, stop, start again", "restart",
      "save, unload every plugin, forget the world, load it from the save, load the plugins",
      ParseRestart},

@@ -1,6 +1,7 @@
 // The script's expect command: each form looks at the world now or at what the latest step did.
 #include <cmath>
 
+#include "sim/game_side.h"
 #include "sim/script_words.h"
 #include "standin/control.h"
 
@@ -145,7 +146,7 @@ Expectation ExpectRcon(Args& args) {
   const std::string text = args.Word("\"<text>\"");
   args.End();
   return [=](Server&) -> Found {
-    const std::vector<std::string>& answers = standin::host().Rcon().Answers();
+    const std::vector<std::string>& answers = game::RconAnswers();
     std::string sent;
     for (const std::string& answer : answers) {
       if (answer.find(text) != std::string::npos) return std::nullopt;
@@ -162,7 +163,7 @@ Expectation ExpectLoaded(Args& args) {
   args.End();
   const bool loaded = answer == "yes";
   return [=](Server&) -> Found {
-    if (standin::host().Modules().IsLoaded(plugin) == loaded) return std::nullopt;
+    if (game::IsLoaded(plugin) == loaded) return std::nullopt;
     return plugin + (loaded ? " is not loaded" : " is loaded");
   };
 }
@@ -177,9 +178,10 @@ Expectation ExpectAllocator(Args& args) {
       return fmt::format("{} bad frees; the first: {}", allocator.Errors().size(),
                          allocator.Errors().front());
     }
-    const size_t held = server.WorldBlocks();
+    const size_t held = server.WorldBlocks() + game::HostBlocks();
     if (allocator.LiveBlocks() == held) return std::nullopt;
-    return fmt::format("{} live blocks, of which the world holds {}", allocator.LiveBlocks(), held);
+    return fmt::format("{} live blocks, of which the world and the host hold {}",
+                       allocator.LiveBlocks(), held);
   };
 }
 

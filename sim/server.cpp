@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "sim/game_side.h"
 #include "sim/root.h"
 #include "sim/world_file.h"
 #include "tools/console.h"
@@ -44,15 +45,11 @@ void Server::Start() {
     std::cout << fmt::format("{:>5}s  {}", standin::host().Timer().Now(), line) << std::endl;
   });
   standin::world().ClearCalls();
-  standin::AddPluginCommands();
   try {
-    LoadSavedWorld();
-    standin::LoadAllPlugins();
-    // The game mode's begin-play, once the world is loaded: the host's status turns Ready.
-    standin::host().BeginPlay();
+    game::Start([this] { LoadSavedWorld(); });
   } catch (...) {
     // A start that failed saves nothing: the caller is not to Stop it.
-    standin::UnloadAllPlugins();
+    game::StopPlugins();
     standin::world().Clear();
     standin::host().Configure({});
     throw;
@@ -73,7 +70,7 @@ void Server::Stop() {
 }
 
 void Server::Shutdown() {
-  standin::UnloadAllPlugins();
+  game::StopPlugins();
   standin::world().Clear();
   item_ids_.clear();
   // Closes the log file, which Windows would not let the root's removal delete while open.
@@ -83,14 +80,12 @@ void Server::Shutdown() {
 void Server::Restart() {
   standin::host().Print("restart: saving the world and stopping the plugins");
   Save();
-  standin::UnloadAllPlugins();
+  game::StopPlugins();
   standin::world().Clear();
   // The server's process starts again: Loading until the game mode's begin-play.
   standin::host().ResetStatus();
   standin::host().Print("restart: loading the world from " + console::Utf8Name(WorldFile(root_)));
-  LoadSavedWorld();
-  standin::LoadAllPlugins();
-  standin::host().BeginPlay();
+  game::Restart([this] { LoadSavedWorld(); });
 }
 
 void Server::Save() const {
@@ -304,6 +299,17 @@ void Server::WritePluginFile(const std::string& file,
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << *content;
   if (!out) throw ScriptError("cannot write " + console::Utf8Name(path));
+}
+
+void Server::StageModule() const {
+  const fs::path folder = standin::PluginFolder(HostDir(root_), kPluginName);
+  const fs::path module = folder / fs::path(MENDWELL_SIM_MODULE).filename();
+  fs::path staged = module;
+  staged += ".ArkApi";
+  std::error_code error;
+  fs::copy_file(module, staged, fs::copy_options::overwrite_existing, error);
+  if (error)
+    throw ScriptError("cannot stage " + console::Utf8Name(module) + ": " + error.message());
 }
 
 std::string Server::LoadedPlugins() const {

@@ -93,6 +93,8 @@ class Server {
   // Blocks of the game's allocator held by the world's own objects (names, item lists, queues).
   size_t WorldBlocks() const;
 
+  // Copies the plugin's module to <module>.ArkApi in its folder.
+  void StageModule() const;
   // Replaces a file in the plugin's folder; no content deletes it.
   void WritePluginFile(const std::string& file, const std::optional<std::string>& content) const;
 

@@ -67,10 +67,17 @@ class FString {
   TArray<FChar> Chars;
 };
 
+struct UObject;
+
 // A reference that reads as empty once the object it names has been destroyed.
 struct FWeakObjectPtr {
   int32_t ObjectIndex = -1;
   int32_t ObjectSerialNumber = 0;
+
+  // The game's own (the plugin calls them by name): defined only by the game program that the
+  // real host runs in.
+  UObject* Get(bool even_if_pending_kill) const;
+  void operator=(const UObject* object);
 };
 
 struct FItemNetID {

@@ -1,0 +1,27 @@
+# Writes sdk_facts.h from the symbols of sdk_facts.cpp's object: each Type<Fact, T> becomes
+# `using Fact = T;` and each Value<Fact, N> `inline constexpr size_t Fact = N;`, in namespace sdk.
+execute_process(COMMAND ${NM} --defined-only --format=just-symbols ${OBJECTS}
+                OUTPUT_VARIABLE _symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" _symbols "${_symbols}")
+set(_text "// Written by sdk_facts.cmake from the symbols of sdk_facts.cpp: what the host's headers say.\n#pragma once\n\n#include <cstddef>\n\nnamespace sdk {\n")
+foreach(_symbol IN LISTS _symbols)
+  if(NOT _symbol MATCHES "^\\?\\?\\$(Type|Value)@")
+    continue()
+  endif()
+  execute_process(COMMAND ${UNDNAME} ${_symbol} OUTPUT_VARIABLE _name COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE ".*\n([^\n]+)\n*$" "\\1" _name "${_name}")
+  if(_name MATCHES "Type<struct ([A-Za-z0-9_]+), (.*)>\\(void\\)$")
+    # Microsoft's spellings in standard C++: x64 has one calling convention.
+    set(_fact ${CMAKE_MATCH_1})
+    set(_type "${CMAKE_MATCH_2}")
+    string(REPLACE "__cdecl " "" _type "${_type}")
+    string(REPLACE "__int64" "long long" _type "${_type}")
+    string(APPEND _text "using ${_fact} = ${_type};\n")
+  elseif(_name MATCHES "Value<struct ([A-Za-z0-9_]+), ([0-9]+)>\\(void\\)$")
+    string(APPEND _text "inline constexpr size_t ${CMAKE_MATCH_1} = ${CMAKE_MATCH_2};\n")
+  else()
+    message(FATAL_ERROR "sdk_facts.cmake: cannot read the fact ${_symbol} (${_name})")
+  endif()
+endforeach()
+string(APPEND _text "}  // namespace sdk\n")
+file(WRITE ${OUT} "${_text}")

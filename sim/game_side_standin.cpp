@@ -1,0 +1,45 @@
+// The game's side of the stand-in host: the simulator hands each line, packet and second to the
+// stand-in directly.
+#include "sim/game_side.h"
+
+#include "standin/control.h"
+#include "standin/plugins.h"
+
+namespace mendwell::sim::game {
+
+void Start(const std::function<void()>& load_world) {
+  standin::AddPluginCommands();
+  load_world();
+  standin::LoadAllPlugins();
+  // The game mode's begin-play, once the world is loaded: the host's status turns Ready.
+  standin::host().BeginPlay();
+}
+
+void StopPlugins() { standin::UnloadAllPlugins(); }
+
+void Restart(const std::function<void()>& load_world) {
+  load_world();
+  standin::LoadAllPlugins();
+  standin::host().BeginPlay();
+}
+
+void Chat(AShooterPlayerController* player, std::string_view line) {
+  standin::host().Registry().Chat(player, line);
+}
+
+bool Console(AShooterPlayerController* player, std::string_view line) {
+  return standin::host().Registry().Console(player, line);
+}
+
+bool Rcon(std::string_view line, int32_t id) { return standin::host().Rcon().Send(line, id); }
+
+const std::vector<std::string>& RconAnswers() { return standin::host().Rcon().Answers(); }
+
+void Second() { standin::host().Timer().Advance(1); }
+
+bool IsLoaded(const std::string& plugin) { return standin::host().Modules().IsLoaded(plugin); }
+
+// The stand-in's host keeps nothing in the game's memory.
+size_t HostBlocks() { return 0; }
+
+}  // namespace mendwell::sim::game
