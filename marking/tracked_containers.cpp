@@ -21,8 +21,11 @@ void Track(APrimalStructureItemContainer* container) {
 int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace kept) {
   // A copy: the caller's reference may point into the list that is about to move.
   const FWeakObjectPtr gone = entry;
+  return UntrackIf([&gone](const FWeakObjectPtr& e) { return e == gone; }, kept);
+}
+
+int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches, KeptPlace kept) {
   TrackedList& list = TrackedContainers();
-  const auto matches = [&](const FWeakObjectPtr& e) { return e == gone; };
   ListPlace* const keep = kept.place_;
   if (keep == nullptr) return list.RemoveIf(matches);
   const bool inside = GoesOnAt(*keep).has_value();

@@ -3,6 +3,7 @@
 
 #include <arkapi/api.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,8 @@ class KeptPlace {
   explicit KeptPlace(ListPlace& place) : place_(&place) {}
 
  private:
-  friend int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace keep);
+  friend int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches,
+                           KeptPlace keep);
   ListPlace* place_ = nullptr;
 };
 
@@ -43,6 +45,8 @@ void Track(APrimalStructureItemContainer* container);
 // Removes every entry equal to `entry` in one pass; `keep` stays on the same entry or moves to the
 // next one kept. Returns how many went.
 int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace keep = {});
+// The same for every entry `matches` picks, however many boxes they name, in one pass.
+int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches, KeptPlace keep = {});
 // Entries name the same box when their weak references are equal, so boxes are told apart
 // without a game call: this order puts such entries side by side.
 bool EntryBefore(const FWeakObjectPtr& a, const FWeakObjectPtr& b);
