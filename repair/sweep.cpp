@@ -116,50 +116,132 @@ bool PassesRepairTests(UPrimalItem* item, UPrimalInventoryComponent* inventory) 
          host::MeetRepairingRequirements(item, inventory);
 }
 
+// A box's items are copied this many at a time, and its craft queue read this many entries at a
+// time, the budget checked in between: each costs less than asking the game about one item.
+constexpr int32_t kItemSlice = 1024;
+constexpr int32_t kQueueSlice = 1024;
+
+uint64_t LastId(const TArray<FItemCraftQueueEntry>& queue) {
+  return queue.ArrayNum > 0 ? KeyOf(queue.Data[queue.ArrayNum - 1].ItemID) : 0;
+}
+
+// How far the ids of one box's craft queue are read into a set, and the queue as it stood then.
+// The set is kept from call to call while the queue is as the sweep left it, changed by nothing
+// but the repairs the sweep asked for, so that a box whose repairs take long is not read again
+// whole at every call. The game takes a finished repair out and queues a new one at the end, so
+// a queue that changed has another length, storage or last entry.
+struct QueueRead {
+  bool valid = false;
+  uint64_t box = 0;  // the box's entry
+  const FItemCraftQueueEntry* data = nullptr;
+  int32_t num = 0;
+  int32_t max = 0;
+  uint64_t last = 0;  // the id of its last entry
+  int32_t read = 0;   // entries in the set
+
+  bool Matches(uint64_t of, const TArray<FItemCraftQueueEntry>& queue) const {
+    return valid && box == of && data == queue.Data && num == queue.ArrayNum &&
+           max == queue.ArrayMax && last == LastId(queue);
+  }
+};
+
 // What the sweep keeps between boxes and calls, so that a sweep allocates only while the lists it
 // meets grow.
 struct SweepStorage {
   KeySet unmarked;  // the entries found without their mark in one call
-  KeySet queued;    // the ids in one box's craft queue
+  KeySet queued;    // the ids in one box's craft queue, as `queue` says
+  QueueRead queue;
   host::ListCopy<UPrimalItem*> items;
 };
 
+// Makes `storage.queued` hold every id of the box's craft queue. A read cut short by the budget
+// goes on in the next call while the queue still stands as it was; a queue that changed is read
+// again from its start. False when the budget ran out first. A box whose queue changed again
+// after a read was cut short is read whole at once, so that a queue changing at every call
+// cannot keep its box from ever being repaired.
+bool ReadQueue(uint64_t box, const TArray<FItemCraftQueueEntry>& queue, SweepStorage& storage,
+               const Budget& budget) {
+  QueueRead& read = storage.queue;
+  bool whole = false;
+  if (!read.Matches(box, queue)) {
+    whole = read.valid && read.box == box && read.read < read.num;
+    storage.queued.Clear();
+    read = {true, box, queue.Data, queue.ArrayNum, queue.ArrayMax, LastId(queue), 0};
+  }
+  while (read.read < read.num) {
+    const int32_t end = std::min(read.num, read.read + kQueueSlice);
+    for (; read.read < end; ++read.read) {
+      storage.queued.Insert(KeyOf(queue.Data[read.read].ItemID));
+    }
+    if (read.read < read.num && !whole && budget.Spent()) return false;
+  }
+  return true;
+}
+
+// After a repair the sweep asked for, whose id the set holds now: the game queued it at the end,
+// and the set is still the queue's for the next call. Anything else, a refusal included, leaves
+// the set no longer the queue's but for this call, which trusts it to its end as the game changes
+// the queue only when time passes.
+void NoteRequest(const TArray<FItemCraftQueueEntry>& queue, const FItemNetID& id, QueueRead& read) {
+  if (read.valid && read.num + 1 == queue.ArrayNum && read.read == read.num &&
+      LastId(queue) == KeyOf(id)) {
+    read.data = queue.Data;
+    read.max = queue.ArrayMax;
+    read.last = KeyOf(id);
+    read.read = ++read.num;
+    return;
+  }
+  read.valid = false;
+}
+
 // One box's items, from where `place` says the last call stopped in it, and where this one stops
 // when the budget runs out. The game may change its own list while it repairs: the walk goes over
-// a copy. The craft queue is read once, when the first item needs it, and the ids asked
-// for since are added, so that the box costs what its items and its queue hold together.
-BoxResult RepairItems(UPrimalInventoryComponent* inventory, ItemPlace& place, SweepStorage& storage,
-                      const Budget& budget, SweepReport& report) {
-  host::ListCopy<UPrimalItem*>& items = storage.items;
-  items.CopyFrom(host::InventoryItems(inventory));
+// a copy, taken a slice at a time, and only while the list still holds the last item walked where
+// it was; a list changed midway is walked again from its top in the box's next turn. The craft
+// queue is read when the first item needs it, and the ids asked for since are added, so that the
+// box costs what its items and its queue hold together.
+BoxResult RepairItems(UPrimalInventoryComponent* inventory, uint64_t box, ItemPlace& place,
+                      SweepStorage& storage, const Budget& budget, SweepReport& report) {
+  const TArray<UPrimalItem*>& held = host::InventoryItems(inventory);
   // A box changed since the last call left it is walked again from its first item: never an item
   // twice in one call, and none passed over for good.
-  int32_t i = place.index < items.Num() && items[place.index] == place.item ? place.index : 0;
-  bool queue_read = false;
-  for (; i < items.Num(); ++i) {
-    UPrimalItem* item = items[i];
-    if (PassesRepairTests(item, inventory)) {
-      if (!queue_read) {
-        storage.queued.Clear();
-        const TArray<FItemCraftQueueEntry>& queue = host::CraftQueue(inventory);
-        for (int32_t q = 0; q < queue.ArrayNum; ++q) {
-          storage.queued.Insert(KeyOf(queue.Data[q].ItemID));
+  int32_t first =
+      place.index < held.ArrayNum && held.Data[place.index] == place.item ? place.index : 0;
+  host::ListCopy<UPrimalItem*>& items = storage.items;
+  const TArray<FItemCraftQueueEntry>* queue = nullptr;
+  for (;;) {
+    items.CopyFrom(held, first, kItemSlice);
+    const int32_t count = items.Num();
+    for (int32_t k = 0; k < count; ++k) {
+      UPrimalItem* item = items[k];
+      if (PassesRepairTests(item, inventory)) {
+        if (queue == nullptr) {
+          queue = &host::CraftQueue(inventory);
+          if (!ReadQueue(box, *queue, storage, budget)) {
+            place.index = first + k;
+            place.item = item;
+            return BoxResult::kOutOfTime;
+          }
         }
-        queue_read = true;
+        FItemNetID& id = host::ItemId(item);
+        if (storage.queued.Contains(KeyOf(id))) return BoxResult::kEndSweep;
+        host::ServerRepairItem(inventory, id);
+        storage.queued.Insert(KeyOf(id));
+        NoteRequest(*queue, id, storage.queue);
+        ++report.repairs;
       }
-      FItemNetID& id = host::ItemId(item);
-      if (storage.queued.Contains(KeyOf(id))) return BoxResult::kEndSweep;
-      host::ServerRepairItem(inventory, id);
-      storage.queued.Insert(KeyOf(id));
-      ++report.repairs;
+      const bool more = k + 1 < count || (count == kItemSlice && first + count < held.ArrayNum);
+      if (more && budget.Spent()) {
+        place.index = first + k + 1;
+        place.item = k + 1 < count ? items[k + 1] : held.Data[first + count];
+        return BoxResult::kOutOfTime;
+      }
     }
-    if (i + 1 < items.Num() && budget.Spent()) {
-      place.index = i + 1;
-      place.item = items[i + 1];
-      return BoxResult::kOutOfTime;
-    }
+    if (count < kItemSlice) return BoxResult::kGoOn;
+    const int32_t last = first + count - 1;
+    if (last >= held.ArrayNum || held.Data[last] != items[count - 1]) return BoxResult::kGoOn;
+    first = last + 1;
   }
-  return BoxResult::kGoOn;
 }
 
 // One call's walk over the list. Kept entries move down behind the walk as it goes, so the list
@@ -210,7 +292,7 @@ class Walk {
     // A container without an inventory stays listed and is passed over.
     UPrimalInventoryComponent* inventory = host::Inventory(container);
     if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) return BoxResult::kGoOn;
-    return RepairItems(inventory, place, storage, budget, report);
+    return RepairItems(inventory, KeyOf(entry), place, storage, budget, report);
   }
 
   // Ends the walk: every other entry of a box found unmarked goes, and every empty entry once
