@@ -151,9 +151,10 @@ std::string RunOff(std::string_view command, KeptPlace sweep_place, const Caller
   };
   try {
     for (const auto& [entry, container] : Boxes()) {
-      if (target.team &&
-          host::TargetingTeam(reinterpret_cast<AActor*>(container)) != *target.team) {
-        continue;
+      if (target.team) {
+        const int32_t team = host::TargetingTeam(reinterpret_cast<AActor*>(container));
+        TrackedContainers().SeenInTeam(entry, team);
+        if (team != *target.team) continue;
       }
       if (logged && names.size() < kNamedBoxes) {
         names.push_back(host::LogText(ShownName(container).View()));
