@@ -535,9 +535,10 @@ void PrintBigBoxes() {
                 sweeps, slowest, Queued(box));
   }
   {
-    BigBox(1'000'000);
+    auto* box = BigBox(1'000'000);
     mendwell::Sweeper sweeper;
-    std::printf("1,000,000 items: the first sweep %.3f ms\n", TimedSweep(sweeper));
+    const double ms = TimedSweep(sweeper);
+    std::printf("1,000,000 items: the first sweep %.3f ms, %d repairs asked\n", ms, Queued(box));
   }
   {
     auto* box = BigBox(200'000, 250'000);

@@ -178,21 +178,46 @@ bool ReadQueue(uint64_t box, const TArray<FItemCraftQueueEntry>& queue, SweepSto
   return true;
 }
 
-// After a repair the sweep asked for, whose id the set holds now: the game queued it at the end,
-// and the set is still the queue's for the next call. Anything else, a refusal included, leaves
-// the set no longer the queue's but for this call, which trusts it to its end as the game changes
-// the queue only when time passes.
-void NoteRequest(const TArray<FItemCraftQueueEntry>& queue, const FItemNetID& id, QueueRead& read) {
-  if (read.valid && read.num + 1 == queue.ArrayNum && read.read == read.num &&
-      LastId(queue) == KeyOf(id)) {
-    read.data = queue.Data;
-    read.max = queue.ArrayMax;
-    read.last = KeyOf(id);
-    read.read = ++read.num;
-    return;
+// The repairs one walk of a box asks for, to tell at its end whether the game queued exactly
+// those at the end of its queue: then the set, which holds their ids, is still the queue's for the
+// next call. Anything else, a refusal included, leaves it the queue's for this call alone, which
+// trusts it to its end, as the game changes its queue only when time passes.
+class QueueWatch {
+ public:
+  explicit QueueWatch(QueueRead& read) : read_(read) {}
+  QueueWatch(const QueueWatch&) = delete;
+  QueueWatch& operator=(const QueueWatch&) = delete;
+  ~QueueWatch() {
+    if (queue_ == nullptr || expect_ == read_.num) return;
+    if (expect_ < 0 || LastId(*queue_) != KeyOf(*last_)) {
+      read_.valid = false;
+      return;
+    }
+    read_.data = queue_->Data;
+    read_.num = read_.read = expect_;
+    read_.max = queue_->ArrayMax;
+    read_.last = KeyOf(*last_);
   }
-  read.valid = false;
-}
+
+  // The set holds the whole of `queue` now.
+  void Start(const TArray<FItemCraftQueueEntry>& queue) {
+    queue_ = &queue;
+    expect_ = queue.ArrayNum;
+  }
+  // After the repair of `id` was asked for, its id added to the set.
+  void Asked(const FItemNetID& id) {
+    expect_ = queue_->ArrayNum == expect_ + 1 ? expect_ + 1 : kLost;
+    last_ = &id;
+  }
+
+ private:
+  static constexpr int32_t kLost = -2;  // never a count, nor one less than a count
+
+  QueueRead& read_;
+  const TArray<FItemCraftQueueEntry>* queue_ = nullptr;
+  int32_t expect_ = 0;
+  const FItemNetID* last_ = nullptr;
+};
 
 // One box's items, from where `place` says the last call stopped in it, and where this one stops
 // when the budget runs out. The game may change its own list while it repairs: the walk goes over
@@ -209,6 +234,8 @@ BoxResult RepairItems(UPrimalInventoryComponent* inventory, uint64_t box, ItemPl
       place.index < held.ArrayNum && held.Data[place.index] == place.item ? place.index : 0;
   host::ListCopy<UPrimalItem*>& items = storage.items;
   const TArray<FItemCraftQueueEntry>* queue = nullptr;
+  QueueWatch watch(storage.queue);
+  const bool limited = budget.Limited();
   for (;;) {
     items.CopyFrom(held, first, kItemSlice);
     const int32_t count = items.Num();
@@ -222,16 +249,17 @@ BoxResult RepairItems(UPrimalInventoryComponent* inventory, uint64_t box, ItemPl
             place.item = item;
             return BoxResult::kOutOfTime;
           }
+          watch.Start(*queue);
         }
         FItemNetID& id = host::ItemId(item);
         if (storage.queued.Contains(KeyOf(id))) return BoxResult::kEndSweep;
         host::ServerRepairItem(inventory, id);
         storage.queued.Insert(KeyOf(id));
-        NoteRequest(*queue, id, storage.queue);
+        watch.Asked(id);
         ++report.repairs;
       }
-      const bool more = k + 1 < count || (count == kItemSlice && first + count < held.ArrayNum);
-      if (more && budget.Spent()) {
+      if (limited && (k + 1 < count || (count == kItemSlice && first + count < held.ArrayNum)) &&
+          budget.Spent()) {
         place.index = first + k + 1;
         place.item = k + 1 < count ? items[k + 1] : held.Data[first + count];
         return BoxResult::kOutOfTime;
