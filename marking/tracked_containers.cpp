@@ -17,11 +17,6 @@ TrackedList& TrackedContainers() {
 
 namespace {
 
-uint64_t KeyOf(const FWeakObjectPtr& entry) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(entry.ObjectIndex)) << 32) |
-         static_cast<uint32_t>(entry.ObjectSerialNumber);
-}
-
 // Removes every entry that matches; `keep`, when there is one, stays on the same entry or moves to
 // the next one kept.
 template <typename Pred>
@@ -46,7 +41,7 @@ size_t TrackedList::BoxTable::Home(uint64_t key) const {
 
 size_t TrackedList::BoxTable::Locate(uint64_t key) const {
   size_t i = Home(key);
-  while (slots_[i].used && KeyOf(slots_[i].box.entry) != key) i = Next(i);
+  while (slots_[i].used && EntryKey(slots_[i].box.entry) != key) i = Next(i);
   return i;
 }
 
@@ -56,18 +51,18 @@ void TrackedList::BoxTable::Reserve(size_t boxes) {
   if (slots == slots_.size()) return;
   std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
   for (const Slot& slot : old) {
-    if (slot.used) slots_[Locate(KeyOf(slot.box.entry))] = slot;
+    if (slot.used) slots_[Locate(EntryKey(slot.box.entry))] = slot;
   }
 }
 
-TrackedList::Box* TrackedList::BoxTable::Find(uint64_t key) {
+const TrackedList::Box* TrackedList::BoxTable::Find(uint64_t key) const {
   if (count_ == 0) return nullptr;
-  Slot& slot = slots_[Locate(key)];
+  const Slot& slot = slots_[Locate(key)];
   return slot.used ? &slot.box : nullptr;
 }
 
-const TrackedList::Box* TrackedList::BoxTable::Find(uint64_t key) const {
-  return const_cast<BoxTable*>(this)->Find(key);
+TrackedList::Box* TrackedList::BoxTable::Find(uint64_t key) {
+  return const_cast<Box*>(std::as_const(*this).Find(key));
 }
 
 TrackedList::Box& TrackedList::BoxTable::FindOrAdd(uint64_t key) {
@@ -89,7 +84,7 @@ void TrackedList::BoxTable::Erase(uint64_t key) {
   // Each box further along the run moves back into the hole unless its home lies after the hole,
   // so that every box stays reachable from its home without markers of removal.
   for (size_t i = Next(hole); slots_[i].used; i = Next(i)) {
-    const size_t home = Home(KeyOf(slots_[i].box.entry));
+    const size_t home = Home(EntryKey(slots_[i].box.entry));
     const bool stays = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
     if (stays) continue;
     slots_[hole] = slots_[i];
@@ -103,7 +98,7 @@ void TrackedList::BoxTable::Grow() { Reserve(std::max<size_t>(32, slots_.size())
 void TrackedList::Add(const FWeakObjectPtr& entry, std::optional<int32_t> team) {
   entries_.Add(entry);
   if (!indexed_) return;
-  Box& box = boxes_.FindOrAdd(KeyOf(entry));
+  Box& box = boxes_.FindOrAdd(EntryKey(entry));
   if (box.entries++ == 0) {
     box.entry = entry;
     ++unread_;
@@ -116,7 +111,7 @@ void TrackedList::Index() {
   indexed_ = true;
   boxes_.Reserve(static_cast<size_t>(entries_.Num()));
   for (const FWeakObjectPtr& entry : entries_) {
-    Box& box = boxes_.FindOrAdd(KeyOf(entry));
+    Box& box = boxes_.FindOrAdd(EntryKey(entry));
     if (box.entries++ == 0) {
       box.entry = entry;
       ++unread_;
@@ -126,11 +121,11 @@ void TrackedList::Index() {
 
 void TrackedList::Forget(const FWeakObjectPtr& entry) {
   if (!indexed_) return;
-  Box* box = boxes_.Find(KeyOf(entry));
+  Box* box = boxes_.Find(EntryKey(entry));
   if (box == nullptr || --box->entries > 0) return;
   See(*box, Seen::kUnread);
   --unread_;
-  boxes_.Erase(KeyOf(entry));
+  boxes_.Erase(EntryKey(entry));
 }
 
 void TrackedList::See(Box& box, Seen seen, int32_t team) {
@@ -178,13 +173,13 @@ void TrackedList::ReadTeams() {
 
 void TrackedList::SeenInTeam(const FWeakObjectPtr& entry, int32_t team) {
   if (!indexed_) return;  // every box's team is read once it is
-  if (Box* box = boxes_.Find(KeyOf(entry))) See(*box, Seen::kTeam, team);
+  if (Box* box = boxes_.Find(EntryKey(entry))) See(*box, Seen::kTeam, team);
 }
 
 int64_t TrackedList::BoxesOf(int32_t team, const FWeakObjectPtr& self) const {
   const auto it = per_team_.find(team);
   int64_t boxes = it == per_team_.end() ? 0 : it->second;
-  const Box* own = boxes_.Find(KeyOf(self));
+  const Box* own = boxes_.Find(EntryKey(self));
   if (own != nullptr && own->seen == Seen::kTeam && own->team == team) --boxes;
   return boxes;
 }

@@ -13,6 +13,12 @@
 
 namespace mendwell {
 
+// An entry as one number: equal entries, and only they, have equal keys.
+inline uint64_t EntryKey(const FWeakObjectPtr& entry) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(entry.ObjectIndex)) << 32) |
+         static_cast<uint32_t>(entry.ObjectSerialNumber);
+}
+
 // The entries, weak references in the order they were switched on (an entry whose container the
 // game destroyed reads as empty), and what the cap per team needs: each box listed once, with how
 // many entries it has and the team it was last seen to belong to, and per team how many boxes.

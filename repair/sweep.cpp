@@ -20,10 +20,7 @@ namespace {
 // What a box's walk tells the sweep.
 enum class BoxResult { kGoOn, kEndSweep, kOutOfTime };
 
-uint64_t KeyOf(const FWeakObjectPtr& entry) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(entry.ObjectIndex)) << 32) |
-         static_cast<uint32_t>(entry.ObjectSerialNumber);
-}
+uint64_t KeyOf(const FWeakObjectPtr& entry) { return EntryKey(entry); }
 
 uint64_t KeyOf(const FItemNetID& id) { return (uint64_t{id.ItemID1} << 32) | id.ItemID2; }
 
