@@ -432,8 +432,8 @@ void PrintRatios(const Collector& c, bool quick) {
     const double* status = c.Find(std::string("Admin/status/") + n);
     if (off == nullptr || list == nullptr || status == nullptr) continue;
     std::printf(
-        "%-8s Mendwell.Off all %9.3f ms, Mendwell.List %9.3f ms, Mendwell.Status %9.3f ms\n", n,
-        *off * std::atof(n) / 1e6, *list / 1e6, *status / 1e6);
+        "%-8s Mendwell.Off all %9.3f ms, Mendwell.List %9.3f ms, Mendwell.Status %9.3f us\n", n,
+        *off * std::atof(n) / 1e6, *list / 1e6, *status / 1e3);
   }
   const double* function = c.Find("Lookup/function");
   const double* field = c.Find("Lookup/field");
@@ -493,6 +493,12 @@ APrimalStructureItemContainer* BigBox(int damaged, int queued = 0) {
     world.Queue(box, world.AddItem(box, "q" + std::to_string(i),
                                    {.durability = 10, .repairing = true, .seconds = 600}));
   }
+  // Room in the queue for every repair to come: the stand-in moves a growing game array whole, as
+  // the game may, within the one repair that grows it, which is the game's time and not the
+  // plugin's budget.
+  std::vector<UPrimalItem*> damaged_items = world.Items(box);
+  for (int i = 0; i < damaged; ++i) world.Queue(box, damaged_items[static_cast<size_t>(i)]);
+  box->MyInventoryComponent->ItemCraftQueueEntries.ArrayNum = queued;
   // The stand-in counts each member's calls per object, its counts made as long as the world at
   // a member's first call: a sweep of one more box makes them now, so that the big box's first
   // sweep is timed on the plugin's work and the game's, not on the stand-in's.
@@ -540,17 +546,19 @@ void PrintBigBoxes() {
     const double ms = TimedSweep(sweeper);
     std::printf("1,000,000 items: the first sweep %.3f ms, %d repairs asked\n", ms, Queued(box));
   }
-  {
-    auto* box = BigBox(200'000, 250'000);
+  for (const auto& [damaged, queued] :
+       {std::pair{200'000, 250'000}, std::pair{20'000, 1'000'000}}) {
+    auto* box = BigBox(damaged, queued);
     mendwell::Sweeper sweeper;
     constexpr int kSweeps = 10;
-    double slowest = 0;
     const int32_t before = Queued(box);
-    for (int i = 0; i < kSweeps; ++i) slowest = std::max(slowest, TimedSweep(sweeper));
+    const double first = TimedSweep(sweeper);
+    double slowest = 0;
+    for (int i = 1; i < kSweeps; ++i) slowest = std::max(slowest, TimedSweep(sweeper));
     std::printf(
-        "250,000 repairs queued, 200,000 damaged items before them: %.1f repairs a sweep, the "
-        "slowest %.3f ms\n",
-        static_cast<double>(Queued(box) - before) / kSweeps, slowest);
+        "%d repairs queued, %d damaged items before them: %.1f repairs a sweep; the first %.3f "
+        "ms, the slowest after it %.3f ms\n",
+        queued, damaged, static_cast<double>(Queued(box) - before) / kSweeps, first, slowest);
   }
   ClearWorld();
 }
