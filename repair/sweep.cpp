@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,61 +29,80 @@ uint64_t KeyOf(const FItemNetID& id) { return (uint64_t{id.ItemID1} << 32) | id.
 
 // A set of 8-byte keys, by open addressing over storage kept from call to call: no allocation
 // once it has grown to the most it held. Emptying it takes constant time, whatever it held
-// before: a slot belongs to the round it was filled in.
+// before: a slot belongs to the round it was filled in. Its storage comes zeroed from the system,
+// which hands a big one over a page at a time as it is first touched, so that room made for a
+// long queue costs nothing until the queue is read into it.
 class KeySet {
  public:
+  KeySet() = default;
+  KeySet(const KeySet&) = delete;
+  KeySet& operator=(const KeySet&) = delete;
+
   void Clear() {
     if (count_ == 0) return;
     count_ = 0;
     if (++round_ == 0) {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
+      std::fill(slots_.get(), slots_.get() + size_, Slot{});
       round_ = 1;
     }
   }
   bool IsEmpty() const { return count_ == 0; }
 
+  // Room for `keys` keys without growing, which would place every key again at once.
+  void Reserve(size_t keys) {
+    size_t size = std::max<size_t>(size_, 64);
+    while (size < keys * 2) size *= 2;
+    if (size > size_) Rebuild(size);
+  }
+
   bool Contains(uint64_t key) const {
     if (count_ == 0) return false;
-    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+    for (size_t i = Home(key);; i = (i + 1) & (size_ - 1)) {
       if (slots_[i].round != round_) return false;
       if (slots_[i].key == key) return true;
     }
   }
 
   void Insert(uint64_t key) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    if ((count_ + 1) * 2 > size_) Rebuild(std::max<size_t>(64, size_ * 2));
     if (Place(key)) ++count_;
   }
 
  private:
   struct Slot {
-    uint64_t key = 0;
-    uint32_t round = 0;  // 0: never filled
+    uint64_t key;
+    uint32_t round;  // 0: never filled
+  };
+  struct Free {
+    void operator()(Slot* slots) const { std::free(slots); }
   };
 
   size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (size_ - 1);
   }
 
   // False when the key was there already.
   bool Place(uint64_t key) {
     size_t i = Home(key);
-    for (; slots_[i].round == round_; i = (i + 1) & (slots_.size() - 1)) {
+    for (; slots_[i].round == round_; i = (i + 1) & (size_ - 1)) {
       if (slots_[i].key == key) return false;
     }
     slots_[i] = {key, round_};
     return true;
   }
 
-  void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
-    for (const Slot& slot : old) {
-      if (slot.round == round_) Place(slot.key);
+  void Rebuild(size_t size) {
+    auto* fresh = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
+    if (fresh == nullptr) throw std::bad_alloc();
+    std::unique_ptr<Slot[], Free> old(std::exchange(slots_, std::unique_ptr<Slot[], Free>(fresh)));
+    const size_t old_size = std::exchange(size_, size);
+    for (size_t i = 0; i < old_size; ++i) {
+      if (old[i].round == round_) Place(old[i].key);
     }
   }
 
-  std::vector<Slot> slots_;
+  std::unique_ptr<Slot[], Free> slots_;
+  size_t size_ = 0;
   size_t count_ = 0;
   uint32_t round_ = 1;
 };
@@ -116,7 +138,7 @@ bool PassesRepairTests(UPrimalItem* item, UPrimalInventoryComponent* inventory) 
 // A box's items are copied this many at a time, and its craft queue read this many entries at a
 // time, the budget checked in between: each costs less than asking the game about one item.
 constexpr int32_t kItemSlice = 1024;
-constexpr int32_t kQueueSlice = 1024;
+constexpr int32_t kQueueSlice = 256;
 
 uint64_t LastId(const TArray<FItemCraftQueueEntry>& queue) {
   return queue.ArrayNum > 0 ? KeyOf(queue.Data[queue.ArrayNum - 1].ItemID) : 0;
@@ -163,6 +185,9 @@ bool ReadQueue(uint64_t box, const TArray<FItemCraftQueueEntry>& queue, SweepSto
   if (!read.Matches(box, queue)) {
     whole = read.valid && read.box == box && read.read < read.num;
     storage.queued.Clear();
+    // Room for the queue and as many repairs again as a slice of items asks, made before the
+    // read so that no slice of it has to place every key again.
+    storage.queued.Reserve(static_cast<size_t>(queue.ArrayNum) + kItemSlice);
     read = {true, box, queue.Data, queue.ArrayNum, queue.ArrayMax, LastId(queue), 0};
   }
   while (read.read < read.num) {

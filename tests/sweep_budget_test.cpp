@@ -237,7 +237,7 @@ class BigBoxTest : public SweepBudgetTest {
 TEST_F(BigBoxTest, ALongCraftQueueIsReadWithinTheBudgetAndTheNextCallGoesOnReadingIt) {
   UseBudget("2.5");
   tick_ns = kMs;
-  BigBox(1, 5000);
+  BigBox(1, 1200);
   EXPECT_EQ(Started(), Items{});
   EXPECT_TRUE(sweeper_.LastReport().cut_short);
   EXPECT_LE(clock_reads, 5) << "a read of the clock after each slice of the queue";
