@@ -64,7 +64,7 @@ class KeySet {
   }
 
   void Insert(uint64_t key) {
-    if ((count_ + 1) * 2 > size_) Rebuild(std::max<size_t>(64, size_ * 2));
+    if ((count_ + 1) * 2 > size_) Grow();
     if (Place(key)) ++count_;
   }
 
@@ -90,6 +90,8 @@ class KeySet {
     slots_[i] = {key, round_};
     return true;
   }
+
+  void Grow() { Rebuild(std::max<size_t>(64, size_ * 2)); }
 
   void Rebuild(size_t size) {
     auto* fresh = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
