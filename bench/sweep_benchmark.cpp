@@ -2,6 +2,8 @@
 //
 // mendwell_bench            every case, sizes up to a million items (a Release build: "bench")
 // mendwell_bench --quick    the small sizes with short runs, a few seconds, for CI
+// mendwell_bench --runs-only  the cases alone, without the sweeps of the figures printed after
+//                            them: for callgrind on one case
 //
 // Google Benchmark's own flags (--benchmark_filter=...) work as usual. After the runs the
 // program prints the ratios that say what the figures mean, and counts allocations per sweep.
@@ -30,6 +32,9 @@
 #include "marking/restore.h"
 #include "marking/toggle.h"
 #include "marking/tracked_containers.h"
+#include "plugin/admin.h"
+#include "plugin/registrations.h"
+#include "plugin/status.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
 #include "test_support/bare_sweep.h"
@@ -57,16 +62,39 @@ namespace {
 
 constexpr int kItemsPerBox = 100;
 
+const mendwell::testing::HostRoot& Root() {
+  static const mendwell::testing::HostRoot root;
+  return root;
+}
+
 void PrepareConfig() {
   static bool done = false;
   if (done) return;
   done = true;
-  static const mendwell::testing::HostRoot root;
-  root.WriteConfig(mendwell::testing::kConfig);
-  root.Configure();
+  Root().WriteConfig(mendwell::testing::kConfig);
+  Root().Configure();
   mendwell::ReadConfig();
   mendwell::InitLogger();
 }
+
+// The sample config with `settings` added to its "Mendwell" section, until the scope ends.
+class ConfigWith {
+ public:
+  explicit ConfigWith(const std::string& settings) {
+    PrepareConfig();
+    std::string text(mendwell::testing::kConfig);
+    const std::string anchor = R"("ChatCommand": "/mendwell")";
+    text.replace(text.find(anchor), anchor.size(), anchor + ", " + settings);
+    Root().WriteConfig(text);
+    mendwell::ReadConfig();
+  }
+  ~ConfigWith() {
+    Root().WriteConfig(mendwell::testing::kConfig);
+    mendwell::ReadConfig();
+  }
+  ConfigWith(const ConfigWith&) = delete;
+  ConfigWith& operator=(const ConfigWith&) = delete;
+};
 
 // ---- The world, built once per shape and reused by the cases that share it ----------------------
 
@@ -224,6 +252,44 @@ void Toggle(benchmark::State& state) {
   state.counters["per_toggle"] = Per(2);
 }
 
+// The same with "MaxBoxesPerTeam" set, for a player it holds: the switch on checks the cap.
+void CappedToggle(benchmark::State& state) {
+  const ConfigWith capped(R"("MaxBoxesPerTeam": 1000000)");
+  Toggle(state);
+}
+
+// "Mendwell.Off all" with every box marked and listed; the marks are put back between runs.
+void OffAll(benchmark::State& state) {
+  const int boxes = static_cast<int>(state.range(0));
+  const Built& built = World({.boxes = boxes, .items = 0});
+  standin::World& world = standin::world();
+  mendwell::host::String command = mendwell::host::String::FromNarrow("Mendwell.Off all");
+  mendwell::ListPlace sweep_place;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto* box : built.boxes) world.Rename(box, built.shape.desc);
+    TrackAll(built);
+    standin::host().Log().Clear();
+    state.ResumeTiming();
+    mendwell::OffCommand(nullptr, command.Ptr(), mendwell::KeptPlace(sweep_place));
+  }
+  state.counters["per_box"] = Per(boxes);
+}
+
+void List(benchmark::State& state) {
+  const Built& built = World({.boxes = static_cast<int>(state.range(0)), .items = 0});
+  TrackAll(built);
+  for (auto _ : state) benchmark::DoNotOptimize(mendwell::ListLines());
+}
+
+void Status(benchmark::State& state) {
+  const Built& built = World({.boxes = static_cast<int>(state.range(0)), .items = 0});
+  TrackAll(built);
+  const mendwell::Sweeper sweeper;
+  const mendwell::Registrations registered;
+  for (auto _ : state) benchmark::DoNotOptimize(mendwell::StatusText(sweeper, registered));
+}
+
 void FunctionLookup(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(GetAddress("UPrimalItem.MeetRepairingRequirements"));
@@ -272,6 +338,12 @@ void Register(bool quick) {
   for (int64_t n : stale) tune(benchmark::RegisterBenchmark("StaleEntries", &Stale)->Arg(n));
   for (int64_t n : restore) tune(benchmark::RegisterBenchmark("Restore", &Restore)->Arg(n));
   tune(benchmark::RegisterBenchmark("Toggle", &Toggle)->Arg(toggle));
+  tune(benchmark::RegisterBenchmark("Toggle/capped", &CappedToggle)->Arg(toggle));
+  for (int64_t n : restore) {
+    tune(benchmark::RegisterBenchmark("Admin/off_all", &OffAll)->Arg(n));
+    tune(benchmark::RegisterBenchmark("Admin/list", &List)->Arg(n));
+    tune(benchmark::RegisterBenchmark("Admin/status", &Status)->Arg(n));
+  }
   for (auto* b : {benchmark::RegisterBenchmark("Lookup/function", &FunctionLookup),
                   benchmark::RegisterBenchmark("Lookup/field", &FieldLookup),
                   benchmark::RegisterBenchmark("Lookup/bit", &BitLookup)}) {
@@ -350,6 +422,19 @@ void PrintRatios(const Collector& c, bool quick) {
     std::printf("\nToggle with %s tracked boxes: %.1f us per switch (one pass over the list)\n",
                 toggle.c_str() + 7, *ns / 1e3);
   }
+  if (const double* ns = c.Find(toggle.substr(0, 6) + "/capped" + toggle.substr(6))) {
+    std::printf("The same with a cap, for a player it holds: %.1f us per switch\n", *ns / 1e3);
+  }
+  std::printf("\nThe admin commands, per call, with every box listed and marked\n");
+  for (const char* n : {"10000", "100000"}) {
+    const double* off = c.Find(std::string("Admin/off_all/") + n);
+    const double* list = c.Find(std::string("Admin/list/") + n);
+    const double* status = c.Find(std::string("Admin/status/") + n);
+    if (off == nullptr || list == nullptr || status == nullptr) continue;
+    std::printf(
+        "%-8s Mendwell.Off all %9.3f ms, Mendwell.List %9.3f ms, Mendwell.Status %9.3f us\n", n,
+        *off * std::atof(n) / 1e6, *list / 1e6, *status / 1e3);
+  }
   const double* function = c.Find("Lookup/function");
   const double* field = c.Find("Lookup/field");
   const double* bit = c.Find("Lookup/bit");
@@ -396,14 +481,99 @@ void PrintAllocations() {
       "\"repair started\" event. The plugin allocates nothing per item or box.\n");
 }
 
+// A box of `damaged` items whose repairs take 600 s, after `queued` items already under repair.
+APrimalStructureItemContainer* BigBox(int damaged, int queued = 0) {
+  ClearWorld();
+  standin::World& world = standin::world();
+  auto* box = world.AddContainer("big", {.desc = "Chest - Mendwell: ON"});
+  for (int i = 0; i < damaged; ++i) {
+    world.AddItem(box, "d" + std::to_string(i), {.durability = 10, .seconds = 600});
+  }
+  for (int i = 0; i < queued; ++i) {
+    world.Queue(box, world.AddItem(box, "q" + std::to_string(i),
+                                   {.durability = 10, .repairing = true, .seconds = 600}));
+  }
+  // Room in the queue for every repair to come: the stand-in moves a growing game array whole, as
+  // the game may, within the one repair that grows it, which is the game's time and not the
+  // plugin's budget.
+  std::vector<UPrimalItem*> damaged_items = world.Items(box);
+  for (int i = 0; i < damaged; ++i) world.Queue(box, damaged_items[static_cast<size_t>(i)]);
+  box->MyInventoryComponent->ItemCraftQueueEntries.ArrayNum = queued;
+  // The stand-in counts each member's calls per object, its counts made as long as the world at
+  // a member's first call: a sweep of one more box makes them now, so that the big box's first
+  // sweep is timed on the plugin's work and the game's, not on the stand-in's.
+  auto* warm = world.AddContainer("warm", {.desc = "Chest - Mendwell: ON"});
+  world.AddItem(warm, "w", {.durability = 10});
+  mendwell::Track(warm);
+  mendwell::Sweeper().Run();
+  mendwell::TrackedContainers() = mendwell::TrackedList();
+  mendwell::Track(box);
+  return box;
+}
+
+int32_t Queued(const APrimalStructureItemContainer* box) {
+  return box->MyInventoryComponent->ItemCraftQueueEntries.ArrayNum;
+}
+
+// One sweep on the steady clock, in milliseconds.
+double TimedSweep(mendwell::Sweeper& sweeper) {
+  const int64_t start = mendwell::SteadyClock();
+  sweeper.Run();
+  return static_cast<double>(mendwell::SteadyClock() - start) / 1e6;
+}
+
+// The budget inside one big box, whatever its size and its queue: each sweep should end within
+// about the budget plus one item.
+void PrintBigBoxes() {
+  const ConfigWith budget(R"("SweepBudgetMs": 5)");
+  std::printf("\nOne big box under a 5 ms budget (real time; each sweep should take about 5 ms)\n");
+  {
+    auto* box = BigBox(100'000);
+    mendwell::Sweeper sweeper;
+    double slowest = 0;
+    int sweeps = 0;
+    // Until every repair is queued, and as many again over items all under repair.
+    for (int after = 0; after < 20 && sweeps < 5'000; ++sweeps) {
+      slowest = std::max(slowest, TimedSweep(sweeper));
+      if (Queued(box) == 100'000) ++after;
+    }
+    std::printf("100,000 items, 600 s repairs: slowest of %d sweeps %.3f ms, %d repairs queued\n",
+                sweeps, slowest, Queued(box));
+  }
+  {
+    auto* box = BigBox(1'000'000);
+    mendwell::Sweeper sweeper;
+    const double ms = TimedSweep(sweeper);
+    std::printf("1,000,000 items: the first sweep %.3f ms, %d repairs asked\n", ms, Queued(box));
+  }
+  for (const auto& [damaged, queued] :
+       {std::pair{200'000, 250'000}, std::pair{20'000, 1'000'000}}) {
+    auto* box = BigBox(damaged, queued);
+    mendwell::Sweeper sweeper;
+    constexpr int kSweeps = 10;
+    const int32_t before = Queued(box);
+    const double first = TimedSweep(sweeper);
+    double slowest = 0;
+    for (int i = 1; i < kSweeps; ++i) slowest = std::max(slowest, TimedSweep(sweeper));
+    std::printf(
+        "%d repairs queued, %d damaged items before them: %.1f repairs a sweep; the first %.3f "
+        "ms, the slowest after it %.3f ms\n",
+        queued, damaged, static_cast<double>(Queued(box) - before) / kSweeps, first, slowest);
+  }
+  ClearWorld();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool quick = false;
+  bool runs_only = false;
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
+    } else if (std::strcmp(argv[i], "--runs-only") == 0) {
+      runs_only = true;
     } else {
       argv[kept++] = argv[i];
     }
@@ -415,10 +585,16 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
+  if (runs_only) {
+    ClearWorld();
+    benchmark::Shutdown();
+    return 0;
+  }
   PrintRatios(collector, quick);
   mendwell::bench::PrintWorldLoads(
       [&collector](const std::string& name) { return collector.Find(name); });
   PrintAllocations();
+  if (!quick) PrintBigBoxes();
   ClearWorld();
   benchmark::Shutdown();
   return 0;

@@ -141,17 +141,21 @@ class Array<T>::Compaction {
   bool closed_ = false;
 };
 
-// A snapshot of a game list in the plugin's own memory. Its storage is kept for the next
+// A snapshot of part of a game list in the plugin's own memory. Its storage is kept for the next
 // snapshot, so that walking many lists one after another allocates only while they grow.
 template <typename T>
 class ListCopy {
   static_assert(std::is_trivially_copyable_v<T>, "engine arrays hold plain values");
 
  public:
-  // Replaces the snapshot with the list as it stands now.
-  void CopyFrom(const TArray<T>& source) {
-    const auto count = static_cast<size_t>(std::max<int32_t>(source.ArrayNum, 0));
-    copy_.assign(source.Data, source.Data + count);
+  // Replaces the snapshot with at most `most` entries of the list as it stands now, from `first`.
+  void CopyFrom(const TArray<T>& source, int32_t first, int32_t most) {
+    const int32_t count = std::min(source.ArrayNum - first, most);
+    if (count <= 0) {
+      copy_.clear();
+      return;
+    }
+    copy_.assign(source.Data + first, source.Data + first + count);
   }
   void Clear() { copy_.clear(); }
 

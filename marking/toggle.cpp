@@ -3,8 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -40,19 +38,6 @@ std::optional<int64_t> CapFor(AShooterPlayerController* controller) {
   const std::optional<int64_t> cap = MaxBoxesPerTeam();
   if (!cap || host::IsAdmin(controller)) return std::nullopt;
   return cap;
-}
-
-// Whether switching `self` on would give `team` more than `cap` tracked boxes. A box counts for
-// the team it belongs to, once however often it is listed; `self` itself never counts, as a
-// listed box that lost its marks is switched on again without adding a box.
-bool WouldPassCap(const FWeakObjectPtr& self, int32_t team, int64_t cap) {
-  std::vector<FWeakObjectPtr> boxes;
-  for (const FWeakObjectPtr& entry : TrackedContainers()) {
-    if (entry == self) continue;
-    auto* container = reinterpret_cast<AActor*>(ContainerOf(entry));
-    if (container != nullptr && host::TargetingTeam(container) == team) boxes.push_back(entry);
-  }
-  return static_cast<int64_t>(DistinctEntries(std::move(boxes)).size()) + 1 > cap;
 }
 
 // Who switched, as a switch's log line names them.
@@ -117,7 +102,7 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
   if (on) {
     const std::optional<int64_t> cap = CapFor(controller);
     const int32_t team = cap ? host::TargetingTeam(actor) : 0;
-    if (cap && WouldPassCap(self, team, *cap)) {
+    if (cap && TrackedContainers().WouldPassCap(self, team, *cap)) {
       if (logged) {
         LogSwitch(who, on, seen_as, fmt::format("team {} has its cap of {} boxes", team, *cap));
       }
@@ -126,7 +111,7 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
       return;
     }
     PutMarks(container, description);
-    TrackedContainers().Add(self);
+    TrackedContainers().Add(self, cap ? std::optional<int32_t>(team) : std::nullopt);
   } else {
     SwitchOff(container, description, self, sweep_place);
   }

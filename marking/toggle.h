@@ -19,8 +19,9 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
 // logged once).
 std::string PlayerForLog(AShooterPlayerController* controller);
 
-// What switching a box off does, for the chat command and the admin's: both marks out of its names
-// (its `description` read beforehand) and every entry `self` out of the list.
+// What switching a box off does, for the chat command: both marks out of its names (its
+// `description` read beforehand) and every entry `self` out of the list. The admin's "Mendwell.Off"
+// does the same for many boxes, with one pass over the list for all of them.
 void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
                const FWeakObjectPtr& self, KeptPlace sweep_place);
 

@@ -19,6 +19,7 @@
 #include "host/string.h"
 #include "marking/marks.h"
 #include "marking/toggle.h"
+#include "marking/tracked_containers.h"
 
 namespace mendwell {
 namespace {
@@ -135,26 +136,38 @@ std::string RunOff(std::string_view command, KeptPlace sweep_place, const Caller
   if (!target.valid) return kOffUsage;
   const bool logged = IsLoggingSwitches();
   std::vector<std::string> names;
-  int32_t switched = 0;
-  for (const auto& [entry, container] : Boxes()) {
-    if (target.team && host::TargetingTeam(reinterpret_cast<AActor*>(container)) != *target.team) {
-      continue;
+  // Every box's marks go first, then their entries in one pass over the list, whatever stops the
+  // marks halfway: the list never holds a box this command has switched off.
+  std::vector<FWeakObjectPtr> off;
+  const auto untrack = [&off, &target, sweep_place] {
+    std::sort(off.begin(), off.end(), EntryBefore);
+    // Entries of boxes that are gone have no team: only a switch-off of every box takes them out.
+    UntrackIf(
+        [&](const FWeakObjectPtr& e) {
+          return std::binary_search(off.begin(), off.end(), e, EntryBefore) ||
+                 (!target.team && ContainerOf(e) == nullptr);
+        },
+        sweep_place);
+  };
+  try {
+    for (const auto& [entry, container] : Boxes()) {
+      if (target.team) {
+        const int32_t team = host::TargetingTeam(reinterpret_cast<AActor*>(container));
+        TrackedContainers().SeenInTeam(entry, team);
+        if (team != *target.team) continue;
+      }
+      if (logged && names.size() < kNamedBoxes) {
+        names.push_back(host::LogText(ShownName(container).View()));
+      }
+      TakeMarksOff(container, host::String::CopyOf(host::DescriptiveName(container)));
+      off.push_back(entry);
     }
-    if (logged && names.size() < kNamedBoxes) {
-      names.push_back(host::LogText(ShownName(container).View()));
-    }
-    const host::String description = host::String::CopyOf(host::DescriptiveName(container));
-    SwitchOff(container, description, entry, sweep_place);
-    ++switched;
+  } catch (...) {
+    untrack();
+    throw;
   }
-  // Entries of boxes that are gone have no team: only a switch-off of every box takes them out.
-  if (!target.team) {
-    std::vector<FWeakObjectPtr> gone;
-    for (const FWeakObjectPtr& entry : TrackedContainers()) {
-      if (ContainerOf(entry) == nullptr) gone.push_back(entry);
-    }
-    for (const FWeakObjectPtr& entry : gone) Untrack(entry, sweep_place);
-  }
+  untrack();
+  const auto switched = static_cast<int32_t>(off.size());
   const std::string whose =
       target.team ? fmt::format("of team {}", *target.team) : std::string("of every team");
   const std::string answer = fmt::format("Switched automatic repair off for {} {} {}", switched,

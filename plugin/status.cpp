@@ -2,8 +2,6 @@
 #include "plugin/status.h"
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -46,14 +44,10 @@ std::string CommandText(std::string_view in_use) {
 }  // namespace
 
 std::string StatusText(const Sweeper& sweeper, const Registrations& registered) {
-  const TrackedList& list = TrackedContainers();
+  TrackedList& list = TrackedContainers();
   // Boxes the game has destroyed are not counted, as the list leaves them out; their entries are,
   // until the sweep drops them.
-  std::vector<FWeakObjectPtr> live;
-  for (const FWeakObjectPtr& entry : list) {
-    if (ContainerOf(entry) != nullptr) live.push_back(entry);
-  }
-  const auto boxes = static_cast<int32_t>(DistinctEntries(std::move(live)).size());
+  const int32_t boxes = list.LiveBoxes();
   return fmt::format("Mendwell is {}, {}; {} {} tracked ({} {}); {}",
                      IsEnabled() ? "enabled" : "disabled", CommandText(registered.ChatCommand()),
                      boxes, boxes == 1 ? "box" : "boxes", list.Num(),

@@ -8,7 +8,9 @@
 
 #include "config/config.h"
 #include "fixture.h"
+#include "host/string.h"
 #include "marking/tracked_containers.h"
+#include "plugin/admin.h"
 #include "repair/sweep.h"
 
 namespace mendwell::testing {
@@ -17,12 +19,17 @@ namespace {
 constexpr const char* kAllowed = "UPrimalInventoryComponent.IsRepairingAllowed";
 constexpr int64_t kMs = 1'000'000;
 
-// The sweep's clock: stands still except while the game starts a repair, which costs 10 ms.
+// The sweep's clock: stands still except while the game starts a repair, which costs 10 ms, and,
+// when a test sets `tick_ns`, after each read by that much, as if every stretch of work between
+// two reads took that long.
 int64_t clock_ns = 0;
+int64_t tick_ns = 0;
 int clock_reads = 0;
 int64_t ReadClock() {
   ++clock_reads;
-  return clock_ns;
+  const int64_t now = clock_ns;
+  clock_ns += tick_ns;
+  return now;
 }
 
 class SweepBudgetTest : public PluginTest {
@@ -30,6 +37,7 @@ class SweepBudgetTest : public PluginTest {
   void SetUp() override {
     PluginTest::SetUp();
     clock_ns = 0;
+    tick_ns = 0;
     clock_reads = 0;
     host_.SetEventPrinter([this](const std::string& line) {
       constexpr std::string_view kStarted = "repair started: ";
@@ -143,6 +151,18 @@ TEST_F(SweepBudgetTest, TheNextCallGoesOnFromTheSameBoxWhenTheListChangedInBetwe
   EXPECT_EQ(Sweep(), (std::vector{0, 2, 4, 5, 6}));
 }
 
+TEST_F(SweepBudgetTest, OffKeepsTheSweepsPlaceOnTheBoxItGoesOnWith) {
+  TrackBoxes(7);
+  for (size_t i : {1, 3, 4}) boxes_[i]->TargetingTeam = 7;
+  EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
+  // Off takes out boxes before the place and the two it would go on with, in one pass.
+  host::String off = host::String::FromNarrow("Mendwell.Off 7");
+  OffCommand(nullptr, off.Ptr(), sweeper_.KeepPlace());
+  ASSERT_EQ(TrackedContainers().Num(), 4);
+  EXPECT_EQ(Sweep(), (std::vector{5, 6}));
+  EXPECT_EQ(Sweep(), (std::vector{0, 2, 5, 6})) << "every item is under repair: a whole round";
+}
+
 TEST_F(SweepBudgetTest, AListReplacedInBetweenIsWalkedFromItsStart) {
   TrackBoxes(6);
   EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
@@ -189,6 +209,90 @@ TEST_F(SweepBudgetTest, ABudgetDroppedByAReloadMeansWholeSweepsFromTheTop) {
   WriteConfig(kConfig);
   ReadConfig();
   EXPECT_EQ(Sweep(), (std::vector{0, 1, 2, 3, 4}));
+}
+
+// A big box is copied and its craft queue read a slice at a time, within the budget: a sweep that
+// goes on inside the box reads again only what the last one did not.
+class BigBoxTest : public SweepBudgetTest {
+ protected:
+  // One tracked box: `damaged` damaged items, then `queued` items whose repairs are under way.
+  APrimalStructureItemContainer* BigBox(int damaged, int queued) {
+    auto* box = world_.AddContainer("big", {.desc = "Chest - Mendwell: ON"});
+    for (int i = 0; i < damaged; ++i) {
+      world_.AddItem(box, "d" + std::to_string(i), {.durability = 10});
+    }
+    for (int i = 0; i < queued; ++i) {
+      world_.Queue(box, world_.AddItem(box, "q" + std::to_string(i),
+                                       {.durability = 10, .repairing = true, .seconds = 600}));
+    }
+    Track(box);
+    boxes_.push_back(box);
+    return box;
+  }
+  int32_t Queued(APrimalStructureItemContainer* box) const {
+    return box->MyInventoryComponent->ItemCraftQueueEntries.ArrayNum;
+  }
+};
+
+TEST_F(BigBoxTest, ALongCraftQueueIsReadWithinTheBudgetAndTheNextCallGoesOnReadingIt) {
+  UseBudget("2.5");
+  tick_ns = kMs;
+  BigBox(1, 1200);
+  EXPECT_EQ(Started(), Items{});
+  EXPECT_TRUE(sweeper_.LastReport().cut_short);
+  EXPECT_LE(clock_reads, 5) << "a read of the clock after each slice of the queue";
+  EXPECT_EQ(Started(), Items{"d0"}) << "the rest of the queue, then the item";
+}
+
+TEST_F(BigBoxTest, AQueueChangedAfterAReadWasCutShortIsReadAgainWhole) {
+  UseBudget("2.5");
+  tick_ns = kMs;
+  auto* box = BigBox(1, 5000);
+  EXPECT_EQ(Started(), Items{});
+  // Queued in between, its repair bit still clear: the sweep must find it in the queue.
+  world_.Queue(box, world_.Items(box).front());
+  EXPECT_EQ(Started(), Items{});
+  EXPECT_FALSE(sweeper_.LastReport().cut_short) << "the queued item ended the sweep";
+  EXPECT_EQ(world_.Calls("big.inventory", "UPrimalInventoryComponent.ServerRepairItem"), 0);
+}
+
+// The set of queued ids is kept while nothing but the sweep's own repairs changed the queue: a
+// repair that finished, or one queued by someone else, makes the next call read it again.
+TEST_F(BigBoxTest, AQueueThatChangedIsReadAgainEvenAtTheSameLength) {
+  UseBudget("1000");
+  auto* box = BigBox(3, 0);
+  EXPECT_EQ(Started(), (Items{"d0", "d1", "d2"}));
+  EXPECT_EQ(Queued(box), 3);
+  host_.Timer().Advance(2);  // every repair finished: the queue is empty again
+  ASSERT_EQ(Queued(box), 0);
+  std::vector<UPrimalItem*> items = world_.Items(box);
+  items[0]->Durability = 10;
+  EXPECT_EQ(Started(), Items{"d0"}) << "its finished repair is no longer queued";
+  // d0's repair finishes and d2 is queued by someone else: the same length, another last entry.
+  host_.Timer().Advance(2);
+  ASSERT_EQ(Queued(box), 0);
+  world_.Queue(box, items[2]);
+  for (size_t i : {0, 1, 2}) items[i]->Durability = 10;
+  EXPECT_EQ(Started(), (Items{"d0", "d1"})) << "d2 is queued: the sweep ends there";
+}
+
+// A box of more items than one slice: the walk crosses from one slice to the next, inside one
+// call and from one call to the next, and asks every damaged item once.
+TEST_F(BigBoxTest, ABoxOfManySlicesIsWalkedAcrossThemEveryItemOnce) {
+  auto* box = world_.AddContainer("big", {.desc = "Chest - Mendwell: ON"});
+  for (int i = 0; i < 2100; ++i) {
+    const bool damaged = (i >= 1022 && i <= 1026) || (i >= 2046 && i <= 2049);
+    world_.AddItem(box, "i" + std::to_string(i), {.durability = damaged ? 10.0f : 100.0f});
+  }
+  Track(box);
+  EXPECT_EQ(Started(), (Items{"i1022", "i1023", "i1024"}));
+  EXPECT_EQ(Started(), (Items{"i1025", "i1026", "i2046"}));
+  EXPECT_EQ(Started(), (Items{"i2047", "i2048", "i2049"}));
+  EXPECT_EQ(Started(), Items{});
+  UseBudget("1000000");
+  host_.Timer().Advance(2);
+  for (int i : {1023, 2047}) world_.Items(box)[static_cast<size_t>(i)]->Durability = 10;
+  EXPECT_EQ(Started(), (Items{"i1023", "i2047"})) << "one call, across the slices";
 }
 
 struct BudgetCase {

@@ -4,8 +4,11 @@
 
 #include "config/config.h"
 #include "fixture.h"
+#include "host/game.h"
+#include "marking/restore.h"
 #include "marking/tracked_containers.h"
 #include "plugin/lifecycle.h"
+#include "repair/sweep.h"
 #include "test_support/scratch.h"
 
 namespace mendwell::testing {
@@ -138,6 +141,111 @@ TEST_F(TeamCapTest, AnAdminIsNotCapped) {
   EXPECT_EQ(Toggle(admin, Box("d", 3)), "Automatic repair is ON");
   EXPECT_EQ(Toggle(alice_, Box("e", 7)), kRefused) << "the admin's boxes count for team 7";
 }
+
+// The count the cap rests on, made from scratch: every listed box of `team` still there, once,
+// `self` left out.
+int64_t CountedFromScratch(const FWeakObjectPtr& self, int32_t team) {
+  std::vector<FWeakObjectPtr> boxes;
+  for (const FWeakObjectPtr& entry : TrackedContainers()) {
+    auto* container = reinterpret_cast<AActor*>(ContainerOf(entry));
+    if (!(entry == self) && container != nullptr && host::TargetingTeam(container) == team) {
+      boxes.push_back(entry);
+    }
+  }
+  return static_cast<int64_t>(DistinctEntries(std::move(boxes)).size());
+}
+
+class CapCountTest;
+struct CapEvent {
+  const char* name;
+  void (*happen)(CapCountTest& test);
+};
+void PrintTo(const CapEvent& c, std::ostream* out) { *out << c.name; }
+
+// What the cap keeps stays the count made from scratch whatever happens to the boxes.
+class CapCountTest : public TeamCapTest, public ::testing::WithParamInterface<CapEvent> {
+ public:
+  void SetUp() override {
+    TeamCapTest::SetUp();
+    Reload(CappedConfig(CapSettings(100)));
+    for (const char* id : {"a1", "a2", "a3"}) a_.push_back(OnBox(id, 7));
+    b1_ = OnBox("b1", 3);
+  }
+
+  APrimalStructureItemContainer* OnBox(const std::string& id, int32_t team) {
+    auto* box = Box(id, team);
+    EXPECT_EQ(Toggle(alice_, box), "Automatic repair is ON");
+    return box;
+  }
+  void Console(const std::string& line) { ASSERT_TRUE(host_.Registry().Console(nullptr, line)); }
+  void Sweep() { Sweeper().Run(); }
+  void SwitchOffInChat(AActor* box) { EXPECT_EQ(Toggle(alice_, box), "Automatic repair is OFF"); }
+
+  standin::World& world() { return world_; }
+  std::vector<APrimalStructureItemContainer*> a_;  // team 7's, switched on
+  APrimalStructureItemContainer* b1_ = nullptr;    // team 3's
+};
+
+TEST_P(CapCountTest, TheCapCountsAsAFreshCountWould) {
+  GetParam().happen(*this);
+  // Asked for team 7 first: a box that left it is seen in its new team from then on.
+  for (int32_t team : {7, 3, 5}) {
+    std::vector<FWeakObjectPtr> selves = {host::MakeWeak(Box("new" + std::to_string(team), team))};
+    if (team == 7) selves.push_back(host::MakeWeak(a_[1]));
+    for (const FWeakObjectPtr& self : selves) {
+      for (int64_t cap = 1; cap <= 5; ++cap) {
+        SCOPED_TRACE("team " + std::to_string(team) + ", cap " + std::to_string(cap));
+        const bool refused = CountedFromScratch(self, team) + 1 > cap;
+        EXPECT_EQ(TrackedContainers().WouldPassCap(self, team, cap), refused);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, CapCountTest,
+    ::testing::Values(
+        CapEvent{"Nothing", [](CapCountTest&) {}},
+        CapEvent{"Destroyed", [](CapCountTest& test) { test.world().Destroy(test.a_[0]); }},
+        CapEvent{"DestroyedAndSwept",
+                 [](CapCountTest& test) {
+                   test.world().Destroy(test.a_[0]);
+                   test.Sweep();
+                 }},
+        CapEvent{"RenamedAway",
+                 [](CapCountTest& test) { test.world().Rename(test.a_[0], "Chest"); }},
+        CapEvent{"RenamedAwayAndSwept",
+                 [](CapCountTest& test) {
+                   test.world().Rename(test.a_[0], "Chest");
+                   test.Sweep();
+                 }},
+        CapEvent{"SwitchedOffInChat", [](CapCountTest& test) { test.SwitchOffInChat(test.a_[0]); }},
+        CapEvent{"OffForItsTeam", [](CapCountTest& test) { test.Console("Mendwell.Off 7"); }},
+        CapEvent{"OffForAnotherTeam", [](CapCountTest& test) { test.Console("Mendwell.Off 3"); }},
+        CapEvent{"OffAll", [](CapCountTest& test) { test.Console("Mendwell.Off all"); }},
+        CapEvent{"ChangesTeam", [](CapCountTest& test) { test.a_[0]->TargetingTeam = 3; }},
+        CapEvent{"ChangesTeamAndOffReadsIt",
+                 [](CapCountTest& test) {
+                   test.b1_->TargetingTeam = 7;
+                   test.Console("Mendwell.Off 5");
+                 }},
+        CapEvent{"ListedTwice", [](CapCountTest& test) { Track(test.a_[0]); }},
+        CapEvent{"FoundByTheRestore",
+                 [](CapCountTest& test) {
+                   test.world().AddContainer("r7", {.desc = "Chest - Mendwell: ON", .team = 7});
+                   test.world().AddContainer("r3", {.desc = "Chest - Mendwell: ON", .team = 3});
+                   RestoreTrackedContainers();
+                 }},
+        CapEvent{"FoundByTheRestoreThenGone",
+                 [](CapCountTest& test) {
+                   auto* r7 =
+                       test.world().AddContainer("r7", {.desc = "Chest - Mendwell: ON", .team = 7});
+                   RestoreTrackedContainers();
+                   test.world().Destroy(r7);
+                 }}),
+    [](const ::testing::TestParamInfo<CapEvent>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 struct CapMessage {
   const char* name;

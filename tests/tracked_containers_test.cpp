@@ -1,5 +1,7 @@
 // The tracked list holds weak references: entries read as empty once their container is gone.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "host/game.h"
@@ -39,6 +41,34 @@ TEST_F(TrackedContainersTest, AnEntryFromBeforeARestartNeverNamesANewObject) {
   auto* fresh = world_.AddContainer("new");
   ASSERT_EQ(fresh->InternalIndex, TrackedContainers()[0].ObjectIndex);
   EXPECT_EQ(ContainerOf(TrackedContainers()[0]), nullptr);
+}
+
+// The boxes the list keeps beside its entries follow every change of them, however many boxes
+// share a run of the table and whatever order they go in.
+TEST_F(TrackedContainersTest, TheBoxesCountedFollowEveryAdditionAndRemoval) {
+  TrackedList& list = TrackedContainers();
+  const auto distinct = [&list] {
+    return static_cast<int32_t>(DistinctEntries({list.begin(), list.end()}).size());
+  };
+  ASSERT_EQ(list.Boxes(), 0);  // kept from now on, as they are added
+  std::vector<APrimalStructureItemContainer*> boxes;
+  for (int i = 0; i < 1000; ++i) {
+    boxes.push_back(world_.AddContainer("b" + std::to_string(i)));
+    for (int twice = 0; twice <= i % 3; ++twice) Track(boxes.back());
+  }
+  ASSERT_EQ(list.Boxes(), 1000);
+  for (int step : {3, 7, 2, 5}) {
+    for (size_t i = 0; i < boxes.size(); i += static_cast<size_t>(step)) {
+      Untrack(host::MakeWeak(boxes[i]));
+    }
+    EXPECT_EQ(list.Boxes(), distinct()) << "after every " << step << "th";
+    for (size_t i = 1; i < boxes.size(); i += static_cast<size_t>(step) * 2) Track(boxes[i]);
+    EXPECT_EQ(list.Boxes(), distinct());
+  }
+  UntrackIf([](const FWeakObjectPtr&) { return true; });
+  EXPECT_EQ(list.Boxes(), 0);
+  Track(boxes[0]);
+  EXPECT_EQ(list.Boxes(), 1);
 }
 
 }  // namespace
