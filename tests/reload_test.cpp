@@ -5,7 +5,6 @@
 
 #include "config/config.h"
 #include "fixture.h"
-#include "host/engine_name.h"
 #include "plugin/lifecycle.h"
 
 namespace mendwell::testing {
@@ -76,7 +75,7 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
     const char* name;
     const char* text;    // null: no file
     std::string logged;  // empty: the config check's refusal of `text`
-    std::string shown;   // empty: `logged` as the host shows it, byte by byte
+    std::string shown;   // empty: `logged`, every letter kept
   } cases[] = {
       {"no file", nullptr, "Can't open config.json", "Can't open config.json"},
       {"a trailing comma", R"({"Mendwell": {"Enabled": false,}})",
@@ -96,7 +95,7 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
        "\\u0001; last read: '\"r\xC3\xA9pair<U+0001>'",
        "[json.exception.parse_error.101] parse error at line 1, column 31: syntax error while "
        "parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
-       "\\u0001; last read: '\"r??pair<U+0001>'"},
+       "\\u0001; last read: '\"r\xC3\xA9pair<U+0001>'"},
       {"a long key before the error", long_text.c_str(),
        "[json.exception.parse_error.101] parse error at line 1, column 1000016: syntax error "
        "while parsing object key - invalid string: control character U+0001 (SOH) must be "
@@ -123,7 +122,7 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
     SCOPED_TRACE(c.name);
     WriteConfigOrNone(c.text);
     if (c.logged.empty()) c.logged = Refusal(c.text);
-    if (c.shown.empty()) c.shown = host::EngineName<char>(c.logged);
+    if (c.shown.empty()) c.shown = c.logged;
     for (AShooterPlayerController* caller :
          {alice_, static_cast<AShooterPlayerController*>(nullptr)}) {
       alice_->ServerMessages.clear();

@@ -10,9 +10,10 @@
 
 namespace mendwell::console {
 
-// `text` as it may reach a terminal: every control character but the line end and the tab shown
-// escaped ("\x1B", "\u009B"), so that a name in a file or a world cannot retitle or clear the
-// terminal. Escaping twice changes nothing.
+// `text` as it may reach a terminal: every character that utf8::ShownEscaped names but the line
+// end and the tab shown escaped ("\x1B", "\u009B", "\u202E"), so that a name in a file or a world
+// can neither retitle or clear the terminal nor break or reorder a line of the trace. Escaping
+// twice changes nothing.
 std::string TerminalSafe(std::string_view text);
 
 // A stream buffer that writes everything through TerminalSafe's rule, for the program's own
@@ -29,7 +30,7 @@ class TerminalSafeBuffer : public std::streambuf {
  private:
   bool Put(char c);
   std::streambuf* target_;
-  bool after_c2_ = false;  // the lead byte of a two-byte character that may be a C1 control
+  std::string pending_;  // the first bytes of a character of several bytes
 };
 
 // A Windows command line split as Microsoft's C runtime splits it into argv (quotes, doubled
