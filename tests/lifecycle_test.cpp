@@ -103,10 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LifecycleRefusedLoadTest,
     ::testing::Values(
         RefusedLoad{"NoFile", nullptr, "Can't open config.json"},
-        RefusedLoad{"NotJson", "{\"Mendwell\": ",
-                    "[json.exception.parse_error.101] parse error at line 1, column 14: syntax "
-                    "error while parsing value - unexpected end of input; expected '[', '{', or a "
-                    "literal"},
+        RefusedLoad{
+            "NotJson", "{\"Mendwell\": ",
+            "ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 14: syntax "
+            "error while parsing value - unexpected end of input; expected '[', '{', or a "
+            "literal (mendwell-check-config on the file says what to change)"},
         RefusedLoad{"NoChatCommand", R"({"Mendwell": {"Enabled": true}, "Messages": {}})", nullptr},
         RefusedLoad{"ChatCommandNull",
                     R"({"Mendwell": {"Enabled": true, "ChatCommand": null}, "Messages": {}})",

@@ -479,15 +479,9 @@ void CheckMessages(const Json& messages, const Json* settings, Report& report) {
 }
 
 void CheckDocument(const Json& doc, const std::string& text, Report& report) {
-  // The whole text, past the first value that the plugin reads.
+  // The first value again, for the keys given twice in it.
   Reader reader(&report);
-  Json::sax_parse(text, &reader);
-  if (reader.error) {
-    report.problems.push_back(fmt::format(
-        "There is more text after the end of the first JSON value ({}): the plugin reads only "
-        "the first value and ignores the rest.",
-        Description(reader.error->what)));
-  }
+  Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, /*strict=*/false);
   for (std::string& problem : reader.DuplicateProblems()) {
     report.problems.push_back(std::move(problem));
   }
@@ -583,11 +577,12 @@ int Check(const std::filesystem::path& file, const std::string& name, Json& doc,
 
   Report report;
   try {
-    // As the plugin reads it: the first value of the stream, a byte-order mark skipped.
-    stream >> doc;
+    // As the plugin reads it, from a file opened as the plugin opens it.
+    const std::string read{std::istreambuf_iterator<char>(stream), {}};
+    if (auto ignored = ParseConfigText(read, doc)) report.problems.push_back(*ignored + ".");
   } catch (const Json::exception& error) {
     if (CheckEncoding(text, report)) ExplainParseError(text, report);
-    report.refusal = CutQuotedInput(error.what());
+    report.refusal = error.what();
     Print(name, report, out);
     return 1;
   }
