@@ -12,7 +12,9 @@
 
 #include <fmt/format.h>
 #include <utf8/ascii.h>
+#include <utf8/utf8.h>
 
+#include "host/engine_name.h"
 #include "host/format.h"
 
 namespace mendwell {
@@ -65,6 +67,22 @@ bool IsOfKind(KeyKind kind, const Json& value) {
   return false;
 }
 
+// Whether `value`, of the kind, can work: the rules of a kind beyond its JSON type.
+bool Works(KeyKind kind, const Json& value) {
+  switch (kind) {
+    case KeyKind::kCommandName: {
+      // As the host registers the name, and as it matches a line: by its first word.
+      const std::string name = host::EngineName<char>(value.get_ref<const std::string&>());
+      return !name.empty() && name.find(' ') == std::string::npos;
+    }
+    case KeyKind::kCountText:
+      return !host::UnboundedField(
+          std::u16string_view(utf8::ToUtf16<char16_t>(value.get_ref<const std::string&>())));
+    default:
+      return true;
+  }
+}
+
 // Why `config` has no object `name`; nothing when it has.
 std::optional<std::string> SectionProblem(const Json& config, std::string_view name) {
   if (!config.is_object()) {
@@ -96,13 +114,17 @@ const Json& CheckedSection(const Json& config, std::string_view name) {
 std::string KeyText(std::string_view text, const KnownKey& key, const Json* value) {
   return fmt::format(fmt::runtime(text), fmt::arg("key", KeyPath(key.section, key.name)),
                      fmt::arg("value", value != nullptr ? value->dump() : std::string()),
-                     fmt::arg("default", kNoMessage));
+                     fmt::arg("default", kNoMessage), fmt::arg("widest", host::kWidestNumber));
 }
 
 std::optional<std::string> ValueProblem(const KnownKey& key, const Json& value) {
-  if (IsOfKind(key.kind, value)) return std::nullopt;
-  return fmt::format("{} must be {}, not {}", KeyPath(key.section, key.name), key.expected,
-                     DescribeValue(value));
+  if (!IsOfKind(key.kind, value)) {
+    return fmt::format("{} must be {}, not {}", KeyPath(key.section, key.name), key.expected,
+                       DescribeValue(value));
+  }
+  if (Works(key.kind, value)) return std::nullopt;
+  return fmt::format("{} cannot be {}: {}", KeyPath(key.section, key.name), DescribeValue(value),
+                     KeyText(key.refused, key, &value));
 }
 
 const Json* CheckedValue(const Json& config, const KnownKey& key) {

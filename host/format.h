@@ -15,8 +15,18 @@ namespace mendwell::host {
 template <typename Char>
 std::optional<std::basic_string<Char>> FormatWithoutArguments(std::basic_string_view<Char> text);
 
+// The most characters a number's field may take: the widest 64-bit number, its sign included.
+inline constexpr size_t kWidestNumber = 20;
+
+// The first replacement field of `text` that would write anything but a plain number ("{}",
+// "{:d}", "{:>5}", "{:+}") at most kWidestNumber characters wide: a wider one (which could make a
+// text of gigabytes), one with a precision or a width from an argument, or one of another form
+// ("{:c}" writes a control character, "{:x}", "{:#}", "{:L}"). Nothing when there is none.
+template <typename Char>
+std::optional<std::basic_string<Char>> UnboundedField(std::basic_string_view<Char> text);
+
 // `text` as a brace format with one argument, a number ("{} boxes at most"); nothing when it is
-// not one.
+// not one, or has an UnboundedField.
 template <typename Char>
 std::optional<std::basic_string<Char>> FormatWithNumber(std::basic_string_view<Char> text,
                                                         int64_t number);

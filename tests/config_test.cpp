@@ -443,7 +443,7 @@ TEST(KnownKeysTest, EveryRowFormatsAndTheFuzzersKnowIt) {
     EXPECT_EQ(FindKnownKey(key->section, key->name), key);
     EXPECT_TRUE(in_dictionary(key->name));
     for (const std::string_view text :
-         {key->absent, key->note, key->unset, key->empty, key->advice}) {
+         {key->absent, key->refused, key->note, key->unset, key->empty, key->advice}) {
       EXPECT_NO_THROW(KeyText(text, *key, &value)) << text;
     }
     EXPECT_FALSE(key->expected.empty());

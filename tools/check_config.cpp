@@ -348,17 +348,13 @@ void NoteUnread(const Json& object, const std::string& section, std::set<std::st
 void CheckChatCommand(const std::string& name, Report& report) {
   const std::string registered = host::EngineName<char>(name);
   const std::string key = KeyPath(keys::kChatCommand.section, keys::kChatCommand.name);
-  if (name.empty()) {
-    report.problems.push_back(key +
-                              " is empty: the command is registered without a name, and no "
-                              "player can type it.");
-  } else if (name.find('\0') != std::string::npos) {
+  // An empty name and one with a space are refused by the plugin, in ConfigProblems' words.
+  if (name.find('\0') != std::string::npos) {
     report.problems.push_back(fmt::format(
         "{} holds a NUL character: the command is registered as {}, the text before it.", key,
         Quoted(registered)));
-  } else if (const auto control =
-                 std::find_if(name.begin(), name.end(),
-                              [](char c) { return (c > 0 && c < 0x20 && c != '\t') || c == 0x7F; });
+  } else if (const auto control = std::find_if(
+                 name.begin(), name.end(), [](char c) { return (c > 0 && c < 0x20) || c == 0x7F; });
              control != name.end()) {
     report.problems.push_back(fmt::format(
         "{} holds a control character (U+{:04X}), which no player can type: no one can use the "
@@ -369,12 +365,6 @@ void CheckChatCommand(const std::string& name, Report& report) {
         "{} {} holds characters outside ASCII: the plugin registers the name byte by byte, "
         "one \"?\" for each byte of such a character, so players would have to type {}.",
         key, Quoted(name), Quoted(registered)));
-  }
-  if (registered.find_first_of(" \t") != std::string::npos) {
-    report.problems.push_back(fmt::format(
-        "{} {} holds a space: the host matches the first word of a chat line, so no player "
-        "can type the command.",
-        key, Quoted(name)));
   }
   report.notes.push_back(
       fmt::format("Players switch a box with the chat command {}.", Quoted(registered)));
@@ -447,7 +437,7 @@ void CheckMessages(const Json& messages, const Json* settings, Report& report) {
       report.problems.push_back(fmt::format("{} is missing: {}.", path, KeyText(key->unset, *key)));
       continue;
     }
-    if (!found->is_string()) continue;  // the plugin refuses it; said already
+    if (ValueProblem(*key, *found)) continue;  // the plugin refuses it; said already
     const std::string& text = found->get_ref<const std::string&>();
     // The player sees the text up to its first NUL, formatted as the plugin formats it.
     const std::string seen = text.substr(0, text.find('\0'));

@@ -344,12 +344,32 @@ INSTANTIATE_TEST_SUITE_P(
                             "\"Not your box\"", "\"Not your box\", \"TooManyBoxes\": \"{} of {}\""),
                    1,
                    {"\"Messages\" -> \"TooManyBoxes\" is not a valid text for the cap"}},
-        ConfigCase{"CapMessageAsTextForAString",
-                   Replaced(Replaced(kGood, "\"Enabled\": true",
-                                     "\"Enabled\": true, \"MaxBoxesPerTeam\": 20"),
-                            "\"Not your box\"", "\"Not your box\", \"TooManyBoxes\": \"{:s}\""),
-                   1,
-                   {"\"Messages\" -> \"TooManyBoxes\" is not a valid text for the cap"}},
+        ConfigCase{
+            "CapMessageAsTextForAString",
+            Replaced(Replaced(kGood, "\"Enabled\": true",
+                              "\"Enabled\": true, \"MaxBoxesPerTeam\": 20"),
+                     "\"Not your box\"", "\"Not your box\", \"TooManyBoxes\": \"{:s}\""),
+            1,
+            {"\"Messages\" -> \"TooManyBoxes\" cannot be the string \"{:s}\": the number may "
+             "only be written plainly",
+             kRefused}},
+        ConfigCase{
+            "CapMessageOfAHugeWidth",
+            Replaced(kGood, "\"Not your box\"",
+                     "\"Not your box\", \"TooManyBoxes\": \"{:>1000000000}\""),
+            1,
+            {"1 problem\n", "\"TooManyBoxes\" cannot be the string \"{:>1000000000}\"", kRefused}},
+        ConfigCase{
+            "CapMessageTooWideForTheCheckerToo",
+            Replaced(kGood, "\"Not your box\"",
+                     "\"Not your box\", \"TooManyBoxes\": \"{0:{0}} {:#x}\""),
+            1,
+            {"1 problem\n", "\"TooManyBoxes\" cannot be the string \"{0:{0}} {:#x}\"", kRefused}},
+        ConfigCase{
+            "ChatCommandEmpty",
+            Replaced(kGood, "\"/mendwell\"", "\"\""),
+            1,
+            {"1 problem\n", "\"ChatCommand\" cannot be the string \"\": the host takes", kRefused}},
         ConfigCase{
             "CapZero",
             Replaced(kGood, "\"Enabled\": true", "\"Enabled\": true, \"MaxBoxesPerTeam\": 0"),
