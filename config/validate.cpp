@@ -199,7 +199,7 @@ std::string TextAfterValue(std::string_view text, size_t at) {
       "There is more text after the end of the first JSON value, at line {}, column {}, {}: the "
       "plugin reads only the first value and ignores the rest",
       std::count(before.begin(), before.end(), '\n') + 1, column,
-      host::QuotedName(text.substr(at, host::kQuotedNameCharacters + 1)));
+      host::QuotedName(text.substr(at)));
 }
 
 std::optional<std::string> ParseConfigText(std::string_view text, nlohmann::json& value,

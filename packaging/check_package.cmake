@@ -81,7 +81,7 @@ endif()
 # The operator's README names the commands and settings, with Windows line endings on Windows.
 file(READ ${folder}/README.txt readme)
 foreach(word Mendwell.Reload Mendwell.Status Mendwell.List Mendwell.Off OwnerOnly SweepBudgetMs
-             LogSwitches MaxBoxesPerTeam 14.44)
+             LogSwitches MaxBoxesPerTeam 14.44 Win64/logs/ArkApi_ plugins.unload)
   string(FIND "${readme}" "${word}" at)
   if(at LESS 0)
     fail("README.txt does not name ${word}")

@@ -10,9 +10,7 @@
 namespace mendwell::utf8 {
 
 // C0 and C1 controls and DEL: they end lines, move the cursor and drive terminals.
-constexpr bool IsControl(char32_t code) {
-  return code < 0x20 || (code >= 0x7F && code <= 0x9F);
-}
+constexpr bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
 // Unicode's format characters (Cf: the direction embeddings, overrides and isolates, the
 // zero-width joiners and spaces, the soft hyphen, the byte-order mark, the tags, ...) and the
@@ -48,10 +46,9 @@ constexpr bool ShownEscaped(char32_t code) {
 // Appends `code` escaped, "\u202E"; beyond U+FFFF as its UTF-16 pair, "\uDB40\uDC01", as JSON
 // writes it.
 inline void AppendEscape(std::string& out, char32_t code) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  const auto unit = [&out, &kHex](char32_t value) {
+  const auto unit = [&out](char32_t value) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4) out += "0123456789ABCDEF"[(value >> shift) & 0xF];
   };
   if (code >= 0x10000) {
     unit(0xD800 + ((code - 0x10000) >> 10));
