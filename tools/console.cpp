@@ -37,6 +37,13 @@ std::string TerminalSafe(std::string_view text) {
   return shown;
 }
 
+TerminalSafeBuffer::~TerminalSafeBuffer() {
+  if (!pending_.empty()) {
+    const std::string shown = TerminalSafe(pending_);
+    target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
+  }
+}
+
 bool TerminalSafeBuffer::Put(char c) {
   const auto byte = static_cast<unsigned char>(c);
   const auto write = [this](std::string_view text) {

@@ -21,6 +21,10 @@ std::string TerminalSafe(std::string_view text);
 class TerminalSafeBuffer : public std::streambuf {
  public:
   explicit TerminalSafeBuffer(std::streambuf* target) : target_(target) {}
+  TerminalSafeBuffer(const TerminalSafeBuffer&) = delete;
+  TerminalSafeBuffer& operator=(const TerminalSafeBuffer&) = delete;
+  // What is left of a character cut short goes out as the bytes it is.
+  ~TerminalSafeBuffer() override;
 
  protected:
   int_type overflow(int_type c) override;

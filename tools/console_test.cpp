@@ -44,10 +44,12 @@ TEST_P(TerminalNameTest, FormatCharactersAndSeparatorsAreShownEscaped) {
   EXPECT_EQ(TerminalSafe(GetParam().raw), GetParam().shown);
   EXPECT_EQ(TerminalSafe(GetParam().shown), GetParam().shown) << "escaping twice changes nothing";
   std::ostringstream streamed;
-  TerminalSafeBuffer safe(streamed.rdbuf());
-  std::ostream out(&safe);
-  for (const char c : GetParam().raw) out.put(c);
-  out << std::flush;
+  {
+    TerminalSafeBuffer safe(streamed.rdbuf());
+    std::ostream out(&safe);
+    for (const char c : GetParam().raw) out.put(c);
+    out << std::flush;
+  }
   EXPECT_EQ(streamed.str(), GetParam().shown) << "one byte at a time";
 }
 
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"SpacesAndLettersStay",
                   "\xE3\x80\x80\xC2\xA0\xD0\x97\xD0\xBE\xE5\xAE\x9D\xF0\x9F\x98\x80",
                   "\xE3\x80\x80\xC2\xA0\xD0\x97\xD0\xBE\xE5\xAE\x9D\xF0\x9F\x98\x80"},
-        ShownCase{"BytesThatAreNoCharacterStay", "a\xE2\x80z\xFF", "a\xE2\x80z\xFF"}),
+        ShownCase{"BytesThatAreNoCharacterStay", "a\xE2\x80z\xFF", "a\xE2\x80z\xFF"},
+        ShownCase{"ACharacterCutShortAtTheEnd", "a\xF3\xA0\x81", "a\xF3\xA0\x81"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct CommandLineCase {
