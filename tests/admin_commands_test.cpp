@@ -146,7 +146,7 @@ TEST_F(AdminCommandsTest, TheListKeepsEveryLetterOfAName) {
   Lines expected;
   for (const char* name : names) {
     Track(world_.AddContainer(name, {.desc = "Chest - Mendwell: ON", .box = name}));
-    expected.push_back("\"" + std::string(name) + "\" (team 0): 0 items, 0 damaged");
+    expected.push_back("\"" + std::string(name) + "\" (team 0), place unknown: 0 items, 0 damaged");
   }
   EXPECT_EQ(Run("Mendwell.List"), expected);
   EXPECT_EQ(RunOverRcon("Mendwell.List"), expected);
@@ -160,8 +160,10 @@ TEST_F(AdminCommandsTest, LongNamesAreCutAndTheWholeListFitsOnePacket) {
   Track(world_.AddContainer("long", {.desc = "Chest - Mendwell: ON", .box = long_name}));
   std::string cut;
   for (int i = 0; i < 64; ++i) cut += "\xE5\xAE\x9D";
-  EXPECT_EQ(Run("Mendwell.List"),
-            Lines{"\"" + cut + "...\" (cut at 64 of 100 characters) (team 0): 0 items, 0 damaged"});
+  EXPECT_EQ(
+      Run("Mendwell.List"),
+      Lines{"\"" + cut +
+            "...\" (cut at 64 of 100 characters) (team 0), place unknown: 0 items, 0 damaged"});
 
   // Fifty names each of escapes, six bytes for a character: far more than a packet holds whole.
   const std::string hidden(100, '\x1B');

@@ -127,8 +127,8 @@ TEST_F(TeamCapTest, ALowerCapAfterAReloadSwitchesNothingOffAndRefusesNewSwitches
   auto* d = Box("d", 7);
   EXPECT_EQ(Toggle(alice_, d), "At most 1 boxes per tribe");
   EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
-            "alice (team 7) was refused switching automatic repair ON for \"d\": team 7 has its "
-            "cap of 1 box");
+            "\"alice\" (team 7) was refused switching automatic repair ON for \"d\": team 7 has "
+            "its cap of 1 box");
   EXPECT_EQ(Toggle(alice_, boxes[0]), "Automatic repair is OFF");
   EXPECT_EQ(Toggle(alice_, d), "At most 1 boxes per tribe") << "two are still on";
 }
