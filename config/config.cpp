@@ -6,26 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
 #include "config/validate.h"
+#include "host/logger.h"
 #include "host/never_destroyed.h"
 
 namespace mendwell {
-
-namespace {
-
-// The parser's error with what it quotes of the file cut: the refusal is one log line and one
-// answer to the console or RCON. Still the library's kind of error, for those who tell a file
-// that does not parse from one that is refused.
-class QuotedInputCut : public nlohmann::json::exception {
- public:
-  explicit QuotedInputCut(const nlohmann::json::parse_error& error)
-      : nlohmann::json::exception(error.id, CutQuotedInput(error.what()).c_str()) {}
-};
-
-}  // namespace
 
 nlohmann::json& PluginConfig() {
   // Never destroyed: see host::NeverDestroyed; Unload empties it.
@@ -34,21 +23,19 @@ nlohmann::json& PluginConfig() {
 }
 
 void ReadConfig() {
-  const std::string path = ArkApi::Tools::GetCurrentDir() + "/ArkApi/Plugins/Mendwell/config.json";
+  const std::string path = ArkApi::Tools::GetCurrentDir() + "/" + std::string(kConfigFile);
   if (auto refusal = ConfigFileRefusal(path)) throw std::runtime_error(*refusal);
   std::ifstream file(path);
   if (!file.is_open()) throw std::runtime_error("Can't open config.json");
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
   // Parsed and checked aside, so that a broken file leaves the working configuration whole.
   nlohmann::json parsed;
-  try {
-    file >> parsed;
-  } catch (const nlohmann::json::parse_error& error) {
-    throw QuotedInputCut(error);
-  }
+  const std::optional<std::string> ignored = ParseConfigText(text, parsed);
   // A file that reads but cannot work is refused like one that does not parse: used, it would
   // fail every chat command and sweep after a reload that reported success.
   if (auto problem = ValidateConfig(parsed)) throw std::runtime_error(*problem);
   PluginConfig() = std::move(parsed);
+  if (ignored) LogWarning(*ignored);
 }
 
 // Each read goes through a const reference, so that a lookup adds no key to the configuration,

@@ -17,8 +17,8 @@ nlohmann::json& PluginConfig();
 
 // Reads config.json below the host's current directory. Throws std::runtime_error ("Can't open
 // config.json", or ValidateConfig's text for a file that parses but cannot work) or a JSON
-// library's error (a parse error's text, with what it quotes cut by CutQuotedInput), and then
-// leaves PluginConfig as it was.
+// library's error (in ParseRefusal's words), and then leaves PluginConfig as it was. Text after
+// the file's JSON value is logged as a warning, in TextAfterValue's words.
 void ReadConfig();
 
 // The typed settings and the texts, each read by its row of config/keys.h. Each throws

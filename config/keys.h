@@ -12,20 +12,22 @@ inline constexpr std::string_view kNoMessage = "No message";
 // What a value must be; the kind decides the check, the typed read and the checker's own test.
 enum class KeyKind {
   kSwitch,           // true or false; absent and optional, false
-  kCommandName,      // a string: the chat command's name, checked as the host registers it
+  kCommandName,      // a string: the chat command's name, checked as the host registers it;
+                     // not empty, and without a space
   kPositiveNumber,   // any number above 0; absent and optional, none
   kWholeAtLeastOne,  // a whole number of at least 1; absent and optional, none
   kSenderName,       // a string sent as it is, the sender of every reply; absent, kNoMessage
   kText,             // a string with "{{" and "}}" for braces; absent, kNoMessage
-  kCountText,        // a string with "{}" once for a number and "{{" "}}" for braces; absent,
-                     // kNoMessage
+  kCountText,        // a string with "{}" once for a number and "{{" "}}" for braces, each
+                     // field a plain number of at most host::kWidestNumber characters;
+                     // absent, kNoMessage
 };
 
 // Which of a switch's values, or a setting's presence, the checker tells the operator about.
 enum class Noted { kNever, kWhenTrue, kWhenFalse, kWhenSet };
 
 // The texts are fmt formats with named arguments: {key} is the key's path (KeyPath), {value} the
-// value as the file writes it, {default} kNoMessage.
+// value as the file writes it, {default} kNoMessage, {widest} host::kWidestNumber.
 struct KnownKey {
   std::string_view section;  // "Mendwell" (the settings) or "Messages" (the texts for players)
   std::string_view name;
@@ -36,6 +38,9 @@ struct KnownKey {
   std::string_view absent;
   // The refusal's words for a value of the wrong kind, after "must be".
   std::string_view expected;
+  // The refusal's words for a value of the right kind that still cannot work, after "cannot be
+  // <the value>:": the rule of its kind (see KeyKind). Empty: every value of the kind works.
+  std::string_view refused = {};
   // A message the plugin sends only with this setting in force (a switch true, anything else
   // present); empty: always sent.
   std::string_view sent_with = {};
@@ -84,6 +89,9 @@ inline constexpr KnownKey kChatCommand{
     .required = true,
     .absent = "it must be the chat command's name, a string",
     .expected = "a string",
+    .refused =
+        "the host takes a chat line's first word, up to its first space, for the command, so a "
+        "name that is empty or holds a space can never be typed",
 };
 // An optional switch's row: off when absent, noted when on.
 constexpr KnownKey OptionalSwitch(std::string_view name, std::string_view absent,
@@ -147,6 +155,13 @@ constexpr KnownKey Message(std::string_view name, KeyKind kind = KeyKind::kText,
           .required = false,
           .absent = "players would read \"{default}\" instead",
           .expected = "a string",
+          .refused = kind == KeyKind::kCountText
+                         ? "the number may only be written plainly, \"{{}}\" or \"{{:d}}\", and "
+                           "at most {widest} characters wide, \"{{:>{widest}}}\": a wider field "
+                           "could make a reply of gigabytes, and another form (a precision, a "
+                           "width from an argument, \"{{:c}}\", \"{{:x}}\") a text players cannot "
+                           "read"
+                         : std::string_view(),
           .sent_with = sent_with,
           .unset = "players read \"{default}\" instead",
           .empty = "the player gets a reply with no text"};

@@ -4,11 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <istream>
 #include <iterator>
 #include <stdexcept>
+#include <streambuf>
+#include <string>
 
 #include <fmt/format.h>
 #include <utf8/ascii.h>
+#include <utf8/utf8.h>
+
+#include "host/engine_name.h"
+#include "host/format.h"
 
 namespace mendwell {
 namespace {
@@ -60,6 +67,22 @@ bool IsOfKind(KeyKind kind, const Json& value) {
   return false;
 }
 
+// Whether `value`, of the kind, can work: the rules of a kind beyond its JSON type.
+bool Works(KeyKind kind, const Json& value) {
+  switch (kind) {
+    case KeyKind::kCommandName: {
+      // As the host registers the name, and as it matches a line: by its first word.
+      const std::string name = host::EngineName<char>(value.get_ref<const std::string&>());
+      return !name.empty() && name.find(' ') == std::string::npos;
+    }
+    case KeyKind::kCountText:
+      return !host::UnboundedField(
+          std::u16string_view(utf8::ToUtf16<char16_t>(value.get_ref<const std::string&>())));
+    default:
+      return true;
+  }
+}
+
 // Why `config` has no object `name`; nothing when it has.
 std::optional<std::string> SectionProblem(const Json& config, std::string_view name) {
   if (!config.is_object()) {
@@ -91,13 +114,17 @@ const Json& CheckedSection(const Json& config, std::string_view name) {
 std::string KeyText(std::string_view text, const KnownKey& key, const Json* value) {
   return fmt::format(fmt::runtime(text), fmt::arg("key", KeyPath(key.section, key.name)),
                      fmt::arg("value", value != nullptr ? value->dump() : std::string()),
-                     fmt::arg("default", kNoMessage));
+                     fmt::arg("default", kNoMessage), fmt::arg("widest", host::kWidestNumber));
 }
 
 std::optional<std::string> ValueProblem(const KnownKey& key, const Json& value) {
-  if (IsOfKind(key.kind, value)) return std::nullopt;
-  return fmt::format("{} must be {}, not {}", KeyPath(key.section, key.name), key.expected,
-                     DescribeValue(value));
+  if (!IsOfKind(key.kind, value)) {
+    return fmt::format("{} must be {}, not {}", KeyPath(key.section, key.name), key.expected,
+                       DescribeValue(value));
+  }
+  if (Works(key.kind, value)) return std::nullopt;
+  return fmt::format("{} cannot be {}: {}", KeyPath(key.section, key.name), DescribeValue(value),
+                     KeyText(key.refused, key, &value));
 }
 
 const Json* CheckedValue(const Json& config, const KnownKey& key) {
@@ -131,6 +158,69 @@ std::string CutQuotedInput(std::string_view message) {
   return fmt::format("{}{}...{} (cut at {} characters){}", message.substr(0, start),
                      quoted.substr(0, cut), message.substr(end, end < message.size() ? 1 : 0),
                      kQuotedInputLimit, message.substr(std::min(end + 1, message.size())));
+}
+
+namespace {
+
+// The parser's error in ParseRefusal's words; still the library's kind of error, for those who
+// tell a file that does not parse from one that is refused.
+class Unparsed : public nlohmann::json::exception {
+ public:
+  Unparsed(const nlohmann::json::exception& error, std::string_view file)
+      : nlohmann::json::exception(error.id, ParseRefusal(file, error.what()).c_str()) {}
+};
+
+}  // namespace
+
+std::string ParseRefusal(std::string_view file, std::string_view what) {
+  // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ...".
+  std::string text = CutQuotedInput(what);
+  if (const size_t id_end = text.find("] ");
+      text.rfind("[json.exception.", 0) == 0 && id_end != std::string::npos) {
+    text.erase(0, id_end + 2);
+  }
+  constexpr std::string_view kAt = "parse error at ";
+  constexpr std::string_view kNowhere = "parse error: ";
+  if (text.rfind(kAt, 0) == 0) {
+    text.replace(0, kAt.size(), "at ");
+  } else if (text.rfind(kNowhere, 0) == 0) {
+    text.erase(0, kNowhere.size());
+  }
+  return fmt::format(
+      "{} is not valid JSON{}{} (mendwell-check-config on the file says what to change)", file,
+      text.rfind("at ", 0) == 0 ? " " : ": ", text);
+}
+
+std::string TextAfterValue(std::string_view text, size_t at) {
+  const std::string_view before = text.substr(0, at);
+  const size_t line_start = before.rfind('\n');
+  const size_t column = line_start == std::string_view::npos ? at + 1 : at - line_start;
+  return fmt::format(
+      "There is more text after the end of the first JSON value, at line {}, column {}, {}: the "
+      "plugin reads only the first value and ignores the rest",
+      std::count(before.begin(), before.end(), '\n') + 1, column,
+      host::QuotedName(text.substr(at)));
+}
+
+std::optional<std::string> ParseConfigText(std::string_view text, nlohmann::json& value,
+                                           std::string_view file) {
+  // Read in place: a copy of the text would need its size again.
+  struct InPlace : std::streambuf {
+    explicit InPlace(std::string_view text) {
+      char* start = const_cast<char*>(text.data());
+      setg(start, start, start + text.size());
+    }
+    size_t Read() const { return static_cast<size_t>(gptr() - eback()); }
+  } buffer(text);
+  std::istream in(&buffer);
+  try {
+    in >> value;
+  } catch (const nlohmann::json::exception& error) {
+    throw Unparsed(error, file);
+  }
+  const size_t rest = text.find_first_not_of(" \t\n\r", buffer.Read());
+  if (rest == std::string_view::npos) return std::nullopt;
+  return TextAfterValue(text, rest);
 }
 
 std::string KeyPath(std::string_view section, std::string_view key) {

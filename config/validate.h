@@ -33,6 +33,27 @@ inline constexpr size_t kQuotedInputLimit = 200;
 // saying so: "last read: '\"aaa...' (cut at 200 characters)".
 std::string CutQuotedInput(std::string_view message);
 
+// Where the plugin reads config.json, below the host's folder (ShooterGame/Binaries/Win64), as
+// its refusals name it.
+inline constexpr std::string_view kConfigFile = "ArkApi/Plugins/Mendwell/config.json";
+
+// Reads config.json's `text` into `value` as the plugin reads it: the first JSON value, a
+// byte-order mark skipped. A text that does not parse throws the JSON library's kind of error,
+// in ParseRefusal's words naming `file`. Anything after the value but blanks (a NUL character
+// too, which the parser would take for the end) is not read: the words that say so
+// (TextAfterValue's) come back.
+std::optional<std::string> ParseConfigText(std::string_view text, nlohmann::json& value,
+                                           std::string_view file = kConfigFile);
+
+// Why the text of `file` does not read as JSON, from the parser's `what`: the file, where the
+// parser stopped and what it says there (its quote of the file cut by CutQuotedInput), and the
+// checker that says it in plain words.
+std::string ParseRefusal(std::string_view file, std::string_view what);
+
+// The words for the text after the first value, which starts at `at` of `text`: where it is, and
+// how it begins.
+std::string TextAfterValue(std::string_view text, size_t at);
+
 // How a key is named in a problem's text: `"Mendwell" -> "Enabled"`.
 std::string KeyPath(std::string_view section, std::string_view key);
 
@@ -45,7 +66,7 @@ std::optional<std::string> ValueProblem(const KnownKey& key, const nlohmann::jso
 const nlohmann::json* CheckedValue(const nlohmann::json& config, const KnownKey& key);
 
 // One of a row's texts with its arguments: {key} the key's path, {value} `value` as the file
-// writes it, {default} kNoMessage.
+// writes it, {default} kNoMessage, {widest} host::kWidestNumber.
 std::string KeyText(std::string_view text, const KnownKey& key,
                     const nlohmann::json* value = nullptr);
 

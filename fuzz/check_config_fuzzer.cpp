@@ -1,5 +1,5 @@
 // Fuzzes check-config: it answers 0 or 1 in a short report safe for a terminal, and a file it
-// passes runs in the plugin without errors.
+// passes runs in the plugin without a warning.
 #include <sstream>
 
 #include "fuzz/harness.h"
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   if (!run.loaded_with_input) passed_but("does not load");
   if (!run.reloaded) passed_but("does not reload");
-  if (!run.error_log.empty()) passed_but("makes the plugin log an error: " + run.error_log);
+  if (!run.warning_log.empty()) passed_but("makes the plugin log a warning: " + run.warning_log);
   if (run.enabled && !run.chat_replied) passed_but("gets no reply to the chat command");
   return 0;
 }

@@ -54,9 +54,9 @@ struct ScratchDir {
   }
 };
 
-std::string FirstError() {
+std::string FirstWarning() {
   for (const auto& line : standin::host().Log().Lines()) {
-    if (line.logger == "Mendwell" && line.level >= standin::kLogError) return line.formatted;
+    if (line.logger == "Mendwell" && line.level >= standin::kLogWarn) return line.formatted;
   }
   return {};
 }
@@ -201,7 +201,7 @@ PluginRun RunPlugin(std::string_view config) {
       Finding(std::string("a failing ") + command + " left game blocks");
     }
   }
-  run.error_log = FirstError();
+  run.warning_log = FirstWarning();
 
   Unload();
   world.Clear();

@@ -37,7 +37,7 @@ struct PluginRun {
   bool reloaded = false;           // it answered "Reloaded config"
   bool chat_replied = false;       // the player got a chat reply
   bool enabled = false;            // what the plugin read for "Enabled" after the reload
-  std::string error_log;           // the first line the plugin logged at error level or above
+  std::string warning_log;         // the first line the plugin logged at warning level or above
 };
 
 // `config` as config.json of a fresh root; Load (over the sample file when the input does not

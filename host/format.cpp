@@ -2,6 +2,7 @@
 // host.
 #include "host/format.h"
 
+#include <utf8/escape.h>
 #include <utf8/utf8.h>
 
 #include <cstdint>
@@ -21,9 +22,64 @@ std::optional<std::basic_string<Char>> FormatWithoutArguments(std::basic_string_
   }
 }
 
+namespace {
+
+// Whether the format spec of a field (what follows its ':') writes a plain number at most
+// kWidestNumber characters wide: [[fill]align][sign]['0'][width]['d'].
+template <typename Char>
+bool IsPlainNumberSpec(std::basic_string_view<Char> spec) {
+  const auto is_align = [&spec](size_t at) {
+    return at < spec.size() && (spec[at] == '<' || spec[at] == '>' || spec[at] == '^');
+  };
+  size_t at = 0;
+  // A fill of two units is a surrogate pair.
+  const size_t fill = !spec.empty() && spec[0] >= 0xD800 && spec[0] <= 0xDBFF ? 2 : 1;
+  if (is_align(fill)) {
+    at = fill + 1;
+  } else if (is_align(0)) {
+    at = 1;
+  }
+  if (at < spec.size() && (spec[at] == '+' || spec[at] == '-' || spec[at] == ' ')) ++at;
+  if (at < spec.size() && spec[at] == '0') ++at;
+  size_t width = 0;
+  for (; at < spec.size() && spec[at] >= '0' && spec[at] <= '9'; ++at) {
+    width = width * 10 + static_cast<size_t>(spec[at] - '0');
+    if (width > kWidestNumber) return false;
+  }
+  if (at < spec.size() && spec[at] == 'd') ++at;
+  return at == spec.size();
+}
+
+}  // namespace
+
+template <typename Char>
+std::optional<std::basic_string<Char>> UnboundedField(std::basic_string_view<Char> text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '{') continue;
+    if (at + 1 < text.size() && text[at + 1] == '{') {
+      ++at;
+      continue;
+    }
+    // The field, with the fields nested in it ("{:{}}").
+    size_t end = at + 1;
+    for (int depth = 1; end < text.size() && depth > 0; ++end) {
+      depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+    }
+    const std::basic_string_view<Char> field = text.substr(at, end - at);
+    const size_t colon = field.find(':');
+    if (colon != std::basic_string_view<Char>::npos && field.back() == '}' &&
+        !IsPlainNumberSpec(field.substr(colon + 1, field.size() - colon - 2))) {
+      return std::basic_string<Char>(field);
+    }
+    at = end - 1;
+  }
+  return std::nullopt;
+}
+
 template <typename Char>
 std::optional<std::basic_string<Char>> FormatWithNumber(std::basic_string_view<Char> text,
                                                         int64_t number) {
+  if (UnboundedField(text)) return std::nullopt;
   try {
     return fmt::vformat(fmt::basic_string_view<Char>(text.data(), text.size()),
                         fmt::make_format_args<fmt::buffer_context<Char>>(number));
@@ -36,13 +92,10 @@ template <typename Char>
 std::string LogText(std::basic_string_view<Char> text) {
   std::string out;
   out.reserve(text.size());
-  const auto escaped = [&out](char32_t unit) {
-    out += fmt::format("\\u{:04X}", static_cast<uint32_t>(unit));
-  };
   for (size_t at = 0; at < text.size();) {
     const char32_t code = utf8::NextCodePoint(text, at);
-    if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || utf8::IsSurrogate(code)) {
-      escaped(code);
+    if (utf8::ShownEscaped(code)) {
+      utf8::AppendEscape(out, code);
     } else if (code == '"' || code == '\\') {
       out += '\\';
       out += static_cast<char>(code);
@@ -53,11 +106,34 @@ std::string LogText(std::basic_string_view<Char> text) {
   return out;
 }
 
+template <typename Char>
+std::string QuotedName(std::basic_string_view<Char> name) {
+  size_t cut = 0;
+  size_t characters = 0;
+  while (cut < name.size() && characters < kQuotedNameCharacters) {
+    utf8::NextCodePoint(name, cut);  // a surrogate pair is never split
+    ++characters;
+  }
+  std::string quoted = '"' + LogText(name.substr(0, cut));
+  if (cut == name.size()) return quoted + '"';
+  for (size_t at = cut; at < name.size(); ++characters) utf8::NextCodePoint(name, at);
+  return fmt::format("{}...\" (cut at {} of {} characters)", quoted, kQuotedNameCharacters,
+                     characters);
+}
+
+std::string QuotedName(std::string_view name) {
+  return QuotedName(std::u16string_view(utf8::ToUtf16<char16_t>(name)));
+}
+
 template std::optional<std::u16string> FormatWithoutArguments(std::u16string_view text);
 template std::optional<std::wstring> FormatWithoutArguments(std::wstring_view text);
+template std::optional<std::u16string> UnboundedField(std::u16string_view text);
+template std::optional<std::wstring> UnboundedField(std::wstring_view text);
 template std::optional<std::u16string> FormatWithNumber(std::u16string_view text, int64_t number);
 template std::optional<std::wstring> FormatWithNumber(std::wstring_view text, int64_t number);
 template std::string LogText(std::u16string_view text);
 template std::string LogText(std::wstring_view text);
+template std::string QuotedName(std::u16string_view name);
+template std::string QuotedName(std::wstring_view name);
 
 }  // namespace mendwell::host

@@ -104,4 +104,6 @@ void ClearError(std::string_view fault) {
 
 void LogInfo(std::string_view text) { Write(spdlog::level::info, text); }
 
+void LogWarning(std::string_view text) { Write(spdlog::level::warn, text); }
+
 }  // namespace mendwell

@@ -14,6 +14,7 @@ void CloseLogger();
 // One line each, as it stands: the text is not a format. Nothing is written before InitLogger.
 void LogError(std::string_view text);
 void LogInfo(std::string_view text);
+void LogWarning(std::string_view text);
 // For a fault that would repeat at every call: `text` is written unless it is the line last
 // written for `fault`, and again after ClearError(fault) says the fault is over. Each InitLogger
 // starts afresh. Without a `fault` the text is its own: once for each InitLogger.

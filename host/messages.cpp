@@ -64,7 +64,7 @@ void SendChatMessage(AShooterPlayerController* controller, const String& sender,
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text) {
   if (controller == nullptr) return;
   // Taken by pointer: the game copies the text, which stays ours to free.
-  String message = String::FromNarrow(text);
+  String message = String::FromUtf8(text);
   ResolveFunction<"AShooterPlayerController.ClientServerChatDirectMessage">()(
       controller, message.Ptr(), ToLinear(color), false);
 }
@@ -81,7 +81,7 @@ void SendRconAnswer(RCONClientConnection* connection, const RCONPacket& request,
                     std::string_view text) {
   if (connection == nullptr) return;
   // Taken by pointer: the game copies the text, which stays ours to free.
-  String answer = String::FromNarrow(text);
+  String answer = String::FromUtf8(text);
   ResolveFunction<"RCONClientConnection.SendMessageW">()(connection, request.Id, 0, answer.Ptr());
 }
 

@@ -21,14 +21,14 @@ void SendChatMessage(AShooterPlayerController* controller, const String& sender,
 void SendChatMessage(AShooterPlayerController* controller, const String& sender, const String& text,
                      int64_t number);
 
-// `text` is sent as it stands, converted byte by byte. Nothing is sent to a null controller.
+// `text`, UTF-8, is sent as it stands. Nothing is sent to a null controller.
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text);
 
 // A console command's answer: to the player who ran it, as a server message; with no player (the
 // server's own console) it has nobody to go to, and goes to the log as an info line.
 void AnswerOnConsole(AShooterPlayerController* controller, FColor color, std::string_view text);
 
-// The answer to an RCON request: `text` as it stands, converted byte by byte, without colour.
+// The answer to an RCON request: `text`, UTF-8, as it stands, without colour.
 void SendRconAnswer(RCONClientConnection* connection, const RCONPacket& request,
                     std::string_view text);
 

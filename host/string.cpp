@@ -8,6 +8,7 @@
 
 #include <fmt/xchar.h>
 #include <utf8/ascii.h>
+#include <utf8/utf8.h>
 
 #include "host/game.h"
 
@@ -37,6 +38,10 @@ String String::FromWide(FCharView text) {
 }
 
 String String::FromNarrow(std::string_view text) { return FromWide(EngineName<FChar>(text)); }
+
+String String::FromUtf8(std::string_view text) {
+  return FromWide(utf8::ToUtf16<FChar>(text.substr(0, text.find('\0'))));
+}
 
 String String::CopyOf(const FString& text) { return FromWide(host::View(text)); }
 

@@ -16,8 +16,12 @@ class String {
   String& operator=(String&& other) noexcept;
   ~String();
 
-  // Byte by byte: a byte of 0x80 or above becomes '?'; the text ends at its first NUL.
+  // Byte by byte: a byte of 0x80 or above becomes '?'; the text ends at its first NUL. For the
+  // host's narrow names (commands, timer ids), registered exactly as this makes them.
   static String FromNarrow(std::string_view text);
+  // UTF-8 as the engine's UTF-16, for every text a player or an operator reads: a byte that starts
+  // no well-formed sequence becomes U+FFFD; the text ends at its first NUL.
+  static String FromUtf8(std::string_view text);
   // Copied up to the first NUL character.
   static String FromWide(FCharView text);
   static String CopyOf(const FString& text);

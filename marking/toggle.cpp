@@ -46,14 +46,15 @@ std::string Switcher(AShooterPlayerController* controller, APrimalCharacter* cha
                      host::TargetingTeam(reinterpret_cast<AActor*>(character)));
 }
 
+// `box` as host::QuotedName quotes it.
 void LogSwitch(const std::string& who, bool on, const std::string& box,
                const std::string& refusal = {}) {
   const char* state = on ? "ON" : "OFF";
   if (refusal.empty()) {
-    LogInfo(fmt::format("{} switched automatic repair {} for \"{}\"", who, state, box));
+    LogInfo(fmt::format("{} switched automatic repair {} for {}", who, state, box));
   } else {
-    LogInfo(fmt::format("{} was refused switching automatic repair {} for \"{}\": {}", who, state,
-                        box, refusal));
+    LogInfo(fmt::format("{} was refused switching automatic repair {} for {}: {}", who, state, box,
+                        refusal));
   }
 }
 
@@ -61,7 +62,7 @@ void LogSwitch(const std::string& who, bool on, const std::string& box,
 
 std::string PlayerForLog(AShooterPlayerController* controller) {
   try {
-    return "\"" + host::LogText(host::PlayerCharacterName(controller).View()) + "\"";
+    return host::QuotedName(host::PlayerCharacterName(controller).View());
   } catch (const host::MissingMember& missing) {
     LogErrorOnce(missing.what());
     return "(name unknown)";
@@ -82,7 +83,8 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
   const bool logged = IsLoggingSwitches();
   // Read before the switch, so that a failed read changes nothing.
   const std::string who = logged ? Switcher(controller, character) : std::string();
-  const std::string seen_as = logged ? host::LogText(ShownName(container).View()) : std::string();
+  const std::string seen_as =
+      logged ? host::QuotedName(ShownName(container).View()) : std::string();
   if (!MaySwitch(controller, character, actor)) {
     if (logged) LogSwitch(who, !CarriesMarker(container), seen_as, "not their team's box");
     Reply(controller, keys::kNotYourBox);
@@ -104,7 +106,9 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
     const int32_t team = cap ? host::TargetingTeam(actor) : 0;
     if (cap && TrackedContainers().WouldPassCap(self, team, *cap)) {
       if (logged) {
-        LogSwitch(who, on, seen_as, fmt::format("team {} has its cap of {} boxes", team, *cap));
+        LogSwitch(
+            who, on, seen_as,
+            fmt::format("team {} has its cap of {} {}", team, *cap, *cap == 1 ? "box" : "boxes"));
       }
       host::SendChatMessage(controller, GetMessage(keys::kSender), GetMessage(keys::kTooManyBoxes),
                             *cap);

@@ -78,10 +78,15 @@ string(JSON command GET "${config}" Mendwell ChatCommand)
 if(NOT example MATCHES "\"ChatCommand\": \"${command}\"" OR NOT example MATCHES "mendwell-check-config")
   fail("config.example.jsonc does not match config.json or does not name the checker")
 endif()
+# The cap's text reads true for any cap, one included, and after the cap is lowered.
+string(JSON too_many GET "${config}" Messages TooManyBoxes)
+if(NOT too_many MATCHES "at most {}" OR too_many MATCHES "{} boxes")
+  fail("config.json's TooManyBoxes does not say \"at most {}\" without a plural: ${too_many}")
+endif()
 # The operator's README names the commands and settings, with Windows line endings on Windows.
 file(READ ${folder}/README.txt readme)
 foreach(word Mendwell.Reload Mendwell.Status Mendwell.List Mendwell.Off OwnerOnly SweepBudgetMs
-             LogSwitches MaxBoxesPerTeam 14.44)
+             LogSwitches MaxBoxesPerTeam 14.44 Win64/logs/ArkApi_ plugins.unload)
   string(FIND "${readme}" "${word}" at)
   if(at LESS 0)
     fail("README.txt does not name ${word}")

@@ -82,8 +82,8 @@ std::string BoxLine(APrimalStructureItemContainer* container) {
       }
     }
   }
-  return fmt::format("\"{}\" (team {}){}: {} {}, {} damaged",
-                     host::LogText(ShownName(container).View()),
+  return fmt::format("{} (team {}){}: {} {}, {} damaged",
+                     host::QuotedName(ShownName(container).View()),
                      host::TargetingTeam(reinterpret_cast<AActor*>(container)),
                      PlaceText(container), items, items == 1 ? "item" : "items", damaged);
 }
@@ -120,10 +120,11 @@ std::string Narrow(const FString* text) {
   return text == nullptr ? std::string() : host::LogText(host::View(*text));
 }
 
-// The boxes an Off's log line names, then how many more it switched off.
+// The boxes an Off's log line names (as host::QuotedName quotes them), then how many more it
+// switched off.
 std::string NamedBoxes(const std::vector<std::string>& names, int32_t switched) {
   std::string text;
-  for (const std::string& name : names) text += (text.empty() ? ": \"" : ", \"") + name + "\"";
+  for (const std::string& name : names) text += (text.empty() ? ": " : ", ") + name;
   const int64_t more = static_cast<int64_t>(switched) - static_cast<int64_t>(names.size());
   if (more > 0) text += fmt::format(" and {} more", more);
   return text;
@@ -157,7 +158,7 @@ std::string RunOff(std::string_view command, KeptPlace sweep_place, const Caller
         if (team != *target.team) continue;
       }
       if (logged && names.size() < kNamedBoxes) {
-        names.push_back(host::LogText(ShownName(container).View()));
+        names.push_back(host::QuotedName(ShownName(container).View()));
       }
       TakeMarksOff(container, host::String::CopyOf(host::DescriptiveName(container)));
       off.push_back(entry);
@@ -183,12 +184,18 @@ std::string RunOff(std::string_view command, KeptPlace sweep_place, const Caller
 std::vector<std::string> ListLines() {
   const auto boxes = Boxes();
   if (boxes.empty()) return {"No boxes are tracked"};
+  // Room kept for the line that counts the rest, "and 18446744073709551615 more" at the longest.
+  constexpr size_t kCountLine = 32;
   std::vector<std::string> lines;
+  size_t bytes = 0;
   for (size_t i = 0; i < boxes.size() && i < kListedBoxes; ++i) {
-    lines.push_back(BoxLine(boxes[i].second));
+    std::string line = BoxLine(boxes[i].second);
+    if (bytes + line.size() + 1 + kCountLine > kListBytes) break;
+    bytes += line.size() + 1;
+    lines.push_back(std::move(line));
   }
-  if (boxes.size() > kListedBoxes) {
-    lines.push_back(fmt::format("and {} more", boxes.size() - kListedBoxes));
+  if (lines.size() < boxes.size()) {
+    lines.push_back(fmt::format("and {} more", boxes.size() - lines.size()));
   }
   return lines;
 }

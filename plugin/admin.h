@@ -16,9 +16,14 @@ inline constexpr size_t kListedBoxes = 50;
 // At most this many boxes are named in Off's log line; the rest are counted.
 inline constexpr size_t kNamedBoxes = 10;
 
-// One line per tracked box, in the order of the list, a box listed twice once: its name, its
-// team, its items and how many of them the game would repair. Then "and N more" past
-// kListedBoxes; one line saying so for an empty list.
+// The most bytes of UTF-8 the whole list takes, its line ends counted: one RCON packet's text
+// (4086 bytes) holds it.
+inline constexpr size_t kListBytes = 4000;
+
+// One line per tracked box, in the order of the list, a box listed twice once: its name (cut as
+// host::QuotedName cuts it), its team, its items and how many of them the game would repair. Then
+// "and N more" past kListedBoxes, or where the next line would take the list past kListBytes;
+// one line saying so for an empty list.
 std::vector<std::string> ListLines();
 
 // Whether the console command `name` (`command` as typed) runs for `controller`: the server's own

@@ -5,7 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <utf8/ascii.h>
+
 #include "config/config.h"
+#include "host/engine_name.h"
+#include "host/format.h"
 #include "host/messages.h"
 #include "marking/tracked_containers.h"
 #include "repair/sweep.h"
@@ -35,10 +39,16 @@ std::string SweepText(const Sweeper& sweeper) {
   return text + fmt::format(", {} the {} ms budget", within ? "within" : "over", *sweep.budget_ms);
 }
 
+// The name the host holds against the one the configuration gives, as the host compares them: as
+// registered, and ignoring letter case. A load registers the configured one, whether a
+// "plugins.load" or an automatic reload of the module.
 std::string CommandText(std::string_view in_use) {
-  const std::string configured = ChatCommandName();
-  if (configured == in_use) return fmt::format("chat command \"{}\"", in_use);
-  return fmt::format("chat command \"{}\" (\"{}\" from the next start)", in_use, configured);
+  const std::string configured = host::EngineName<char>(ChatCommandName());
+  if (ascii::SameIgnoringCase(configured, in_use)) {
+    return fmt::format("chat command {}", host::QuotedName(in_use));
+  }
+  return fmt::format("chat command {} ({} from the next load)", host::QuotedName(in_use),
+                     host::QuotedName(configured));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace mendwell {
 
 // One short line: enabled or not, the chat command in use (the one `registered` at load) and the
-// one the configuration names for the next start if they differ, the tracked
+// one the configuration names for the next load if the host would tell them apart, the tracked
 // entries and boxes, and what the latest sweep of `sweeper` did. Writes no log line and touches no
 // game object.
 std::string StatusText(const Sweeper& sweeper, const Registrations& registered);

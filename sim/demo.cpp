@@ -66,8 +66,8 @@ echo "An operator switches repairs off in config.json, leaves a trailing comma, 
 player admin admin=yes
 config text="{ \"Mendwell\": { \"Enabled\": false, \"ChatCommand\": \"/mendwell\", } }"
 console admin Mendwell.Reload
-expect log "parse error"
-expect server admin "[json.exception.parse_error.101] parse error at line 1, column 63: syntax error while parsing object key - unexpected '}'; expected string literal" 1 0 0 1
+expect log "not valid JSON"
+expect server admin "ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 63: syntax error while parsing object key - unexpected '}'; expected string literal (mendwell-check-config on the file says what to change)" 1 0 0 1
 
 echo "The broken file is refused and the working configuration stays: repairs go on."
 wear toolbox hatchet 10

@@ -5,6 +5,7 @@
 #include "config/config.h"
 #include "fixture.h"
 #include "marking/tracked_containers.h"
+#include "plugin/admin.h"
 #include "plugin/lifecycle.h"
 
 namespace mendwell::testing {
@@ -135,6 +136,48 @@ TEST_F(AdminCommandsTest, TheListShowsFiftyBoxesAndCountsTheRest) {
   ASSERT_EQ(shown.size(), 51u);
   EXPECT_EQ(shown.back(), "and 2 more");
   EXPECT_EQ(RunOverRcon("Mendwell.List"), shown);
+}
+
+// Every letter of a name reaches the console and RCON as the game holds it.
+TEST_F(AdminCommandsTest, TheListKeepsEveryLetterOfAName) {
+  const char* names[] = {"\xD0\x97\xD0\xBE\xD0\xBB\xD0\xBE\xD1\x82\xD0\xBE",  // Золото
+                         "\xE5\xAE\x9D\xE7\xAE\xB1",                          // 宝箱
+                         "\xF0\x9F\x9B\xA1 caf\xC3\xA9"};                     // 🛡 café
+  Lines expected;
+  for (const char* name : names) {
+    Track(world_.AddContainer(name, {.desc = "Chest - Mendwell: ON", .box = name}));
+    expected.push_back("\"" + std::string(name) + "\" (team 0), place unknown: 0 items, 0 damaged");
+  }
+  EXPECT_EQ(Run("Mendwell.List"), expected);
+  EXPECT_EQ(RunOverRcon("Mendwell.List"), expected);
+}
+
+// A name is quoted up to a length, and the whole answer fits one RCON packet however long the
+// names are.
+TEST_F(AdminCommandsTest, LongNamesAreCutAndTheWholeListFitsOnePacket) {
+  std::string long_name;
+  for (int i = 0; i < 100; ++i) long_name += "\xE5\xAE\x9D";  // 宝, three bytes each
+  Track(world_.AddContainer("long", {.desc = "Chest - Mendwell: ON", .box = long_name}));
+  std::string cut;
+  for (int i = 0; i < 64; ++i) cut += "\xE5\xAE\x9D";
+  EXPECT_EQ(
+      Run("Mendwell.List"),
+      Lines{"\"" + cut +
+            "...\" (cut at 64 of 100 characters) (team 0), place unknown: 0 items, 0 damaged"});
+
+  // Fifty names each of escapes, six bytes for a character: far more than a packet holds whole.
+  const std::string hidden(100, '\x1B');
+  for (int i = 0; i < 49; ++i) {
+    Track(world_.AddContainer("box" + std::to_string(i),
+                              {.desc = "Chest - Mendwell: ON", .box = hidden}));
+  }
+  const Lines shown = RunOverRcon("Mendwell.List");
+  std::string answer;
+  for (const std::string& line : shown) answer += (answer.empty() ? "" : "\n") + line;
+  EXPECT_LE(answer.size(), kListBytes);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.back(), "and " + std::to_string(50 - (shown.size() - 1)) + " more");
+  EXPECT_EQ(Run("Mendwell.List"), shown);
 }
 
 TEST_F(AdminCommandsTest, OffSwitchesOffEveryBoxOfTheTeamAsTheChatCommandWould) {

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "config/validate.h"
 #include "fixture.h"
+#include "plugin/lifecycle.h"
 #include "test_support/scratch.h"
 
 #if !defined(_WIN32)
@@ -66,26 +67,38 @@ const ConfigCase kCases[] = {
      "Repair is ON"},
     {"CommentInside", R"({"Mendwell": {"Enabled": true, // on
  "ChatCommand": "/mendwell"}})",
-     "throws [json.exception.parse_error.101] parse error at line 1, column 32: syntax error while "
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 32: syntax "
+     "error while "
      "parsing object key - invalid literal; last read: '\"Enabled\": true, /'; expected string "
-     "literal"},
+     "literal (mendwell-check-config on the file says what to change)"},
     {"CommentBefore", std::string("// settings\n") + kValid,
-     "throws [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
-     "parsing value - invalid literal; last read: '/'"},
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 1: syntax "
+     "error while "
+     "parsing value - invalid literal; last read: '/' (mendwell-check-config on the file says what "
+     "to change)"},
     {"EmptyFile", "",
-     "throws [json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
-     "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 1: syntax "
+     "error while "
+     "parsing value - unexpected end of input; expected '[', '{', or a literal "
+     "(mendwell-check-config on the file says what to change)"},
     {"OnlyWhiteSpace", " \n\t ",
-     "throws [json.exception.parse_error.101] parse error at line 2, column 3: syntax error while "
-     "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 2, column 3: syntax "
+     "error while "
+     "parsing value - unexpected end of input; expected '[', '{', or a literal "
+     "(mendwell-check-config on the file says what to change)"},
     {"TrailingCommaInAnObject", R"({"Mendwell": {"Enabled": true,}})",
-     "throws [json.exception.parse_error.101] parse error at line 1, column 31: syntax error while "
-     "parsing object key - unexpected '}'; expected string literal"},
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 31: syntax "
+     "error while "
+     "parsing object key - unexpected '}'; expected string literal (mendwell-check-config on the "
+     "file says what to change)"},
     {"CutOffInsideMessages", R"({"Mendwell": {"Enabled": true}, "Messages": {"MendwellON": "On")",
-     "throws [json.exception.parse_error.101] parse error at line 1, column 64: syntax error while "
-     "parsing object - unexpected end of input; expected '}'"},
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 64: syntax "
+     "error while "
+     "parsing object - unexpected end of input; expected '}' (mendwell-check-config on the file "
+     "says what to change)"},
     {"NumberTooLarge", R"({"Mendwell": {"Enabled": 1e999}})",
-     "throws [json.exception.out_of_range.406] number overflow parsing '1e999'"},
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON: number overflow parsing "
+     "'1e999' (mendwell-check-config on the file says what to change)"},
     {"MissingFile", std::nullopt, "throws Can't open config.json"},
     // Files that read but cannot work are refused like those that do not parse.
     {"ArrayAtTheTop", R"([{"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"}}])",
@@ -192,10 +205,12 @@ const ConfigCase kCases[] = {
      "", "true", "/m", "On"},
     // What a refusal quotes of the file is cut: it is one log line and one answer.
     {"AParseErrorAfterALongText", "{\"Mendwell\": \"" + std::string(100000, 'a') + "\x01\"}",
-     "throws [json.exception.parse_error.101] parse error at line 1, column 100015: syntax error "
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 100015: "
+     "syntax error "
      "while parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
      "\\u0001; last read: '\"" +
-         std::string(199, 'a') + "...' (cut at 200 characters)"},
+         std::string(199, 'a') +
+         "...' (cut at 200 characters) (mendwell-check-config on the file says what to change)"},
     // The switch log and the cap per team, both optional.
     {"CapInAnotherCase",
      R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "maxBoxesPerTeam": 2}, "Messages": {}})",
@@ -230,8 +245,10 @@ const ConfigCase kCases[] = {
      "throws \"Messages\" -> \"TooManyBoxes\" must be a string, not the number 5"},
     // Nesting as deep as a file can go: read or refused, never a crash.
     {"NestedTwentyThousandLevelsOpen", std::string(20000, '['),
-     "throws [json.exception.parse_error.101] parse error at line 1, column 20001: syntax error "
-     "while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 20001: syntax "
+     "error "
+     "while parsing value - unexpected end of input; expected '[', '{', or a literal "
+     "(mendwell-check-config on the file says what to change)"},
     {"NestedTwentyThousandLevelsClosed", std::string(20000, '[') + std::string(20000, ']'),
      "throws config.json must hold one object with \"Mendwell\" and \"Messages\", not an array"},
     {"NestedTwentyThousandLevelsInAnUnreadKey",
@@ -287,6 +304,39 @@ INSTANTIATE_TEST_SUITE_P(Files, ConfigFileTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ConfigCase>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+using TextAfterTheValueTest = PluginTest;
+
+// Whatever follows the value, a NUL character or not, it is read by one rule: the plugin takes the
+// value and says in its log, in the checker's words, that it read nothing more.
+TEST_F(TextAfterTheValueTest, IsNotReadAndSaidInTheChecksWords) {
+  Load();
+  const struct {
+    std::string after;
+    std::string words;
+  } cases[] = {
+      {std::string("\0garbage", 8), "at line 2, column 45, \"\\u0000garbage\""},
+      {"garbage", "at line 2, column 45, \"garbage\""},
+      {"\n\t {\"Mendwell\": {}}", "at line 3, column 3, \"{\\\"Mendwell\\\": {}}\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    host_.Log().Clear();
+    WriteConfig(std::string(kValid) + c.after);
+    ReadConfig();
+    EXPECT_EQ(MessageRead("MendwellON"), "Repair is ON");
+    const std::string expected = "There is more text after the end of the first JSON value, " +
+                                 c.words +
+                                 ": the plugin reads only the first value and ignores the rest";
+    EXPECT_EQ(PluginLogAt(standin::kLogWarn), std::vector<std::string>{expected});
+    nlohmann::json value;
+    EXPECT_EQ(ParseConfigText(std::string(kValid) + c.after, value), expected);
+  }
+  host_.Log().Clear();
+  WriteConfig(std::string(kValid) + " \r\n\t");
+  ReadConfig();
+  EXPECT_TRUE(PluginLog().empty()) << "blanks after the value are no text";
+}
 
 using ConfigFileKindTest = PluginTest;
 
@@ -393,7 +443,7 @@ TEST(KnownKeysTest, EveryRowFormatsAndTheFuzzersKnowIt) {
     EXPECT_EQ(FindKnownKey(key->section, key->name), key);
     EXPECT_TRUE(in_dictionary(key->name));
     for (const std::string_view text :
-         {key->absent, key->note, key->unset, key->empty, key->advice}) {
+         {key->absent, key->refused, key->note, key->unset, key->empty, key->advice}) {
       EXPECT_NO_THROW(KeyText(text, *key, &value)) << text;
     }
     EXPECT_FALSE(key->expected.empty());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -481,6 +482,38 @@ TEST_F(HostLayerTest, ChatTextIsABraceFormatAndAnInvalidOneIsSentAsItStands) {
     EXPECT_EQ(alice->Replies.back().text, c.shown) << c.text;
   }
   EXPECT_EQ(alice->Replies.size(), std::size(cases));
+}
+
+// A reply's number field is bounded, so that no text of config.json makes a reply of gigabytes or
+// sends a control character.
+TEST(NumberFieldTest, OnlyAPlainNumberOfABoundedWidthIsFormatted) {
+  const struct {
+    std::u16string_view text;
+    std::u16string_view unbounded;  // empty: none
+  } cases[] = {
+      {u"{} boxes", u""},
+      {u"{{{}}} {:d} {:>20} {:*^+020d} {0}", u""},
+      {u"{:\U0001F600>20}", u""},
+      {u"{{:>99}}", u""},  // doubled braces: no field
+      {u"{:>21}", u"{:>21}"},
+      {u"a {} b {:>1000000000}", u"{:>1000000000}"},
+      {u"{:c}", u"{:c}"},
+      {u"{:x}", u"{:x}"},
+      {u"{:#}", u"{:#}"},
+      {u"{:L}", u"{:L}"},
+      {u"{:.3}", u"{:.3}"},
+      {u"{:{}}", u"{:{}}"},
+      {u"{0:{0}}", u"{0:{0}}"},
+      {u"{:0>99999999999999999999999}", u"{:0>99999999999999999999999}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(standin::ToUtf8(Units(c.text)));
+    const std::optional<std::u16string> found = host::UnboundedField(c.text);
+    EXPECT_EQ(found.value_or(u""), c.unbounded);
+    if (found) {
+      EXPECT_FALSE(host::FormatWithNumber(c.text, 7)) << "sent as it stands";
+    }
+  }
 }
 
 TEST_F(HostLayerTest, NothingGoesToANullController) {

@@ -103,10 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, LifecycleRefusedLoadTest,
     ::testing::Values(
         RefusedLoad{"NoFile", nullptr, "Can't open config.json"},
-        RefusedLoad{"NotJson", "{\"Mendwell\": ",
-                    "[json.exception.parse_error.101] parse error at line 1, column 14: syntax "
-                    "error while parsing value - unexpected end of input; expected '[', '{', or a "
-                    "literal"},
+        RefusedLoad{
+            "NotJson", "{\"Mendwell\": ",
+            "ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 14: syntax "
+            "error while parsing value - unexpected end of input; expected '[', '{', or a "
+            "literal (mendwell-check-config on the file says what to change)"},
         RefusedLoad{"NoChatCommand", R"({"Mendwell": {"Enabled": true}, "Messages": {}})", nullptr},
         RefusedLoad{"ChatCommandNull",
                     R"({"Mendwell": {"Enabled": true, "ChatCommand": null}, "Messages": {}})",
@@ -116,6 +117,33 @@ INSTANTIATE_TEST_SUITE_P(
                     R"("Messages": {}})",
                     nullptr},
         RefusedLoad{"MendwellAString", R"({"Mendwell": "/mendwell", "Messages": {}})", nullptr},
+        // The host matches a chat line by its first word: these names can never fire.
+        RefusedLoad{"ChatCommandEmpty",
+                    R"({"Mendwell": {"Enabled": true, "ChatCommand": ""}, "Messages": {}})",
+                    "\"Mendwell\" -> \"ChatCommand\" cannot be the string \"\": the host takes a "
+                    "chat line's first word, up to its first space, for the command, so a name "
+                    "that is empty or holds a space can never be typed"},
+        RefusedLoad{"ChatCommandWithASpace",
+                    R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mend well"}, )"
+                    R"("Messages": {}})",
+                    nullptr},
+        RefusedLoad{"ChatCommandEmptyBeforeItsNul",
+                    R"({"Mendwell": {"Enabled": true, "ChatCommand": "\u0000/m"}, )"
+                    R"("Messages": {}})",
+                    nullptr},
+        // A cap's text whose reply could take gigabytes, or send a control character.
+        RefusedLoad{"TooManyBoxesOfAHugeWidth",
+                    R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, )"
+                    R"("Messages": {"TooManyBoxes": "{:>1000000000}"}})",
+                    "\"Messages\" -> \"TooManyBoxes\" cannot be the string \"{:>1000000000}\": the "
+                    "number may only be written plainly, \"{}\" or \"{:d}\", and at most 20 "
+                    "characters wide, \"{:>20}\": a wider field could make a reply of gigabytes, "
+                    "and another form (a precision, a width from an argument, \"{:c}\", \"{:x}\") "
+                    "a text players cannot read"},
+        RefusedLoad{"TooManyBoxesAsACharacter",
+                    R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"}, )"
+                    R"("Messages": {"TooManyBoxes": "Cap {:c}"}})",
+                    nullptr},
         RefusedLoad{"EnabledTheStringTrue",
                     R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/m"}, "Messages": {}})",
                     nullptr},
@@ -152,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Names, LifecycleCommandNameTest,
                              CommandName{"Utf8", "\"/r\xC3\xA9pair\"", "/r??pair"},
                              CommandName{"Escaped", R"("/r\u00e9pair")", "/r??pair"},
                              CommandName{"MixedCase", R"("/MendWell")", "/MendWell"},
-                             CommandName{"Nul", R"("/mend\u0000well")", "/mend"},
-                             CommandName{"Empty", R"("")", ""}),
+                             CommandName{"Nul", R"("/mend\u0000well")", "/mend"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(LifecycleTest, APlayerReachesANonAsciiCommandByItsQuestionMarks) {

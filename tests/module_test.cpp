@@ -142,11 +142,12 @@ TEST_P(ModuleFailedLoadTest, AFailedLoadIsNotLoadedAndTheFixedConfigThenLoads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ModuleFailedLoadTest,
-    ::testing::Values(FailedLoad{"NoFile", nullptr, "Error reading config: Can't open config.json"},
-                      FailedLoad{"NotJson", "{\"Mendwell\": ",
-                                 "Error reading config: [json.exception.parse_error.101]"},
-                      FailedLoad{"NoChatCommand",
-                                 R"({"Mendwell": {"Enabled": true}, "Messages": {}})", nullptr}),
+    ::testing::Values(
+        FailedLoad{"NoFile", nullptr, "Error reading config: Can't open config.json"},
+        FailedLoad{
+            "NotJson", "{\"Mendwell\": ",
+            "Error reading config: ArkApi/Plugins/Mendwell/config.json is not valid JSON at "},
+        FailedLoad{"NoChatCommand", R"({"Mendwell": {"Enabled": true}, "Messages": {}})", nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ModuleTest, AnUnloadWithABoxSwitchedOnWithdrawsEverythingAndGivesItsMemoryBack) {

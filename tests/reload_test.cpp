@@ -5,7 +5,6 @@
 
 #include "config/config.h"
 #include "fixture.h"
-#include "host/engine_name.h"
 #include "plugin/lifecycle.h"
 
 namespace mendwell::testing {
@@ -72,68 +71,69 @@ TEST_F(ReloadTest, AValidFileAnswersInGreenOrInTheLogForTheServersConsole) {
 
 TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
   const std::string long_text = "{\"Mendwell\": {\"" + std::string(1000000, 'b') + "\x01\"}}";
+  const std::string not_json = "ArkApi/Plugins/Mendwell/config.json is not valid JSON";
+  const std::string check = " (mendwell-check-config on the file says what to change)";
+  // Each answer carries every letter of what the log says.
   const struct {
     const char* name;
     const char* text;    // null: no file
     std::string logged;  // empty: the config check's refusal of `text`
-    std::string shown;   // empty: `logged` as the host shows it, byte by byte
   } cases[] = {
-      {"no file", nullptr, "Can't open config.json", "Can't open config.json"},
+      {"no file", nullptr, "Can't open config.json"},
       {"a trailing comma", R"({"Mendwell": {"Enabled": false,}})",
-       "[json.exception.parse_error.101] parse error at line 1, column 32: syntax error while "
-       "parsing object key - unexpected '}'; expected string literal",
-       "[json.exception.parse_error.101] parse error at line 1, column 32: syntax error while "
-       "parsing object key - unexpected '}'; expected string literal"},
+       not_json +
+           " at line 1, column 32: syntax error while parsing object key - unexpected "
+           "'}'; expected string literal" +
+           check},
       {"an error inside Messages after a new Mendwell",
        R"({"Mendwell": {"Enabled": false, "ChatCommand": "/x"}, "Messages": {"Sender": "X",}})",
-       "[json.exception.parse_error.101] parse error at line 1, column 82: syntax error while "
-       "parsing object key - unexpected '}'; expected string literal",
-       "[json.exception.parse_error.101] parse error at line 1, column 82: syntax error while "
-       "parsing object key - unexpected '}'; expected string literal"},
-      {"bytes of 0x80 and above quoted", "{\"Mendwell\": {\"Note\": \"r\xC3\xA9pair\x01\"}}",
-       "[json.exception.parse_error.101] parse error at line 1, column 31: syntax error while "
-       "parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
-       "\\u0001; last read: '\"r\xC3\xA9pair<U+0001>'",
-       "[json.exception.parse_error.101] parse error at line 1, column 31: syntax error while "
-       "parsing value - invalid string: control character U+0001 (SOH) must be escaped to "
-       "\\u0001; last read: '\"r??pair<U+0001>'"},
+       not_json +
+           " at line 1, column 82: syntax error while parsing object key - unexpected "
+           "'}'; expected string literal" +
+           check},
+      {"letters beyond ASCII quoted", "{\"Mendwell\": {\"Note\": \"caf\xC3\xA9 \xD0\x97\x01\"}}",
+       not_json +
+           " at line 1, column 32: syntax error while parsing value - invalid string: "
+           "control character U+0001 (SOH) must be escaped to \\u0001; last read: "
+           "'\"caf\xC3\xA9 \xD0\x97<U+0001>'" +
+           check},
       {"a long key before the error", long_text.c_str(),
-       "[json.exception.parse_error.101] parse error at line 1, column 1000016: syntax error "
-       "while parsing object key - invalid string: control character U+0001 (SOH) must be "
-       "escaped to \\u0001; last read: '\"" +
-           std::string(199, 'b') + "...' (cut at 200 characters); expected string literal",
-       ""},
+       not_json +
+           " at line 1, column 1000016: syntax error while parsing object key - invalid "
+           "string: control character U+0001 (SOH) must be escaped to \\u0001; last "
+           "read: '\"" +
+           std::string(199, 'b') + "...' (cut at 200 characters); expected string literal" + check},
       {"a number too large", R"({"Mendwell": {"Enabled": -1e400}})",
-       "[json.exception.out_of_range.406] number overflow parsing '-1e400'",
-       "[json.exception.out_of_range.406] number overflow parsing '-1e400'"},
+       not_json + ": number overflow parsing '-1e400'" + check},
       // Files that parse but cannot work are refused the same way.
       {"Enabled as a string",
-       R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/mendwell"}, "Messages": {}})", "", ""},
+       R"({"Mendwell": {"Enabled": "true", "ChatCommand": "/mendwell"}, "Messages": {}})", ""},
       {"enabled in lower case",
-       R"({"Mendwell": {"enabled": true, "ChatCommand": "/mendwell"}, "Messages": {}})", "", ""},
-      {"no Messages", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"}})", "", ""},
-      {"an array", "[]", "", ""},
+       R"({"Mendwell": {"enabled": true, "ChatCommand": "/mendwell"}, "Messages": {}})", ""},
+      {"no Messages", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/mendwell"}})", ""},
+      {"an array", "[]", ""},
       {"a non-ASCII value quoted",
-       "{\"Mendwell\": {\"Enabled\": \"oui, r\xC3\xA9parer\", \"ChatCommand\": \"/m\"}, "
-       "\"Messages\": {}}",
-       "", ""},
+       "{\"Mendwell\": {\"Enabled\": \"caf\xC3\xA9 \xE5\xAE\x9D \xF0\x9F\x98\x80\", "
+       "\"ChatCommand\": \"/m\"}, \"Messages\": {}}",
+       ""},
   };
   const nlohmann::json working = PluginConfig();
   for (auto c : cases) {
     SCOPED_TRACE(c.name);
     WriteConfigOrNone(c.text);
     if (c.logged.empty()) c.logged = Refusal(c.text);
-    if (c.shown.empty()) c.shown = host::EngineName<char>(c.logged);
     for (AShooterPlayerController* caller :
          {alice_, static_cast<AShooterPlayerController*>(nullptr)}) {
       alice_->ServerMessages.clear();
       host_.Log().Clear();
       EXPECT_TRUE(host_.Registry().Console(caller, "Mendwell.Reload"));
-      EXPECT_EQ(Sent(alice_), caller ? Lines{c.shown + " (1, 0, 0, 1)"} : Lines{});
+      EXPECT_EQ(Sent(alice_), caller ? Lines{c.logged + " (1, 0, 0, 1)"} : Lines{});
       EXPECT_EQ(PluginLogAt(kError), Lines{c.logged});
       EXPECT_EQ(PluginLog().size(), 1u);
       EXPECT_EQ(PluginConfig(), working);
     }
+    EXPECT_TRUE(host_.Rcon().Send("Mendwell.Reload", 4));
+    EXPECT_EQ(host_.Rcon().Answers(), Lines{c.logged}) << "over RCON, the same words";
     // The plugin goes on with the configuration it had.
     alice_->Replies.clear();
     EXPECT_TRUE(host_.Registry().Chat(alice_, "/mendwell"));

@@ -134,12 +134,18 @@ TEST_F(StatusTest, ACutShortSweepNamesOnlyAPlaceTheListStillHas) {
 }
 
 // Players type the command registered at load; a reload that names another says when it comes.
-TEST_F(StatusTest, ANewChatCommandIsNamedForTheNextStartAndTheOldOneStillWorks) {
+TEST_F(StatusTest, ANewChatCommandIsNamedForTheNextLoadAndTheOldOneStillWorks) {
   Load(&Clock);
+  WriteConfig(ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/MendWell")"));
+  ASSERT_TRUE(host_.Rcon().Send("Mendwell.Reload", 3));
+  EXPECT_EQ(Status(),
+            "Mendwell is enabled, chat command \"/mendwell\"; 0 boxes tracked (0 entries); no "
+            "sweep yet")
+      << "the host matches a command ignoring its letter case";
   WriteConfig(ConfigWithSettings(R"("Enabled": true, "ChatCommand": "/repair")"));
   ASSERT_TRUE(host_.Rcon().Send("Mendwell.Reload", 3));
   EXPECT_EQ(Status(),
-            "Mendwell is enabled, chat command \"/mendwell\" (\"/repair\" from the next start); "
+            "Mendwell is enabled, chat command \"/mendwell\" (\"/repair\" from the next load); "
             "0 boxes tracked (0 entries); no sweep yet");
   auto* alice = world_.AddPlayer("alice");
   world_.Aim(alice, world_.AddContainer("box", {.desc = "Chest"}));

@@ -1,6 +1,10 @@
 // The log line of each switch: who, their team, which box and which way, names kept as text.
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include <utf8/escape.h>
+#include <utf8/utf8.h>
 
 #include "config/config.h"
 #include "fixture.h"
@@ -111,8 +115,11 @@ TEST_P(SwitchLogNameTest, NamesPassAsEscapedText) {
   ASSERT_EQ(PluginLog().size(), 1u);
   EXPECT_EQ(PluginLog()[0].message, GetParam().line);
   const std::string formatted = PluginLog()[0].formatted;
-  for (const char c : formatted) {
-    EXPECT_FALSE((c >= 0 && c < 0x20) || c == 0x7F) << "a raw control byte in " << formatted;
+  const std::u16string units = utf8::ToUtf16<char16_t>(formatted);
+  for (size_t at = 0; at < units.size();) {
+    const char32_t code = utf8::NextCodePoint(std::u16string_view(units), at);
+    EXPECT_FALSE(utf8::ShownEscaped(code))
+        << "U+" << std::hex << static_cast<uint32_t>(code) << " raw in " << formatted;
   }
 }
 
@@ -135,6 +142,36 @@ INSTANTIATE_TEST_SUITE_P(
         OddName{"QuotesAndBackslashes", "\"bob\"", "say \"hi\" \\o/",
                 "\"\\\"bob\\\"\" (team 1000007) switched automatic repair ON for \"say \\\"hi\\\" "
                 "\\\\o/\""},
+        OddName{"DirectionOverridesAndSeparators",
+                "\xE2\x80\xAE"
+                "evil"
+                "\xE2\x80\xA8"
+                "12/19/26 04:50 [Mendwell][info] bob",
+                "a"
+                "\xE2\x80\xA9"
+                "b"
+                "\xE2\x81\xA6"
+                "c"
+                "\xE2\x81\xA9"
+                "\xD8\x9C"
+                "d",
+                "\"\\u202Eevil\\u202812/19/26 04:50 [Mendwell][info] bob\" (team 1000007) switched "
+                "automatic repair ON for \"a\\u2029b\\u2066c\\u2069\\u061Cd\""},
+        OddName{"InvisibleFormatCharacters",
+                "al"
+                "\xE2\x80\x8B"
+                "ice"
+                "\xEF\xBB\xBF"
+                "\xC2\xAD",
+                "tag"
+                "\xF3\xA0\x81\x81"
+                "\xE2\x80\x8D"
+                "\xE3\x80\x80"
+                "box",
+                "\"al\\u200Bice\\uFEFF\\u00AD\" (team 1000007) switched automatic repair ON for "
+                "\"tag\\uDB40\\uDC41\\u200D"
+                "\xE3\x80\x80"
+                "box\""},
         OddName{"BeyondAscii", "Zo\xC3\xAB \xF0\x9F\x9B\xA1", "\xE5\xAE\x9D\xE7\xAE\xB1",
                 "\"Zo\xC3\xAB \xF0\x9F\x9B\xA1\" (team 1000007) switched automatic repair ON for "
                 "\"\xE5\xAE\x9D\xE7\xAE\xB1\""}),

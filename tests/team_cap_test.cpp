@@ -129,6 +129,9 @@ TEST_F(TeamCapTest, ALowerCapAfterAReloadSwitchesNothingOffAndRefusesNewSwitches
 
   auto* d = Box("d", 7);
   EXPECT_EQ(Toggle(alice_, d), "At most 1 boxes per tribe");
+  EXPECT_EQ(PluginLogAt(standin::kLogInfo).back(),
+            "\"alice\" (team 7) was refused switching automatic repair ON for \"d\": team 7 has "
+            "its cap of 1 box");
   EXPECT_EQ(Toggle(alice_, boxes[0]), "Automatic repair is OFF");
   EXPECT_EQ(Toggle(alice_, d), "At most 1 boxes per tribe") << "two are still on";
 }
@@ -273,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CapMessage{"Padded", R"("[{:>3}]")", "[  1]"},
                       CapMessage{"NoField", R"("Too many boxes")", "Too many boxes"},
                       CapMessage{"TwoFields", R"("{} of {}")", "{} of {}"},
-                      CapMessage{"AStringField", R"("{:s}")", "{:s}"},
+                      CapMessage{"AtItsWidest", R"("[{:>20}]")", "[                   1]"},
+                      CapMessage{"FilledAndSigned", R"("{:*^+5d}")", "*+1**"},
                       CapMessage{"AStrayBrace", R"("Cap {")", "Cap {"},
                       CapMessage{"Missing", nullptr, "No message"}),
     [](const ::testing::TestParamInfo<CapMessage>& param_info) {

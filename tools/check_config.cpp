@@ -348,17 +348,13 @@ void NoteUnread(const Json& object, const std::string& section, std::set<std::st
 void CheckChatCommand(const std::string& name, Report& report) {
   const std::string registered = host::EngineName<char>(name);
   const std::string key = KeyPath(keys::kChatCommand.section, keys::kChatCommand.name);
-  if (name.empty()) {
-    report.problems.push_back(key +
-                              " is empty: the command is registered without a name, and no "
-                              "player can type it.");
-  } else if (name.find('\0') != std::string::npos) {
+  // An empty name and one with a space are refused by the plugin, in ConfigProblems' words.
+  if (name.find('\0') != std::string::npos) {
     report.problems.push_back(fmt::format(
         "{} holds a NUL character: the command is registered as {}, the text before it.", key,
         Quoted(registered)));
-  } else if (const auto control =
-                 std::find_if(name.begin(), name.end(),
-                              [](char c) { return (c > 0 && c < 0x20 && c != '\t') || c == 0x7F; });
+  } else if (const auto control = std::find_if(
+                 name.begin(), name.end(), [](char c) { return (c > 0 && c < 0x20) || c == 0x7F; });
              control != name.end()) {
     report.problems.push_back(fmt::format(
         "{} holds a control character (U+{:04X}), which no player can type: no one can use the "
@@ -369,12 +365,6 @@ void CheckChatCommand(const std::string& name, Report& report) {
         "{} {} holds characters outside ASCII: the plugin registers the name byte by byte, "
         "one \"?\" for each byte of such a character, so players would have to type {}.",
         key, Quoted(name), Quoted(registered)));
-  }
-  if (registered.find_first_of(" \t") != std::string::npos) {
-    report.problems.push_back(fmt::format(
-        "{} {} holds a space: the host matches the first word of a chat line, so no player "
-        "can type the command.",
-        key, Quoted(name)));
   }
   report.notes.push_back(
       fmt::format("Players switch a box with the chat command {}.", Quoted(registered)));
@@ -447,7 +437,7 @@ void CheckMessages(const Json& messages, const Json* settings, Report& report) {
       report.problems.push_back(fmt::format("{} is missing: {}.", path, KeyText(key->unset, *key)));
       continue;
     }
-    if (!found->is_string()) continue;  // the plugin refuses it; said already
+    if (ValueProblem(*key, *found)) continue;  // the plugin refuses it; said already
     const std::string& text = found->get_ref<const std::string&>();
     // The player sees the text up to its first NUL, formatted as the plugin formats it.
     const std::string seen = text.substr(0, text.find('\0'));
@@ -479,15 +469,9 @@ void CheckMessages(const Json& messages, const Json* settings, Report& report) {
 }
 
 void CheckDocument(const Json& doc, const std::string& text, Report& report) {
-  // The whole text, past the first value that the plugin reads.
+  // The first value again, for the keys given twice in it.
   Reader reader(&report);
-  Json::sax_parse(text, &reader);
-  if (reader.error) {
-    report.problems.push_back(fmt::format(
-        "There is more text after the end of the first JSON value ({}): the plugin reads only "
-        "the first value and ignores the rest.",
-        Description(reader.error->what)));
-  }
+  Json::sax_parse(text, &reader, nlohmann::detail::input_format_t::json, /*strict=*/false);
   for (std::string& problem : reader.DuplicateProblems()) {
     report.problems.push_back(std::move(problem));
   }
@@ -583,11 +567,12 @@ int Check(const std::filesystem::path& file, const std::string& name, Json& doc,
 
   Report report;
   try {
-    // As the plugin reads it: the first value of the stream, a byte-order mark skipped.
-    stream >> doc;
+    // As the plugin reads it, from a file opened as the plugin opens it.
+    const std::string read{std::istreambuf_iterator<char>(stream), {}};
+    if (auto ignored = ParseConfigText(read, doc)) report.problems.push_back(*ignored + ".");
   } catch (const Json::exception& error) {
     if (CheckEncoding(text, report)) ExplainParseError(text, report);
-    report.refusal = CutQuotedInput(error.what());
+    report.refusal = error.what();
     Print(name, report, out);
     return 1;
   }

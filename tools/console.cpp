@@ -2,7 +2,10 @@
 // way on every platform: names escaped, arguments and paths in UTF-8.
 #include "tools/console.h"
 
+#include <utf8/escape.h>
 #include <utf8/utf8.h>
+
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,31 +14,34 @@ extern "C" __declspec(dllimport) wchar_t* __stdcall GetCommandLineW();
 #endif
 
 namespace mendwell::console {
-namespace {
-
-bool IsC0Control(unsigned char byte) {
-  return (byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F;
-}
-
-}  // namespace
 
 std::string TerminalSafe(std::string_view text) {
   std::string shown;
   shown.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (IsC0Control(byte)) {
-      shown += fmt::format("\\x{:02X}", byte);
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      // U+0080..U+009F: C1 controls, which terminals obey as they do ESC sequences.
-      shown += fmt::format("\\u{:04X}", static_cast<unsigned char>(text[++i]));
-    } else {
-      shown += text[i];
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8::SequenceLength(text, at);
+    if (length == 0) {
+      shown += text[at++];  // not UTF-8: no character a terminal would obey
+      continue;
     }
+    const char32_t code = utf8::CodePointAt(text, at, length);
+    if (code == '\n' || code == '\t' || !utf8::ShownEscaped(code)) {
+      shown.append(text.substr(at, length));
+    } else if (code < 0x80) {
+      shown += fmt::format("\\x{:02X}", static_cast<unsigned>(code));
+    } else {
+      utf8::AppendEscape(shown, code);
+    }
+    at += length;
   }
   return shown;
+}
+
+TerminalSafeBuffer::~TerminalSafeBuffer() {
+  if (!pending_.empty()) {
+    const std::string shown = TerminalSafe(pending_);
+    target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
+  }
 }
 
 bool TerminalSafeBuffer::Put(char c) {
@@ -44,17 +50,23 @@ bool TerminalSafeBuffer::Put(char c) {
     return target_->sputn(text.data(), static_cast<std::streamsize>(text.size())) ==
            static_cast<std::streamsize>(text.size());
   };
-  if (after_c2_) {
-    after_c2_ = false;
-    if (byte >= 0x80 && byte <= 0x9F) return write(TerminalSafe(std::string{'\xC2', c}));
-    if (!write("\xC2")) return false;
+  // A character of several bytes is held until it is whole, so that one split across two writes
+  // is judged whole; a byte that cannot continue it ends it as it stands.
+  const bool continues = byte >= 0x80 && byte <= 0xBF;
+  if (!pending_.empty()) {
+    if (continues) pending_ += c;
+    const auto lead = static_cast<unsigned char>(pending_[0]);
+    const size_t whole = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (continues && pending_.size() < whole) return true;
+    if (!write(TerminalSafe(std::exchange(pending_, {})))) return false;
+    if (continues) return true;
   }
-  if (byte == 0xC2) {
-    after_c2_ = true;
+  if (byte >= 0xC2 && byte <= 0xF4) {
+    pending_ += c;
     return true;
   }
-  if (IsC0Control(byte)) return write(TerminalSafe(std::string(1, c)));
-  return target_->sputc(c) != traits_type::eof();
+  const char one[] = {c};
+  return write(TerminalSafe(std::string_view(one, 1)));
 }
 
 TerminalSafeBuffer::int_type TerminalSafeBuffer::overflow(int_type c) {

@@ -10,9 +10,10 @@
 
 namespace mendwell::console {
 
-// `text` as it may reach a terminal: every control character but the line end and the tab shown
-// escaped ("\x1B", "\u009B"), so that a name in a file or a world cannot retitle or clear the
-// terminal. Escaping twice changes nothing.
+// `text` as it may reach a terminal: every character that utf8::ShownEscaped names but the line
+// end and the tab shown escaped ("\x1B", "\u009B", "\u202E"), so that a name in a file or a world
+// can neither retitle or clear the terminal nor break or reorder a line of the trace. Escaping
+// twice changes nothing.
 std::string TerminalSafe(std::string_view text);
 
 // A stream buffer that writes everything through TerminalSafe's rule, for the program's own
@@ -20,6 +21,10 @@ std::string TerminalSafe(std::string_view text);
 class TerminalSafeBuffer : public std::streambuf {
  public:
   explicit TerminalSafeBuffer(std::streambuf* target) : target_(target) {}
+  TerminalSafeBuffer(const TerminalSafeBuffer&) = delete;
+  TerminalSafeBuffer& operator=(const TerminalSafeBuffer&) = delete;
+  // What is left of a character cut short goes out as the bytes it is.
+  ~TerminalSafeBuffer() override;
 
  protected:
   int_type overflow(int_type c) override;
@@ -29,7 +34,7 @@ class TerminalSafeBuffer : public std::streambuf {
  private:
   bool Put(char c);
   std::streambuf* target_;
-  bool after_c2_ = false;  // the lead byte of a two-byte character that may be a C1 control
+  std::string pending_;  // the first bytes of a character of several bytes
 };
 
 // `text` as one line among others, such as an RCON client's command in the trace: TerminalSafe's

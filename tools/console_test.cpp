@@ -30,6 +30,50 @@ TEST(Terminal, ControlCharactersAreShownEscapedWhetherStreamedOrNot) {
   EXPECT_EQ(shown.str(), std::string(kShown) + std::string(kShown));
 }
 
+struct ShownCase {
+  const char* name;
+  std::string_view raw;
+  std::string_view shown;
+};
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalNameTest : public ::testing::TestWithParam<ShownCase> {};
+
+// The trace's names by the log's rule: what a log viewer would obey unseen is shown escaped.
+TEST_P(TerminalNameTest, FormatCharactersAndSeparatorsAreShownEscaped) {
+  EXPECT_EQ(TerminalSafe(GetParam().raw), GetParam().shown);
+  EXPECT_EQ(TerminalSafe(GetParam().shown), GetParam().shown) << "escaping twice changes nothing";
+  std::ostringstream streamed;
+  {
+    TerminalSafeBuffer safe(streamed.rdbuf());
+    std::ostream out(&safe);
+    for (const char c : GetParam().raw) out.put(c);
+    out << std::flush;
+  }
+  EXPECT_EQ(streamed.str(), GetParam().shown) << "one byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TerminalNameTest,
+    ::testing::Values(
+        ShownCase{"LineAndParagraphSeparators",
+                  "a\xE2\x80\xA8"
+                  "0s [rcon] b\xE2\x80\xA9",
+                  "a\\u20280s [rcon] b\\u2029"},
+        ShownCase{"DirectionOverridesAndIsolates",
+                  "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE"
+                  "\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+                  "\\u202A\\u202B\\u202C\\u202D\\u202E\\u2066\\u2067\\u2068\\u2069"},
+        ShownCase{"ZeroWidthAndMarks", "x\xE2\x80\x8B\xE2\x80\x8D\xE2\x80\x8Fy\xEF\xBB\xBF\xC2\xAD",
+                  "x\\u200B\\u200D\\u200Fy\\uFEFF\\u00AD"},
+        ShownCase{"ATagBeyondTheFirstPlane", "flag\xF3\xA0\x81\x81", "flag\\uDB40\\uDC41"},
+        ShownCase{"SpacesAndLettersStay",
+                  "\xE3\x80\x80\xC2\xA0\xD0\x97\xD0\xBE\xE5\xAE\x9D\xF0\x9F\x98\x80",
+                  "\xE3\x80\x80\xC2\xA0\xD0\x97\xD0\xBE\xE5\xAE\x9D\xF0\x9F\x98\x80"},
+        ShownCase{"BytesThatAreNoCharacterStay", "a\xE2\x80z\xFF", "a\xE2\x80z\xFF"},
+        ShownCase{"ACharacterCutShortAtTheEnd", "a\xF3\xA0\x81", "a\xF3\xA0\x81"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
 struct CommandLineCase {
   const char* name;
   std::u16string line;

@@ -201,10 +201,10 @@ async function main() {
     await rcon.disconnect();
   });
 
-  await check('a long Mendwell.List comes in two packets, which the client joins', async () => {
+  await check('a long Mendwell.List fits one packet, its first boxes then how many more', async () => {
     const lines = ['player op admin=yes'];
-    const name = (i) => `Storage box ${String(i).padStart(2, '0')} of the east wall, ` +
-                        'second row from the gate, beside the forge';
+    // Names of 49 characters, under the 64 at which a quoted name is cut.
+    const name = (i) => `Storage box ${String(i).padStart(2, '0')} of the east wall, second row, west`;
     for (let i = 0; i < 60; ++i) {
       lines.push(`container box${i} desc="${name(i)}" box="${name(i)}"`, `aim op box${i}`,
                  'chat op /mendwell');
@@ -212,21 +212,16 @@ async function main() {
     await run(server, lines);
     const rcon = await client();
     const answer = await rcon.execute('Mendwell.List');
-    const listed = [];
-    for (let i = 0; i < 50; ++i) {
-      listed.push(`"${name(i)}" (team 0), place unknown: 0 items, 0 damaged`);
-    }
-    const text = listed.join('\n') + '\nand 10 more';
-    // Over one packet's 4086 bytes of text, so the server sends it in two packets of the
-    // request's id, and the client asks for the empty answer that marks the end. rcon-srcds
-    // takes each read of the socket for one packet: when both come in one read (as they do on
-    // loopback) it keeps the second's 14 bytes of framing (the first's two NULs, then size, id
-    // and type) at byte 4086 of the text, one character each. Nothing else is lost or added.
-    assert.ok(Buffer.byteLength(text) > 4086 && Buffer.byteLength(text) < 2 * 4086);
-    const joined =
-        answer.length === text.length ? answer : answer.slice(0, 4086) + answer.slice(4100);
-    assert.equal(joined, text);
-    if (answer.length !== text.length) assert.equal(answer.slice(4086, 4088), '\0\0');
+    // One packet holds 4086 bytes of text: the list stops before it would need a second, so
+    // that a client that takes each read for one packet (as rcon-srcds does) gets it whole.
+    assert.ok(Buffer.byteLength(answer) <= 4086, `${Buffer.byteLength(answer)} bytes`);
+    const listed = answer.split('\n');
+    const more = /^and (\d+) more$/.exec(listed.pop());
+    assert.ok(more, answer.slice(-80));
+    assert.ok(listed.length > 10);
+    assert.equal(listed.length + Number(more[1]), 60);
+    listed.forEach((line, i) =>
+      assert.equal(line, `"${name(i)}" (team 0), place unknown: 0 items, 0 damaged`));
     await rcon.disconnect();
   });
 

@@ -1,7 +1,7 @@
 # Reads a plugin DLL's import and export tables as the real host's loader would meet them: it
 # exports nothing; from version.dll it takes only names the real host exports (HOST_DEF), each of
-# which the stand-in (STANDIN, where the build has one) exports too; and it needs no DLL that a
-# server lacks.
+# which the stand-in (STANDIN, where the build has one) exports too; it needs no DLL that a
+# server lacks; and every mutex it locks was set up by the runtime, as older runtimes need.
 #   cmake -DREADOBJ=llvm-readobj -DMODULE=Mendwell.dll [-DSTANDIN=version.dll] -DHOST_DEF=x.def -P
 cmake_minimum_required(VERSION 3.20)
 
@@ -27,6 +27,13 @@ foreach(block IN LISTS blocks)
   list(APPEND dlls ${dll})
   if(NOT dll IN_LIST allowed)
     string(APPEND problems "imports from ${dll}, which a server does not have\n")
+  endif()
+  if(dll STREQUAL "msvcp140.dll" AND block MATCHES "Symbol: _Mtx_lock"
+     AND NOT block MATCHES "Symbol: _Mtx_init_in_situ")
+    # A mutex the runtime did not set up: an msvcp140.dll older than 14.40 crashes at its first
+    # contended lock (the build's _DISABLE_CONSTEXPR_MUTEX_CONSTRUCTOR is missing).
+    string(APPEND problems "locks a mutex but never has msvcp140.dll set one up "
+                           "(_Mtx_init_in_situ)\n")
   endif()
   if(dll STREQUAL "version.dll")
     string(REGEX MATCHALL "Symbol: [^ \n]+" symbols "${block}")

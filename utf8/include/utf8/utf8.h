@@ -50,6 +50,16 @@ inline std::optional<size_t> FirstInvalid(std::string_view text) {
   return std::nullopt;
 }
 
+// The code point of the well-formed sequence of `length` bytes (SequenceLength's) at `at`.
+inline char32_t CodePointAt(std::string_view text, size_t at, size_t length) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (size_t i = 1; i < length; ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
+  }
+  return code;
+}
+
 // `text` in UTF-16 units (char16_t, or wchar_t on Windows); each byte that starts no
 // well-formed sequence becomes U+FFFD.
 template <typename Char>
@@ -63,11 +73,7 @@ std::basic_string<Char> ToUtf16(std::string_view text) {
       ++at;
       continue;
     }
-    const auto lead = static_cast<unsigned char>(text[at]);
-    char32_t code = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-      code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
-    }
+    char32_t code = CodePointAt(text, at, length);
     if (code >= 0x10000) {
       code -= 0x10000;
       units.push_back(static_cast<Char>(0xD800 + (code >> 10)));
