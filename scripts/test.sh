@@ -46,8 +46,8 @@ check_clang_cl() {
   fi
 }
 
-# The Windows presets' programs run as on a fresh system, with no locale at all, whatever the
-# caller's: the wine runner must give them a UTF-8 one by itself.
+# The Windows presets run as on a fresh system, with no locale at all, whatever the caller's: the
+# wine runner must give their programs a UTF-8 one by itself.
 without_locale() {
   (
     # shellcheck disable=SC2046 # the names of the LC_ variables, one word each
@@ -56,25 +56,31 @@ without_locale() {
   )
 }
 
-for preset in "${presets[@]}"; do
+run_preset() {
+  local preset=$1
   if [[ $preset == clang-cl ]]; then
     echo "=== clang-cl: configure, build, check the module and the checker"
     cmake --preset clang-cl >/dev/null
     cmake --build --preset clang-cl -j "$jobs"
-    without_locale check_clang_cl
-    continue
+    check_clang_cl
+    return
   fi
   echo "=== ${preset}: configure, build, test"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
   if [[ $preset == windows ]]; then
-    without_locale ctest --preset windows -j "$jobs"
     # The same tests again, on msvcp140.dll built from Microsoft's sources in place of wine's.
     echo "=== windows-msstl: the windows preset's tests on Microsoft's msvcp140.dll"
-    without_locale ctest --preset windows-msstl -j "$jobs"
-  else
-    ctest --preset "$preset" -j "$jobs"
+    ctest --preset windows-msstl -j "$jobs"
   fi
+}
+
+for preset in "${presets[@]}"; do
+  case $preset in
+    windows | clang-cl) without_locale run_preset "$preset" ;;
+    *) run_preset "$preset" ;;
+  esac
 done
 
 bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
