@@ -33,6 +33,12 @@ for target in "${targets[@]}"; do
   [[ -v entries[$target] ]] || { echo "fuzz: no target $target (there are: ${listed[*]})"; exit 2; }
 done
 
+jobs=${MENDWELL_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 1)}
+if [[ ! $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: MENDWELL_FUZZ_JOBS must be a whole number of at least 1, not \"$jobs\""
+  exit 2
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
@@ -46,7 +52,10 @@ read_entry() {
 }
 for target in "${targets[@]}"; do
   read_entry "$target"
-  [[ -x ${fields[1]} ]] || { echo "fuzz: ${fields[1]} is missing: cmake --build --preset fuzz"; exit 2; }
+  if [[ ! -x ${fields[1]} ]]; then
+    echo "fuzz: ${fields[1]} is missing: cmake --build --preset fuzz"
+    exit 2
+  fi
   mkdir -p "$build/findings/$target" "$build/corpus/$target"
 done
 
@@ -67,8 +76,6 @@ done
 
 # Each target fuzzes into its own log, and its result is said when it ends, so that the lines of
 # two never mix.
-jobs=${MENDWELL_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 1)}
-[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "fuzz: MENDWELL_FUZZ_JOBS must be a number of at least 1"; exit 2; }
 fuzz() {
   local target=$1 findings=$build/findings/$1
   read_entry "$target"

@@ -53,9 +53,9 @@ install_rcon_client() {
   echo "setup: installing the RCON tests' client rcon-srcds $locked into tests/rcon"
   if ! (cd "$dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error); then
     rm -rf "$dir/node_modules"
-    echo "setup: the RCON tests' client did not install (npm ci in tests/rcon failed, above): it is" \
-      "only for the test sim.rcon_client, which tries the simulator's RCON with a client nobody" \
-      "here wrote; that test is skipped, everything else goes on" >&2
+    echo "setup: the RCON tests' client did not install (npm ci in tests/rcon failed, above):" \
+      "it is only for the test sim.rcon_client, which tries the simulator's RCON with a client" \
+      "nobody here wrote; that test is skipped, everything else goes on" >&2
     return 0
   fi
   # Root's install into a user's checkout belongs to the checkout's owner, as the rest of it does.
@@ -80,8 +80,8 @@ as_root=()
 if [[ $(id -u) -ne 0 ]]; then
   if ! can_sudo; then
     echo "setup: these packages are missing: ${missing[*]}" >&2
-    echo "setup: sudo cannot be used here; run this once as root, then run this again:" \
-      "su -c 'bash $here/scripts/setup.sh $mode'" >&2
+    echo "setup: sudo cannot be used here: run the setup once as root," \
+      "su -c 'bash $here/scripts/setup.sh $mode', then this command again" >&2
     exit 1
   fi
   as_root=(sudo)

@@ -70,7 +70,9 @@ said() {  # name, a phrase setup must have said
 
 FAKE_UID=1000 FAKE_MISSING=cmake run "sudo cannot be used" 1 linux
 said "sudo cannot be used" "su -c 'bash $checkout/scripts/setup.sh linux'"
-grep -q "waited for a password" "$work/out" && problem "sudo cannot be used" "it asked for a password"
+if grep -q "waited for a password" "$work/out"; then
+  problem "sudo cannot be used" "it asked for a password"
+fi
 grep -q "^apt-get" "$FAKE_CALLS" && problem "sudo cannot be used" "it ran apt-get"
 
 run "the demo's setup" 0 linux
