@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,8 +37,6 @@ struct PacketCase {
   std::string bytes;
   ReadResult::Kind kind;
 };
-// GoogleTest would print the case's bytes, padding and unset string buffers and all.
-void PrintTo(const PacketCase& c, std::ostream* out) { *out << c.name; }
 
 class PacketReaderTest : public ::testing::TestWithParam<PacketCase> {};
 
@@ -125,8 +122,6 @@ struct SettingsCase {
   std::string off_because;                               // a piece of it
   std::optional<uint16_t> port_override = std::nullopt;  // --rcon-port
 };
-// GoogleTest would print the case's bytes, padding and unset string buffers and all.
-void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.name; }
 
 class RconSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
 
@@ -315,8 +310,6 @@ struct BadClientCase {
   bool authenticate;
   std::string bytes;
 };
-// GoogleTest would print the case's bytes, padding and unset string buffers and all.
-void PrintTo(const BadClientCase& c, std::ostream* out) { *out << c.name; }
 
 class BadClientTest : public RconServerTest, public ::testing::WithParamInterface<BadClientCase> {};
 
@@ -461,8 +454,6 @@ struct PortArgumentCase {
   std::vector<std::string> args;
   std::string said;
 };
-// GoogleTest would print the case's bytes, padding and unset string buffers and all.
-void PrintTo(const PortArgumentCase& c, std::ostream* out) { *out << c.name; }
 
 class RconPortArgumentTest : public ::testing::TestWithParam<PortArgumentCase> {};
 
