@@ -89,11 +89,11 @@ skipped=()
 if [[ $windows == no ]]; then
   skipped+=("the Windows build under wine, its second run on msvcp140.dll built from Microsoft's STL sources (windows-msstl) and the clang-cl route (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
 fi
-if [[ ! -f tests/rcon/node_modules/rcon-srcds/package.json ]]; then
-  skipped+=("the RCON client test sim.rcon_client (rcon-srcds not installed: npm ci failed in setup)")
-fi
 if [[ ! -d ../shared/corpus ]]; then
   skipped+=("the JSON corpus tests and fuzzer seeds (no ../shared/corpus)")
+fi
+if [[ ! -f tests/rcon/node_modules/rcon-srcds/package.json ]]; then
+  skipped+=("the RCON client test sim.rcon_client (rcon-srcds not installed: npm ci failed in setup)")
 fi
 if (($(id -u) != 0)); then
   skipped+=("the small-disk save tests (SmallDisk.*), which mount a tmpfs and need root")
