@@ -32,6 +32,12 @@ if [[ -n $runtime ]]; then
   WINEDLLOVERRIDES+=";msvcp140=n"
 fi
 unset DISPLAY WAYLAND_DISPLAY
+# Wine converts every file name and argument between Windows' UTF-16 and the Unix locale's
+# character set: in a locale that is not UTF-8 (none set, as on a fresh system, or one that is not
+# installed) a name outside ASCII would become "?" or the wrong letters. C.UTF-8 is always there.
+if [[ $(locale charmap 2>/dev/null) != UTF-8 ]]; then
+  export LC_ALL=C.UTF-8
+fi
 
 if command -v wine64 >/dev/null; then
   wine=wine64

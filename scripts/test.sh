@@ -46,13 +46,24 @@ check_clang_cl() {
   fi
 }
 
-for preset in "${presets[@]}"; do
+# The Windows presets run as on a fresh system, with no locale at all, whatever the caller's: the
+# wine runner must give their programs a UTF-8 one by itself.
+without_locale() {
+  (
+    # shellcheck disable=SC2046 # the names of the LC_ variables, one word each
+    unset LANG LANGUAGE $(compgen -e | grep '^LC_')
+    "$@"
+  )
+}
+
+run_preset() {
+  local preset=$1
   if [[ $preset == clang-cl ]]; then
     echo "=== clang-cl: configure, build, check the module and the checker"
     cmake --preset clang-cl >/dev/null
     cmake --build --preset clang-cl -j "$jobs"
     check_clang_cl
-    continue
+    return
   fi
   echo "=== ${preset}: configure, build, test"
   cmake --preset "$preset" >/dev/null
@@ -63,6 +74,13 @@ for preset in "${presets[@]}"; do
     echo "=== windows-msstl: the windows preset's tests on Microsoft's msvcp140.dll"
     ctest --preset windows-msstl -j "$jobs"
   fi
+}
+
+for preset in "${presets[@]}"; do
+  case $preset in
+    windows | clang-cl) without_locale run_preset "$preset" ;;
+    *) run_preset "$preset" ;;
+  esac
 done
 
 bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
@@ -77,6 +95,9 @@ if [[ $windows == yes && (! -f ../shared/arkapi-sdk/version/version.cpp || ! -f 
 fi
 if [[ ! -d ../shared/corpus ]]; then
   skipped+=("the JSON corpus tests and fuzzer seeds (no ../shared/corpus)")
+fi
+if [[ ! -f tests/rcon/node_modules/rcon-srcds/package.json ]]; then
+  skipped+=("the RCON client test sim.rcon_client (rcon-srcds not installed: npm ci failed in setup)")
 fi
 if (($(id -u) != 0)); then
   skipped+=("the small-disk save tests (SmallDisk.*), which mount a tmpfs and need root")

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -481,6 +482,10 @@ TEST(WorldSave, AWriteThatFailsKeepsTheOldSave) {
       RunProgram({"--root", root.Path().string(), "--script", script.Path().string()});
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
+  // The limit holds for this process's own output too where that is a file (a log, as under
+  // valgrind): the trace it failed to write left the streams failed for every later test.
+  std::cout.clear();
+  std::cerr.clear();
   ExpectTheOldSaveKept(root, outcome, kGoodSave, "File too large");
   EXPECT_TRUE(BesideTheSave(root).empty());
 }
