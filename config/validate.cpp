@@ -144,9 +144,25 @@ std::string CutQuotedInput(std::string_view message) {
   const size_t opening = message.find(kOpening);
   if (opening == std::string_view::npos) return std::string(message);
   const size_t start = opening + kOpening.size();
-  size_t end = message.rfind("'; expected");
-  if (end == std::string_view::npos || end < start) end = message.rfind('\'');
-  if (end == std::string_view::npos || end < start) end = message.size();
+  // The quote ends where the message does, or before the parser's "; expected <token>", whose
+  // names are the library's own: read from the end, as the quoted input may hold either text.
+  constexpr std::string_view kTokens[] = {
+      "<uninitialized>", "true literal", "false literal", "null literal", "string literal",
+      "number literal",  "'['",          "'{'",           "']'",          "'}'",
+      "':'",             "','",          "<parse error>", "end of input", "'[', '{', or a literal",
+      "unknown token"};
+  size_t end = std::string_view::npos;
+  for (const std::string_view token : kTokens) {
+    const std::string tail = fmt::format("'; expected {}", token);
+    if (message.size() >= start + tail.size() && message.ends_with(tail)) {
+      end = message.size() - tail.size();
+      break;
+    }
+  }
+  if (end == std::string_view::npos && message.size() > start && message.ends_with('\'')) {
+    end = message.size() - 1;
+  }
+  if (end == std::string_view::npos) end = message.size();
   const std::string_view quoted = message.substr(start, end - start);
   // Counted in characters and cut at a character's start, so that the words stay UTF-8.
   size_t cut = 0;

@@ -211,6 +211,13 @@ const ConfigCase kCases[] = {
      "\\u0001; last read: '\"" +
          std::string(199, 'a') +
          "...' (cut at 200 characters) (mendwell-check-config on the file says what to change)"},
+    // A file that holds the parser's own words for the end of its quote is cut all the same.
+    {"AParseErrorAfterTheParsersOwnWords",
+     "{\"Mendwell\": \"" + std::string(300, 'a') + "'; expected '}' " + std::string(300, 'b'),
+     "throws ArkApi/Plugins/Mendwell/config.json is not valid JSON at line 1, column 631: "
+     "syntax error while parsing value - invalid string: missing closing quote; last read: '\"" +
+         std::string(199, 'a') +
+         "...' (cut at 200 characters) (mendwell-check-config on the file says what to change)"},
     // The switch log and the cap per team, both optional.
     {"CapInAnotherCase",
      R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m", "maxBoxesPerTeam": 2}, "Messages": {}})",
