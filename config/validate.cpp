@@ -146,11 +146,22 @@ std::string CutQuotedInput(std::string_view message) {
   const size_t start = opening + kOpening.size();
   // The quote ends where the message does, or before the parser's "; expected <token>", whose
   // names are the library's own: read from the end, as the quoted input may hold either text.
-  constexpr std::string_view kTokens[] = {
-      "<uninitialized>", "true literal", "false literal", "null literal", "string literal",
-      "number literal",  "'['",          "'{'",           "']'",          "'}'",
-      "':'",             "','",          "<parse error>", "end of input", "'[', '{', or a literal",
-      "unknown token"};
+  constexpr std::string_view kTokens[] = {"<uninitialized>",
+                                          "true literal",
+                                          "false literal",
+                                          "null literal",
+                                          "string literal",
+                                          "number literal",
+                                          "'['",
+                                          "'{'",
+                                          "']'",
+                                          "'}'",
+                                          "':'",
+                                          "','",
+                                          "<parse error>",
+                                          "end of input",
+                                          "'[', '{', or a literal",
+                                          "unknown token"};
   size_t end = std::string_view::npos;
   for (const std::string_view token : kTokens) {
     const std::string tail = fmt::format("'; expected {}", token);
