@@ -87,7 +87,7 @@ bash fuzz/run.sh build/fuzz "${MENDWELL_FUZZ_SECONDS:-20}"
 
 skipped=()
 if [[ $windows == no ]]; then
-  skipped+=("the Windows build under wine, its second run on msvcp140.dll built from Microsoft's STL sources (windows-msstl) and the clang-cl route (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
+  skipped+=("the Windows build under wine (and with it the scenarios on the real host, ArkApi built from its sources), its second run on msvcp140.dll built from Microsoft's STL sources (windows-msstl) and the clang-cl route (no Microsoft STL or host spdlog: put ../shared/msvc-abi beside the checkout, or set MENDWELL_MSVC_STL and MENDWELL_HOST_SPDLOG)")
 fi
 # The windows preset's scenarios on the host's own code need its sources and MinHook's.
 if [[ $windows == yes && (! -f ../shared/arkapi-sdk/version/version.cpp || ! -f ../shared/minhook/src/hook.c) ]]; then
