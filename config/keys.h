@@ -70,29 +70,6 @@ inline constexpr KnownSection kSections[] = {
 
 namespace keys {
 
-inline constexpr KnownKey kEnabled{
-    .section = kSettingsSection,
-    .name = "Enabled",
-    .kind = KeyKind::kSwitch,
-    .required = true,
-    .absent = "it must be true or false",
-    .expected = "true or false",
-    .note =
-        "{key} is false: the chat command and the repairs do nothing until it is true (boxes "
-        "that are switched on stay so).",
-    .noted = Noted::kWhenFalse,
-};
-inline constexpr KnownKey kChatCommand{
-    .section = kSettingsSection,
-    .name = "ChatCommand",
-    .kind = KeyKind::kCommandName,
-    .required = true,
-    .absent = "it must be the chat command's name, a string",
-    .expected = "a string",
-    .refused =
-        "the host takes a chat line's first word, up to its first space, for the command, so a "
-        "name that is empty or holds a space can never be typed",
-};
 // An optional switch's row: off when absent, noted when on.
 constexpr KnownKey OptionalSwitch(std::string_view name, std::string_view absent,
                                   std::string_view note) {
@@ -106,47 +83,8 @@ constexpr KnownKey OptionalSwitch(std::string_view name, std::string_view absent
           .noted = Noted::kWhenTrue};
 }
 
-inline constexpr KnownKey kOwnerOnly = OptionalSwitch(
-    "OwnerOnly", "the plugin would let any player switch any box",
-    "{key} is true: only a box's own team, or an admin, switches its repair; others get "
-    "\"NotYourBox\".");
-inline constexpr KnownKey kLogSwitches = OptionalSwitch(
-    "LogSwitches", "the plugin would log no switch",
-    "{key} is true: every switch, and every one refused, writes a line to the server's log naming "
-    "the player, their team and the box.");
-inline constexpr KnownKey kMaxBoxesPerTeam{
-    .section = kSettingsSection,
-    .name = "MaxBoxesPerTeam",
-    .kind = KeyKind::kWholeAtLeastOne,
-    .required = false,
-    .absent = "the plugin would let a team switch on any number of boxes",
-    .expected = "a whole number of at least 1",
-    .note =
-        "{key} is {value}: a team may have at most that many boxes switched on; a switch past "
-        "it gets \"TooManyBoxes\" and changes nothing. Admins are not held to it.",
-    .noted = Noted::kWhenSet,
-};
-// About what sweeping one box with a few items takes on a server: a budget below it ends every
-// sweep after its first box (a sweep looks at the clock after each box, so it always takes one).
-inline constexpr KnownKey kSweepBudgetMs{
-    .section = kSettingsSection,
-    .name = "SweepBudgetMs",
-    .kind = KeyKind::kPositiveNumber,
-    .required = false,
-    .absent = "the plugin would sweep without a time budget",
-    .expected = "a positive number of milliseconds",
-    .note =
-        "Each repair sweep stops once it has taken {value} ms (after one box at least) and the "
-        "next second goes on where it stopped, so every box is still repaired, over several "
-        "seconds when there are many.",
-    .noted = Noted::kWhenSet,
-    .advised_least = 0.01,
-    .advice =
-        "{key} is {value} ms, less than one box takes: every sweep stops after its first "
-        "box, so with N boxes switched on each box is repaired only once every N seconds.",
-};
-
-// A message's row: a string the plugin sends, kNoMessage when it is absent.
+// A message's row: a string the plugin sends, kNoMessage when it is absent. `sent_with` names a
+// setting's row.
 constexpr KnownKey Message(std::string_view name, KeyKind kind = KeyKind::kText,
                            std::string_view sent_with = {}) {
   return {.section = kMessagesSection,
@@ -167,39 +105,117 @@ constexpr KnownKey Message(std::string_view name, KeyKind kind = KeyKind::kText,
           .empty = "the player gets a reply with no text"};
 }
 
-inline constexpr KnownKey kSender = [] {
-  KnownKey key = Message("Sender", KeyKind::kSenderName);
-  key.unset = "every reply shows the sender \"{default}\"";
-  key.empty = "replies show no sender name";
-  return key;
-}();
-inline constexpr KnownKey kAimToStructure = Message("AimToStructure");
-inline constexpr KnownKey kStructureCantRepairItems = Message("StructureCantRepairItems");
-inline constexpr KnownKey kMendwellOn = Message("MendwellON");
-inline constexpr KnownKey kMendwellOff = Message("MendwellOFF");
-// For a player who may not switch a box.
-inline constexpr KnownKey kNotYourBox = Message("NotYourBox", KeyKind::kText, kOwnerOnly.name);
-// For a player whose switch would put their team over the cap, which is its one argument.
-inline constexpr KnownKey kTooManyBoxes =
-    Message("TooManyBoxes", KeyKind::kCountText, kMaxBoxesPerTeam.name);
-
 }  // namespace keys
 
-// Every known key, in the order the check tells its problems.
-inline constexpr const KnownKey* kKnownKeys[] = {
-    &keys::kEnabled,      &keys::kChatCommand,     &keys::kOwnerOnly,
-    &keys::kLogSwitches,  &keys::kMaxBoxesPerTeam, &keys::kSweepBudgetMs,
-    &keys::kSender,       &keys::kAimToStructure,  &keys::kStructureCantRepairItems,
-    &keys::kMendwellOn,   &keys::kMendwellOff,     &keys::kNotYourBox,
-    &keys::kTooManyBoxes,
+// Every known key, in the order the check tells its problems: a key is known exactly when it is
+// a row here, and the code reads a row by its name (keys::kEnabled and the others below).
+inline constexpr KnownKey kKnownKeys[] = {
+    {
+        .section = kSettingsSection,
+        .name = "Enabled",
+        .kind = KeyKind::kSwitch,
+        .required = true,
+        .absent = "it must be true or false",
+        .expected = "true or false",
+        .note = "{key} is false: the chat command and the repairs do nothing until it is true "
+                "(boxes that are switched on stay so).",
+        .noted = Noted::kWhenFalse,
+    },
+    {
+        .section = kSettingsSection,
+        .name = "ChatCommand",
+        .kind = KeyKind::kCommandName,
+        .required = true,
+        .absent = "it must be the chat command's name, a string",
+        .expected = "a string",
+        .refused = "the host takes a chat line's first word, up to its first space, for the "
+                   "command, so a name that is empty or holds a space can never be typed",
+    },
+    keys::OptionalSwitch(
+        "OwnerOnly", "the plugin would let any player switch any box",
+        "{key} is true: only a box's own team, or an admin, switches its repair; others get "
+        "\"NotYourBox\"."),
+    keys::OptionalSwitch("LogSwitches", "the plugin would log no switch",
+                         "{key} is true: every switch, and every one refused, writes a line to "
+                         "the server's log naming the player, their team and the box."),
+    {
+        .section = kSettingsSection,
+        .name = "MaxBoxesPerTeam",
+        .kind = KeyKind::kWholeAtLeastOne,
+        .required = false,
+        .absent = "the plugin would let a team switch on any number of boxes",
+        .expected = "a whole number of at least 1",
+        .note = "{key} is {value}: a team may have at most that many boxes switched on; a switch "
+                "past it gets \"TooManyBoxes\" and changes nothing. Admins are not held to it.",
+        .noted = Noted::kWhenSet,
+    },
+    // The least advised is about what sweeping one box with a few items takes on a server: a
+    // budget below it ends every sweep after its first box (a sweep looks at the clock after each
+    // box, so it always takes one).
+    {
+        .section = kSettingsSection,
+        .name = "SweepBudgetMs",
+        .kind = KeyKind::kPositiveNumber,
+        .required = false,
+        .absent = "the plugin would sweep without a time budget",
+        .expected = "a positive number of milliseconds",
+        .note = "Each repair sweep stops once it has taken {value} ms (after one box at least) "
+                "and the next second goes on where it stopped, so every box is still repaired, "
+                "over several seconds when there are many.",
+        .noted = Noted::kWhenSet,
+        .advised_least = 0.01,
+        .advice = "{key} is {value} ms, less than one box takes: every sweep stops after its "
+                  "first box, so with N boxes switched on each box is repaired only once every N "
+                  "seconds.",
+    },
+    [] {
+      KnownKey key = keys::Message("Sender", KeyKind::kSenderName);
+      key.unset = "every reply shows the sender \"{default}\"";
+      key.empty = "replies show no sender name";
+      return key;
+    }(),
+    keys::Message("AimToStructure"),
+    keys::Message("StructureCantRepairItems"),
+    keys::Message("MendwellON"),
+    keys::Message("MendwellOFF"),
+    // For a player who may not switch a box.
+    keys::Message("NotYourBox", KeyKind::kText, "OwnerOnly"),
+    // For a player whose switch would put their team over the cap, which is its one argument.
+    keys::Message("TooManyBoxes", KeyKind::kCountText, "MaxBoxesPerTeam"),
 };
 
 // The row of `name` in `section`; null when the plugin does not read it.
 constexpr const KnownKey* FindKnownKey(std::string_view section, std::string_view name) {
-  for (const KnownKey* key : kKnownKeys) {
-    if (key->section == section && key->name == name) return key;
+  for (const KnownKey& key : kKnownKeys) {
+    if (key.section == section && key.name == name) return &key;
   }
   return nullptr;
 }
+
+namespace keys {
+
+// The row the code reads by name: a name that is no row does not compile.
+consteval const KnownKey& Row(std::string_view section, std::string_view name) {
+  const KnownKey* key = FindKnownKey(section, name);
+  if (key == nullptr) throw "no row of that name in kKnownKeys";
+  return *key;
+}
+
+inline constexpr const KnownKey& kEnabled = Row(kSettingsSection, "Enabled");
+inline constexpr const KnownKey& kChatCommand = Row(kSettingsSection, "ChatCommand");
+inline constexpr const KnownKey& kOwnerOnly = Row(kSettingsSection, "OwnerOnly");
+inline constexpr const KnownKey& kLogSwitches = Row(kSettingsSection, "LogSwitches");
+inline constexpr const KnownKey& kMaxBoxesPerTeam = Row(kSettingsSection, "MaxBoxesPerTeam");
+inline constexpr const KnownKey& kSweepBudgetMs = Row(kSettingsSection, "SweepBudgetMs");
+inline constexpr const KnownKey& kSender = Row(kMessagesSection, "Sender");
+inline constexpr const KnownKey& kAimToStructure = Row(kMessagesSection, "AimToStructure");
+inline constexpr const KnownKey& kStructureCantRepairItems =
+    Row(kMessagesSection, "StructureCantRepairItems");
+inline constexpr const KnownKey& kMendwellOn = Row(kMessagesSection, "MendwellON");
+inline constexpr const KnownKey& kMendwellOff = Row(kMessagesSection, "MendwellOFF");
+inline constexpr const KnownKey& kNotYourBox = Row(kMessagesSection, "NotYourBox");
+inline constexpr const KnownKey& kTooManyBoxes = Row(kMessagesSection, "TooManyBoxes");
+
+}  // namespace keys
 
 }  // namespace mendwell

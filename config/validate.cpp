@@ -293,15 +293,15 @@ std::vector<std::string> ConfigProblems(const Json& config) {
       continue;
     }
     const Json& section = *config.find(known.name);
-    for (const KnownKey* key : kKnownKeys) {
-      if (key->section != known.name) continue;
-      const auto value = section.find(key->name);
+    for (const KnownKey& key : kKnownKeys) {
+      if (key.section != known.name) continue;
+      const auto value = section.find(key.name);
       if (value != section.end()) {
-        if (auto problem = ValueProblem(*key, *value)) problems.push_back(std::move(*problem));
-      } else if (key->required || !CaseHint(section, key->name).empty()) {
+        if (auto problem = ValueProblem(key, *value)) problems.push_back(std::move(*problem));
+      } else if (key.required || !CaseHint(section, key.name).empty()) {
         // An optional key in another letter case is a typing mistake that would quietly drop
         // what it sets, so it refuses the file as a required one's absence does.
-        problems.push_back(MissingKey(section, *key));
+        problems.push_back(MissingKey(section, key));
       }
     }
   }

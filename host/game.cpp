@@ -124,31 +124,28 @@ bool IsRepairingAllowed(UPrimalInventoryComponent* inventory) {
   return ResolveFunction<"UPrimalInventoryComponent.IsRepairingAllowed">()(inventory);
 }
 
-int32_t TargetingTeam(AActor* actor) { return Field<int32_t, "AActor.TargetingTeam">(actor); }
+int32_t TargetingTeam(AActor* actor) { return Field<"AActor.TargetingTeam">(actor); }
 
 bool IsAdmin(AShooterPlayerController* controller) {
   return Bit<"APlayerController.bIsAdmin">(controller);
 }
 
-USceneComponent* RootComponent(AActor* actor) {
-  return Field<USceneComponent*, "AActor.RootComponent">(actor);
-}
+USceneComponent* RootComponent(AActor* actor) { return Field<"AActor.RootComponent">(actor); }
 
 FVector RelativeLocation(USceneComponent* component) {
-  return Field<FVector, "USceneComponent.RelativeLocation">(component);
+  return Field<"USceneComponent.RelativeLocation">(component);
 }
 
 FString& DescriptiveName(APrimalStructureItemContainer* container) {
-  return Field<FString, "APrimalTargetableActor.DescriptiveName">(container);
+  return Field<"APrimalTargetableActor.DescriptiveName">(container);
 }
 
 FString& BoxName(APrimalStructureItemContainer* container) {
-  return Field<FString, "APrimalStructureItemContainer.BoxName">(container);
+  return Field<"APrimalStructureItemContainer.BoxName">(container);
 }
 
 UPrimalInventoryComponent* Inventory(APrimalStructureItemContainer* container) {
-  return Field<UPrimalInventoryComponent*, "APrimalStructureItemContainer.MyInventoryComponent">(
-      container);
+  return Field<"APrimalStructureItemContainer.MyInventoryComponent">(container);
 }
 
 bool AllowsRemoteRepairing(UPrimalInventoryComponent* inventory) {
@@ -156,12 +153,11 @@ bool AllowsRemoteRepairing(UPrimalInventoryComponent* inventory) {
 }
 
 TArray<UPrimalItem*>& InventoryItems(UPrimalInventoryComponent* inventory) {
-  return Field<TArray<UPrimalItem*>, "UPrimalInventoryComponent.InventoryItems">(inventory);
+  return Field<"UPrimalInventoryComponent.InventoryItems">(inventory);
 }
 
 TArray<FItemCraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory) {
-  return Field<TArray<FItemCraftQueueEntry>, "UPrimalInventoryComponent.ItemCraftQueueEntries">(
-      inventory);
+  return Field<"UPrimalInventoryComponent.ItemCraftQueueEntries">(inventory);
 }
 
 }  // namespace mendwell::host

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <arkapi/api.h>
+#include <arkapi/game_fields.h>
 #include <arkapi/game_functions.h>
 
 #include <cstddef>
@@ -70,14 +71,15 @@ MENDWELL_HOT_PATH ArkApi::Game::FunctionType<Name>* ResolveFunction() {
   return function;
 }
 
-// A field of `object`. Every field the game has lies past the object's own start, where its
-// table of virtual operations is; the object's own address is what an unknown name gives.
-template <typename T, ArkApi::Game::MemberName Name>
-MENDWELL_HOT_PATH T& Field(const void* object) {
+// A field of `object`, of the type the game declares it with. Every field the game has lies past
+// the object's own start, where its table of virtual operations is; the object's own address is
+// what an unknown name gives.
+template <ArkApi::Game::MemberName Name>
+MENDWELL_HOT_PATH ArkApi::Game::FieldType<Name>& Field(const void* object) {
   if (object == nullptr) ThrowNoObject(Name.View());
   const DWORD64 address = GetAddress(object, NameOf<Name>());
   if (address == reinterpret_cast<uintptr_t>(object)) ThrowMissing(Name.View());
-  return *reinterpret_cast<T*>(static_cast<uintptr_t>(address));
+  return *reinterpret_cast<ArkApi::Game::FieldType<Name>*>(static_cast<uintptr_t>(address));
 }
 
 // Whether the bit field's value is nonzero, read from the bytes the host names: little-endian,
@@ -98,6 +100,7 @@ MENDWELL_HOT_PATH bool ReadBit(const BitField& field, std::string_view name) {
 
 template <ArkApi::Game::MemberName Name>
 MENDWELL_HOT_PATH bool Bit(const void* object) {
+  static_assert(ArkApi::Game::kIsBitField<Name>, "a bit field of arkapi/game_fields.h");
   if (object == nullptr) ThrowNoObject(Name.View());
   return ReadBit(GetBitField(object, NameOf<Name>()), Name.View());
 }
@@ -163,7 +166,7 @@ TArray<UPrimalItem*>& InventoryItems(UPrimalInventoryComponent* inventory);
 
 TArray<FItemCraftQueueEntry>& CraftQueue(UPrimalInventoryComponent* inventory);
 MENDWELL_HOT_PATH FItemNetID& ItemId(UPrimalItem* item) {
-  return Field<FItemNetID, "UPrimalItem.ItemID">(item);
+  return Field<"UPrimalItem.ItemID">(item);
 }
 
 }  // namespace mendwell::host

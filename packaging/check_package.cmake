@@ -83,10 +83,11 @@ string(JSON too_many GET "${config}" Messages TooManyBoxes)
 if(NOT too_many MATCHES "at most {}" OR too_many MATCHES "{} boxes")
   fail("config.json's TooManyBoxes does not say \"at most {}\" without a plural: ${too_many}")
 endif()
-# The operator's README names the commands and settings, with Windows line endings on Windows.
+# The operator's README names the commands, with Windows line endings on Windows (that it explains
+# every setting, the plugin's tests check against the rows of the known keys).
 file(READ ${folder}/README.txt readme)
-foreach(word Mendwell.Reload Mendwell.Status Mendwell.List Mendwell.Off OwnerOnly SweepBudgetMs
-             LogSwitches MaxBoxesPerTeam 14.44 Win64/logs/ArkApi_ plugins.unload)
+foreach(word Mendwell.Reload Mendwell.Status Mendwell.List Mendwell.Off 14.44 Win64/logs/ArkApi_
+             plugins.unload)
   string(FIND "${readme}" "${word}" at)
   if(at LESS 0)
     fail("README.txt does not name ${word}")

@@ -1,6 +1,7 @@
 // The plugin's sweep as bare by-name calls, and its floor with every member resolved once.
 #include "test_support/bare_sweep.h"
 
+#include <arkapi/game_fields.h>
 #include <arkapi/game_functions.h>
 
 #include <cstddef>
@@ -20,14 +21,16 @@ ArkApi::Game::FunctionType<Name>* Function() {
   return reinterpret_cast<ArkApi::Game::FunctionType<Name>*>(GetAddress(host::NameOf<Name>()));
 }
 
-template <typename T, ArkApi::Game::MemberName Name>
-T& Field(const void* object) {
-  return *reinterpret_cast<T*>(static_cast<uintptr_t>(GetAddress(object, host::NameOf<Name>())));
+template <ArkApi::Game::MemberName Name>
+ArkApi::Game::FieldType<Name>& Field(const void* object) {
+  return *reinterpret_cast<ArkApi::Game::FieldType<Name>*>(
+      static_cast<uintptr_t>(GetAddress(object, host::NameOf<Name>())));
 }
 
 // The game's bit fields are single bits of 32-bit words.
 template <ArkApi::Game::MemberName Name>
 bool Bit(const void* object) {
+  static_assert(ArkApi::Game::kIsBitField<Name>, "a bit field of arkapi/game_fields.h");
   const BitField field = GetBitField(object, host::NameOf<Name>());
   return ((*reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(field.offset)) >>
            field.bit_position) &
@@ -47,19 +50,16 @@ void BareSweep(const FWeakObjectPtr* entries, int32_t count) {
   for (int32_t e = 0; e < count; ++e) {
     UObject* box = Function<"FWeakObjectPtr.Get">()(&entries[e], false);
     if (box == nullptr) continue;
-    if (host::Find(host::View(Field<FString, "APrimalTargetableActor.DescriptiveName">(box)),
-                   kMarkerWide, true) < 0) {
+    if (host::Find(host::View(Field<"APrimalTargetableActor.DescriptiveName">(box)), kMarkerWide,
+                   true) < 0) {
       continue;
     }
-    auto* inventory =
-        Field<UPrimalInventoryComponent*, "APrimalStructureItemContainer.MyInventoryComponent">(
-            box);
+    auto* inventory = Field<"APrimalStructureItemContainer.MyInventoryComponent">(box);
     if (inventory == nullptr ||
         !Function<"UPrimalInventoryComponent.IsRepairingAllowed">()(inventory)) {
       continue;
     }
-    const auto& items =
-        Field<TArray<UPrimalItem*>, "UPrimalInventoryComponent.InventoryItems">(inventory);
+    const auto& items = Field<"UPrimalInventoryComponent.InventoryItems">(inventory);
     copy.assign(items.Data, items.Data + items.ArrayNum);
     const TArray<FItemCraftQueueEntry>* queue = nullptr;
     for (UPrimalItem* item : copy) {
@@ -71,11 +71,9 @@ void BareSweep(const FWeakObjectPtr* entries, int32_t count) {
       }
       // What the plugin does with the queue (no item asked for twice) is the plugin's own code.
       if (queue == nullptr) {
-        queue =
-            &Field<TArray<FItemCraftQueueEntry>, "UPrimalInventoryComponent.ItemCraftQueueEntries">(
-                inventory);
+        queue = &Field<"UPrimalInventoryComponent.ItemCraftQueueEntries">(inventory);
       }
-      auto& id = Field<FItemNetID, "UPrimalItem.ItemID">(item);
+      auto& id = Field<"UPrimalItem.ItemID">(item);
       Function<"UPrimalInventoryComponent.ServerRepairItem">()(inventory, &id, nullptr, false, 1.0f,
                                                                1.0f);
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -433,9 +434,8 @@ TEST_F(TypedReadTest, AnUncheckedDocumentIsRefusedInTheChecksWordsAndLeftAsItIs)
 // Each row of the known keys is whole: its texts format, and the config fuzzers' dictionary names
 // it, so that the fuzzers reach a new key as soon as it is a row.
 TEST(KnownKeysTest, EveryRowFormatsAndTheFuzzersKnowIt) {
-  std::ifstream file(MENDWELL_FUZZ_CONFIG_DICT);
-  ASSERT_TRUE(file.is_open()) << MENDWELL_FUZZ_CONFIG_DICT;
-  const std::string dictionary{std::istreambuf_iterator<char>(file), {}};
+  const std::string dictionary = ReadAll(MENDWELL_FUZZ_CONFIG_DICT);
+  ASSERT_FALSE(dictionary.empty()) << MENDWELL_FUZZ_CONFIG_DICT;
   const auto in_dictionary = [&dictionary](std::string_view name) {
     return dictionary.find("\"\\\"" + std::string(name) + "\\\"\"\n") != std::string::npos;
   };
@@ -444,23 +444,51 @@ TEST(KnownKeysTest, EveryRowFormatsAndTheFuzzersKnowIt) {
   }
   const nlohmann::json value = 1;
   std::set<std::pair<std::string_view, std::string_view>> names;
-  for (const KnownKey* key : kKnownKeys) {
-    SCOPED_TRACE(key->name);
-    EXPECT_TRUE(names.emplace(key->section, key->name).second) << "a row given twice";
-    EXPECT_EQ(FindKnownKey(key->section, key->name), key);
-    EXPECT_TRUE(in_dictionary(key->name));
+  for (const KnownKey& key : kKnownKeys) {
+    SCOPED_TRACE(key.name);
+    EXPECT_TRUE(names.emplace(key.section, key.name).second) << "a row given twice";
+    EXPECT_TRUE(in_dictionary(key.name));
     for (const std::string_view text :
-         {key->absent, key->refused, key->note, key->unset, key->empty, key->advice}) {
-      EXPECT_NO_THROW(KeyText(text, *key, &value)) << text;
+         {key.absent, key.refused, key.note, key.unset, key.empty, key.advice}) {
+      EXPECT_NO_THROW(KeyText(text, key, &value)) << text;
     }
-    EXPECT_FALSE(key->expected.empty());
-    if (!key->sent_with.empty()) {
-      EXPECT_NE(FindKnownKey(kSettingsSection, key->sent_with), nullptr);
+    EXPECT_FALSE(key.expected.empty());
+    if (!key.sent_with.empty()) {
+      EXPECT_NE(FindKnownKey(kSettingsSection, key.sent_with), nullptr);
     }
-    if (key->section == kMessagesSection) {
-      EXPECT_FALSE(key->required) << "a message that is absent reads as kNoMessage";
-      EXPECT_FALSE(key->unset.empty());
-      EXPECT_FALSE(key->empty.empty());
+    if (key.section == kMessagesSection) {
+      EXPECT_FALSE(key.required) << "a message that is absent reads as kNoMessage";
+      EXPECT_FALSE(key.unset.empty());
+      EXPECT_FALSE(key.empty.empty());
+    }
+  }
+}
+
+// What ships tells the operator of every row and of nothing else: the commented example writes
+// each key (an optional one in a comment at least), its working lines hold rows alone, and the
+// package's README.txt explains every setting.
+TEST(KnownKeysTest, ThePackageExplainsEveryRow) {
+  const std::string example = ReadAll(MENDWELL_EXAMPLE_CONFIG);
+  const std::string readme = ReadAll(MENDWELL_PACKAGE_README);
+  ASSERT_FALSE(example.empty()) << MENDWELL_EXAMPLE_CONFIG;
+  ASSERT_FALSE(readme.empty()) << MENDWELL_PACKAGE_README;
+  for (const KnownKey& key : kKnownKeys) {
+    SCOPED_TRACE(key.name);
+    EXPECT_NE(example.find("\"" + std::string(key.name) + "\": "), std::string::npos)
+        << "config.example.jsonc does not write it";
+    if (key.section == kSettingsSection) {
+      // A setting's line in README.txt: indented, the name, then its words or a line break.
+      const std::regex line("\\n  " + std::string(key.name) + "[ \\r\\n]");
+      EXPECT_TRUE(std::regex_search(readme, line)) << "README.txt does not explain it";
+    }
+  }
+  const nlohmann::json shipped = nlohmann::json::parse(ReadAll(MENDWELL_SHIPPED_CONFIG));
+  for (const auto& [section, keys] : shipped.items()) {
+    SCOPED_TRACE(section);
+    EXPECT_TRUE(std::any_of(std::begin(kSections), std::end(kSections),
+                            [&](const KnownSection& known) { return known.name == section; }));
+    for (const auto& [name, _] : keys.items()) {
+      EXPECT_NE(FindKnownKey(section, name), nullptr) << name << " is no row";
     }
   }
 }

@@ -354,16 +354,21 @@ TEST_F(HostLayerTest, AnUnknownNameReadsAsItsBasePlusZeroAndTheHostKeepsIt) {
             (std::vector<std::string>{"AActor.NoSuchField", "AActor.bNoSuchBit",
                                       "UPrimalItem.NoSuchFunction"}));
 
-  // The plugin tells each apart from a real member by that rule.
+  // The plugin tells each apart from a real member by that rule: a member it declares
+  // (arkapi/game_fields.h; no other name compiles) that the host answers for as for an unknown
+  // name.
+  auto* alice = world_.AddPlayer("alice");
   const struct {
     std::string member;
     std::function<void()> use;
   } cases[] = {
-      {"AActor.NoSuchField", [&] { host::Field<int, "AActor.NoSuchField">(box); }},
-      {"AActor.bNoSuchBit", [&] { host::Bit<"AActor.bNoSuchBit">(box); }},
+      {"AActor.TargetingTeam", [&] { host::Field<"AActor.TargetingTeam">(box); }},
+      {"APlayerController.bIsAdmin", [&] { host::Bit<"APlayerController.bIsAdmin">(alice); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.member);
+    host_.Members().ShowAll();
+    host_.Members().Hide(c.member);
     try {
       c.use();
       ADD_FAILURE() << "no error";
@@ -372,7 +377,7 @@ TEST_F(HostLayerTest, AnUnknownNameReadsAsItsBasePlusZeroAndTheHostKeepsIt) {
     }
   }
   // The host would give the bare offset.
-  EXPECT_THROW((host::Field<FString, "APrimalTargetableActor.DescriptiveName">(nullptr)),
+  EXPECT_THROW((host::Field<"APrimalTargetableActor.DescriptiveName">(nullptr)),
                std::invalid_argument);
 }
 

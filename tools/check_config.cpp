@@ -387,16 +387,16 @@ bool Noteworthy(const KnownKey& key, const Json& value) {
 
 void CheckSettings(const Json& section, Report& report) {
   std::set<std::string> known;
-  for (const KnownKey* key : kKnownKeys) {
-    if (key->section != kSettingsSection) continue;
-    known.emplace(key->name);
-    const auto value = section.find(key->name);
-    if (value == section.end() || ValueProblem(*key, *value)) continue;  // refused; said already
-    if (key->kind == KeyKind::kCommandName) CheckChatCommand(value->get<std::string>(), report);
-    if (key->advised_least > 0 && value->is_number() && value->get<double>() < key->advised_least) {
-      report.warnings.push_back(KeyText(key->advice, *key, &*value));
-    } else if (Noteworthy(*key, *value)) {
-      report.notes.push_back(KeyText(key->note, *key, &*value));
+  for (const KnownKey& key : kKnownKeys) {
+    if (key.section != kSettingsSection) continue;
+    known.emplace(key.name);
+    const auto value = section.find(key.name);
+    if (value == section.end() || ValueProblem(key, *value)) continue;  // refused; said already
+    if (key.kind == KeyKind::kCommandName) CheckChatCommand(value->get<std::string>(), report);
+    if (key.advised_least > 0 && value->is_number() && value->get<double>() < key.advised_least) {
+      report.warnings.push_back(KeyText(key.advice, key, &*value));
+    } else if (Noteworthy(key, *value)) {
+      report.notes.push_back(KeyText(key.note, key, &*value));
     }
   }
   NoteUnread(section, std::string(kSettingsSection), std::move(known), report);
@@ -421,35 +421,35 @@ bool InForce(const Json* settings, std::string_view name) {
 // `settings`: the "Mendwell" object, or null when there is none.
 void CheckMessages(const Json& messages, const Json* settings, Report& report) {
   std::set<std::string> known;
-  for (const KnownKey* key : kKnownKeys) {
-    if (key->section != kMessagesSection) continue;
-    known.emplace(key->name);  // read whenever what it is sent with is in force
-    if (!key->sent_with.empty() && !InForce(settings, key->sent_with)) continue;
-    const std::string path = KeyPath(key->section, key->name);
-    const auto found = messages.find(key->name);
+  for (const KnownKey& key : kKnownKeys) {
+    if (key.section != kMessagesSection) continue;
+    known.emplace(key.name);  // read whenever what it is sent with is in force
+    if (!key.sent_with.empty() && !InForce(settings, key.sent_with)) continue;
+    const std::string path = KeyPath(key.section, key.name);
+    const auto found = messages.find(key.name);
     const bool in_another_case = std::any_of(
         messages.items().begin(), messages.items().end(),
-        [key](const auto& item) { return ascii::SameIgnoringCase(item.key(), key->name); });
+        [&key](const auto& item) { return ascii::SameIgnoringCase(item.key(), key.name); });
     if (found == messages.end() && in_another_case) {
       continue;  // the plugin refuses it, in ConfigProblems' words
     }
     if (found == messages.end()) {
-      report.problems.push_back(fmt::format("{} is missing: {}.", path, KeyText(key->unset, *key)));
+      report.problems.push_back(fmt::format("{} is missing: {}.", path, KeyText(key.unset, key)));
       continue;
     }
-    if (ValueProblem(*key, *found)) continue;  // the plugin refuses it; said already
+    if (ValueProblem(key, *found)) continue;  // the plugin refuses it; said already
     const std::string& text = found->get_ref<const std::string&>();
     // The player sees the text up to its first NUL, formatted as the plugin formats it.
     const std::string seen = text.substr(0, text.find('\0'));
     if (text.empty()) {
-      report.warnings.push_back(fmt::format("{} is empty: {}.", path, KeyText(key->empty, *key)));
+      report.warnings.push_back(fmt::format("{} is empty: {}.", path, KeyText(key.empty, key)));
     } else if (seen.size() != text.size()) {
       report.warnings.push_back(fmt::format(
           "{} holds a NUL character (\\u0000): players see only the text before it, {}.", path,
           Quoted(seen)));
     }
     const std::u16string units = utf8::ToUtf16<char16_t>(seen);
-    if (key->kind == KeyKind::kCountText) {
+    if (key.kind == KeyKind::kCountText) {
       if (!FormatsANumber(units)) {
         report.problems.push_back(fmt::format(
             "{} is not a valid text for the cap: it may hold \"{{}}\" once for the number of "
@@ -457,7 +457,7 @@ void CheckMessages(const Json& messages, const Json* settings, Report& report) {
             "written.",
             path));
       }
-    } else if (key->kind == KeyKind::kText &&
+    } else if (key.kind == KeyKind::kText &&
                !host::FormatWithoutArguments(std::u16string_view(units))) {
       report.problems.push_back(fmt::format(
           "{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for braces, so "

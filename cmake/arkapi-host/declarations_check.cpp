@@ -1,6 +1,7 @@
 // Our declarations of the host's interface (arkapi/) against what the host's own headers say
 // (sdk_facts.h, read from them at build time): a declaration that drifts fails the build.
 #include <arkapi/api.h>
+#include <arkapi/game_fields.h>
 #include <arkapi/game_functions.h>
 
 #include <cstddef>
@@ -115,6 +116,39 @@ static_assert(std::is_same_v<Member<"RCONClientConnection.SendMessageW", RCONCli
 static_assert(std::is_same_v<bool (UObjectBaseUtility::*)(UClass*), sdk::UObjectBaseUtility_IsA>);
 static_assert(std::is_same_v<ArkApi::Game::FunctionType<"UObjectBaseUtility.IsA">,
                              bool(const UObject*, UClass*)>);
+
+// The game's fields: an array's element, as the SDK's array has an allocator ours leaves out.
+template <typename T>
+struct Stored {
+  using Type = T;
+};
+template <typename T>
+struct Stored<TArray<T>> {
+  using Type = T;
+};
+#define CHECK_FIELD(Class, Member)                                                        \
+  static_assert(std::is_same_v<Stored<ArkApi::Game::FieldType<#Class "." #Member>>::Type, \
+                               sdk::Class##_##Member>,                                    \
+                #Class "." #Member " as the host declares it")
+CHECK_FIELD(AActor, TargetingTeam);
+CHECK_FIELD(AActor, RootComponent);
+CHECK_FIELD(USceneComponent, RelativeLocation);
+CHECK_FIELD(APrimalTargetableActor, DescriptiveName);
+CHECK_FIELD(AShooterCharacter, PlayerName);
+CHECK_FIELD(APrimalStructureItemContainer, BoxName);
+CHECK_FIELD(APrimalStructureItemContainer, MyInventoryComponent);
+CHECK_FIELD(UPrimalInventoryComponent, InventoryItems);
+CHECK_FIELD(UPrimalInventoryComponent, ItemCraftQueueEntries);
+CHECK_FIELD(UPrimalItem, ItemID);
+#define CHECK_BIT_FIELD(Class, Member)                           \
+  static_assert(ArkApi::Game::kIsBitField<#Class "." #Member> && \
+                    std::is_same_v<sdk::Class##_##Member, bool>, \
+                #Class "." #Member " as the host declares it")
+CHECK_BIT_FIELD(APlayerController, bIsAdmin);
+CHECK_BIT_FIELD(UPrimalInventoryComponent, bAllowRemoteRepairing);
+CHECK_BIT_FIELD(UPrimalItem, bIsBlueprint);
+CHECK_BIT_FIELD(UPrimalItem, bIsEngram);
+CHECK_BIT_FIELD(UPrimalItem, bIsRepairing);
 
 // The host's interfaces: each operation's type.
 #define CHECK_OPERATION(interface, operation)                                                \

@@ -5,6 +5,8 @@
 #include <API/ARK/Ark.h>
 
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 template <typename Fact, typename T>
 void Type() {}
@@ -88,6 +90,45 @@ SDK_TYPE(AShooterPlayerController_ClientChatMessage,
 SDK_TYPE(AShooterPlayerController_ClientServerChatDirectMessage,
          decltype(&AShooterPlayerController::ClientServerChatDirectMessage))
 SDK_TYPE(RCONClientConnection_SendMessageW, decltype(&RCONClientConnection::SendMessageW))
+
+// Each game field a plugin reads, by the type its accessor gives (without the reference some
+// add); of an array, its element's type, as the SDK's array has an allocator ours leaves out. A
+// bit field's accessor gives a bool in a 32-bit word, read as bool; any other shape does not
+// compile.
+template <typename T>
+struct Stored {
+  using Type = T;
+};
+template <typename T, typename Allocator>
+struct Stored<TArray<T, Allocator>> {
+  using Type = T;
+};
+template <>
+struct Stored<BitFieldValue<bool, unsigned __int32>> {
+  using Type = bool;
+};
+template <typename T>
+struct Stored<BitFieldValue<T, unsigned __int32>>;
+#define SDK_FIELD(fact, Class, accessor) \
+  SDK_TYPE(fact, Stored<std::remove_reference_t<decltype(std::declval<Class&>().accessor())>>::Type)
+SDK_FIELD(AActor_TargetingTeam, AActor, TargetingTeamField)
+SDK_FIELD(AActor_RootComponent, AActor, RootComponentField)
+SDK_FIELD(USceneComponent_RelativeLocation, USceneComponent, RelativeLocationField)
+SDK_FIELD(APrimalTargetableActor_DescriptiveName, APrimalTargetableActor, DescriptiveNameField)
+SDK_FIELD(AShooterCharacter_PlayerName, AShooterCharacter, PlayerNameField)
+SDK_FIELD(APrimalStructureItemContainer_BoxName, APrimalStructureItemContainer, BoxNameField)
+SDK_FIELD(APrimalStructureItemContainer_MyInventoryComponent, APrimalStructureItemContainer,
+          MyInventoryComponentField)
+SDK_FIELD(UPrimalInventoryComponent_InventoryItems, UPrimalInventoryComponent, InventoryItemsField)
+SDK_FIELD(UPrimalInventoryComponent_ItemCraftQueueEntries, UPrimalInventoryComponent,
+          ItemCraftQueueEntriesField)
+SDK_FIELD(UPrimalItem_ItemID, UPrimalItem, ItemIDField)
+SDK_FIELD(APlayerController_bIsAdmin, APlayerController, bIsAdmin)
+SDK_FIELD(UPrimalInventoryComponent_bAllowRemoteRepairing, UPrimalInventoryComponent,
+          bAllowRemoteRepairing)
+SDK_FIELD(UPrimalItem_bIsBlueprint, UPrimalItem, bIsBlueprint)
+SDK_FIELD(UPrimalItem_bIsEngram, UPrimalItem, bIsEngram)
+SDK_FIELD(UPrimalItem_bIsRepairing, UPrimalItem, bIsRepairing)
 
 // The host's interfaces' operations, each by its type.
 #define SDK_OPERATION(interface, operation) \

@@ -1,6 +1,7 @@
 // The game's functions, fields and bit fields, and their lookup by "Class.Member".
 #include "members.h"
 
+#include <arkapi/game_fields.h>
 #include <arkapi/game_functions.h>
 #include <arkapi/game_module.h>
 
@@ -252,27 +253,40 @@ void* FieldOf(const void* object, Field Class::*member) {
 
 using FieldGetter = void* (*)(const void*);
 
+template <typename Pointer>
+struct MemberOf;
+template <typename Class, typename Field>
+struct MemberOf<Field Class::*> {
+  using Type = Field;
+};
+
+// A field of the game's objects, defined against the type the plugin reads it as: a member of
+// another type, or a name without one, does not compile.
+template <ArkApi::Game::MemberName Name, auto Member>
+std::pair<const std::string_view, FieldGetter> FieldEntry() {
+  static_assert(
+      std::is_same_v<typename MemberOf<decltype(Member)>::Type, ArkApi::Game::FieldType<Name>>,
+      "the game's field has the type the plugin reads it as");
+  return {Name.View(), [](const void* object) { return FieldOf(object, Member); }};
+}
+
 const std::unordered_map<std::string_view, FieldGetter>& Fields() {
   static const std::unordered_map<std::string_view, FieldGetter> table{
-      {"APrimalTargetableActor.DescriptiveName",
-       [](const void* o) { return FieldOf(o, &APrimalTargetableActor::DescriptiveName); }},
-      {"AActor.TargetingTeam", [](const void* o) { return FieldOf(o, &AActor::TargetingTeam); }},
-      {"AActor.RootComponent", [](const void* o) { return FieldOf(o, &AActor::RootComponent); }},
-      {"USceneComponent.RelativeLocation",
-       [](const void* o) { return FieldOf(o, &USceneComponent::RelativeLocation); }},
-      {"AShooterCharacter.PlayerName",
-       [](const void* o) { return FieldOf(o, &AShooterCharacter::PlayerName); }},
-      {"APrimalStructureItemContainer.BoxName",
-       [](const void* o) { return FieldOf(o, &APrimalStructureItemContainer::BoxName); }},
-      {"APrimalStructureItemContainer.MyInventoryComponent",
-       [](const void* o) {
-         return FieldOf(o, &APrimalStructureItemContainer::MyInventoryComponent);
-       }},
-      {"UPrimalInventoryComponent.InventoryItems",
-       [](const void* o) { return FieldOf(o, &UPrimalInventoryComponent::InventoryItems); }},
-      {"UPrimalInventoryComponent.ItemCraftQueueEntries",
-       [](const void* o) { return FieldOf(o, &UPrimalInventoryComponent::ItemCraftQueueEntries); }},
-      {"UPrimalItem.ItemID", [](const void* o) { return FieldOf(o, &UPrimalItem::ItemID); }},
+      FieldEntry<"APrimalTargetableActor.DescriptiveName",
+                 &APrimalTargetableActor::DescriptiveName>(),
+      FieldEntry<"AActor.TargetingTeam", &AActor::TargetingTeam>(),
+      FieldEntry<"AActor.RootComponent", &AActor::RootComponent>(),
+      FieldEntry<"USceneComponent.RelativeLocation", &USceneComponent::RelativeLocation>(),
+      FieldEntry<"AShooterCharacter.PlayerName", &AShooterCharacter::PlayerName>(),
+      FieldEntry<"APrimalStructureItemContainer.BoxName",
+                 &APrimalStructureItemContainer::BoxName>(),
+      FieldEntry<"APrimalStructureItemContainer.MyInventoryComponent",
+                 &APrimalStructureItemContainer::MyInventoryComponent>(),
+      FieldEntry<"UPrimalInventoryComponent.InventoryItems",
+                 &UPrimalInventoryComponent::InventoryItems>(),
+      FieldEntry<"UPrimalInventoryComponent.ItemCraftQueueEntries",
+                 &UPrimalInventoryComponent::ItemCraftQueueEntries>(),
+      FieldEntry<"UPrimalItem.ItemID", &UPrimalItem::ItemID>(),
   };
   return table;
 }
@@ -283,20 +297,24 @@ struct BitSpec {
   uint32_t position;
 };
 
+// A bit field of the game's objects, by a name the plugin reads as one: any other does not
+// compile.
+template <ArkApi::Game::MemberName Name, auto Word, uint32_t Position>
+std::pair<const std::string_view, BitSpec> BitEntry() {
+  static_assert(ArkApi::Game::kIsBitField<Name>, "a bit field of arkapi/game_fields.h");
+  static_assert(std::is_same_v<typename MemberOf<decltype(Word)>::Type, uint32_t>);
+  return {Name.View(), {[](const void* object) { return FieldOf(object, Word); }, Position}};
+}
+
 const std::unordered_map<std::string_view, BitSpec>& Bits() {
   static const std::unordered_map<std::string_view, BitSpec> table{
-      {"UPrimalInventoryComponent.bAllowRemoteRepairing",
-       {[](const void* o) { return FieldOf(o, &UPrimalInventoryComponent::Flags); },
-        UPrimalInventoryComponent::kAllowRemoteRepairingBit}},
-      {"UPrimalItem.bIsBlueprint",
-       {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kBlueprintBit}},
-      {"UPrimalItem.bIsEngram",
-       {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kEngramBit}},
-      {"APlayerController.bIsAdmin",
-       {[](const void* o) { return FieldOf(o, &APlayerController::Flags); },
-        APlayerController::kAdminBit}},
-      {"UPrimalItem.bIsRepairing",
-       {[](const void* o) { return FieldOf(o, &UPrimalItem::Flags); }, UPrimalItem::kRepairingBit}},
+      BitEntry<"UPrimalInventoryComponent.bAllowRemoteRepairing", &UPrimalInventoryComponent::Flags,
+               UPrimalInventoryComponent::kAllowRemoteRepairingBit>(),
+      BitEntry<"UPrimalItem.bIsBlueprint", &UPrimalItem::Flags, UPrimalItem::kBlueprintBit>(),
+      BitEntry<"UPrimalItem.bIsEngram", &UPrimalItem::Flags, UPrimalItem::kEngramBit>(),
+      BitEntry<"APlayerController.bIsAdmin", &APlayerController::Flags,
+               APlayerController::kAdminBit>(),
+      BitEntry<"UPrimalItem.bIsRepairing", &UPrimalItem::Flags, UPrimalItem::kRepairingBit>(),
   };
   return table;
 }
