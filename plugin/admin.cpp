@@ -172,7 +172,7 @@ Answer OffCommand(const CommandCall& call) {
     LogInfo(
         fmt::format("{} by {}: {}{}", command, call.Caller(), answer, NamedBoxes(names, switched)));
   }
-  return answer;
+  return Answer(answer);
 }
 
 std::vector<std::string> ListLines() {

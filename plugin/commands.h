@@ -25,7 +25,7 @@ class Answer {
     kRefused,  // red
   };
 
-  Answer(std::string line, Tone tone = Tone::kInfo);
+  explicit Answer(std::string line, Tone tone = Tone::kInfo);
   explicit Answer(std::vector<std::string> lines);
   // A refusal the log holds already: the server's own console, whose answers go to the log, is
   // not told it twice.

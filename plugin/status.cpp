@@ -63,6 +63,8 @@ std::string StatusText(const Sweeper& sweeper, const Registrations& registered) 
                      list.Num() == 1 ? "entry" : "entries", SweepText(sweeper));
 }
 
-Answer StatusCommand(const CommandCall& call) { return StatusText(call.sweeper, call.registered); }
+Answer StatusCommand(const CommandCall& call) {
+  return Answer(StatusText(call.sweeper, call.registered));
+}
 
 }  // namespace mendwell
