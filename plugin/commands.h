@@ -31,7 +31,6 @@ class Answer {
   // not told it twice.
   static Answer LoggedRefusal(std::string line);
 
-  const std::vector<std::string>& Lines() const { return lines_; }
   void OnConsole(AShooterPlayerController* player) const;
   void OverRcon(RCONClientConnection* connection, const RCONPacket& request) const;
 
