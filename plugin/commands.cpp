@@ -2,7 +2,6 @@
 // RCON, and the answer each gives with its two faces.
 #include "plugin/commands.h"
 
-#include <iterator>
 #include <utility>
 
 #include <fmt/format.h>
