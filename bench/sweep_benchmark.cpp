@@ -264,14 +264,15 @@ void OffAll(benchmark::State& state) {
   const Built& built = World({.boxes = boxes, .items = 0});
   standin::World& world = standin::world();
   mendwell::host::String command = mendwell::host::String::FromNarrow("Mendwell.Off all");
-  mendwell::ListPlace sweep_place;
+  mendwell::Sweeper sweeper;
+  const mendwell::Registrations registered;
   for (auto _ : state) {
     state.PauseTiming();
     for (auto* box : built.boxes) world.Rename(box, built.shape.desc);
     TrackAll(built);
     standin::host().Log().Clear();
     state.ResumeTiming();
-    mendwell::OffCommand(nullptr, command.Ptr(), mendwell::KeptPlace(sweep_place));
+    mendwell::OffCommand({command.Ptr(), nullptr, false, sweeper, registered}).OnConsole(nullptr);
   }
   state.counters["per_box"] = Per(boxes);
 }

@@ -1,4 +1,4 @@
-// The admin commands "Mendwell.List" and "Mendwell.Off", on the console and over RCON.
+// The admin commands "Mendwell.List" and "Mendwell.Off".
 #include "plugin/admin.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include "host/format.h"
 #include "host/game.h"
 #include "host/logger.h"
-#include "host/messages.h"
 #include "host/string.h"
 #include "marking/marks.h"
 #include "marking/toggle.h"
@@ -25,8 +24,6 @@ namespace mendwell {
 namespace {
 
 constexpr const char* kOffUsage = "Usage: Mendwell.Off <team number>|all";
-constexpr FColor kWhite{255, 255, 255, 255};
-constexpr FColor kRed{255, 0, 0, 255};
 
 // The list's boxes in its order, each once, gone ones left out: a copy, as switching off changes
 // the list. Sorted aside, so that a big list costs n log n.
@@ -116,10 +113,6 @@ OffTarget ParseTarget(std::string_view command) {
   return {true, team};
 }
 
-std::string Narrow(const FString* text) {
-  return text == nullptr ? std::string() : host::LogText(host::View(*text));
-}
-
 // The boxes an Off's log line names (as host::QuotedName quotes them), then how many more it
 // switched off.
 std::string NamedBoxes(const std::vector<std::string>& names, int32_t switched) {
@@ -130,11 +123,13 @@ std::string NamedBoxes(const std::vector<std::string>& names, int32_t switched) 
   return text;
 }
 
-// `caller` names who ran the command, for the log; read only when switches are logged.
-template <typename Caller>
-std::string RunOff(std::string_view command, KeptPlace sweep_place, const Caller& caller) {
+}  // namespace
+
+Answer OffCommand(const CommandCall& call) {
+  const std::string command = call.Typed();
   const OffTarget target = ParseTarget(command);
-  if (!target.valid) return kOffUsage;
+  if (!target.valid) return Answer(kOffUsage);
+  const KeptPlace sweep_place = call.sweeper.KeepPlace();
   const bool logged = IsLoggingSwitches();
   std::vector<std::string> names;
   // Every box's marks go first, then their entries in one pass over the list, whatever stops the
@@ -174,12 +169,11 @@ std::string RunOff(std::string_view command, KeptPlace sweep_place, const Caller
   const std::string answer = fmt::format("Switched automatic repair off for {} {} {}", switched,
                                          switched == 1 ? "box" : "boxes", whose);
   if (logged) {
-    LogInfo(fmt::format("{} by {}: {}{}", command, caller(), answer, NamedBoxes(names, switched)));
+    LogInfo(
+        fmt::format("{} by {}: {}{}", command, call.Caller(), answer, NamedBoxes(names, switched)));
   }
-  return answer;
+  return Answer(answer);
 }
-
-}  // namespace
 
 std::vector<std::string> ListLines() {
   const auto boxes = Boxes();
@@ -200,40 +194,6 @@ std::vector<std::string> ListLines() {
   return lines;
 }
 
-bool MayRunOnConsole(APlayerController* controller, FString* command, std::string_view name) {
-  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
-  if (player == nullptr || host::IsAdmin(player)) return true;
-  if (IsLoggingSwitches()) {
-    LogInfo(
-        fmt::format("{}: refused on the console to a player who is not an admin", Narrow(command)));
-  }
-  host::AnswerOnConsole(player, kRed, fmt::format("{} is for admins only", name));
-  return false;
-}
-
-void ListCommand(APlayerController* controller) {
-  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
-  for (const std::string& line : ListLines()) host::AnswerOnConsole(player, kWhite, line);
-}
-
-void ListRconCommand(RCONClientConnection* connection, RCONPacket* request) {
-  const std::vector<std::string> lines = ListLines();
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  host::SendRconAnswer(connection, *request, text);
-}
-
-void OffCommand(APlayerController* controller, FString* command, KeptPlace sweep_place) {
-  auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
-  const std::string answer = RunOff(Narrow(command), sweep_place, [player] {
-    return player != nullptr ? PlayerForLog(player) : std::string("the server's console");
-  });
-  host::AnswerOnConsole(player, kWhite, answer);
-}
-
-void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, KeptPlace sweep_place) {
-  host::SendRconAnswer(connection, *request,
-                       RunOff(Narrow(&request->Body), sweep_place, [] { return "RCON"; }));
-}
+Answer ListCommand(const CommandCall& /*call*/) { return Answer(ListLines()); }
 
 }  // namespace mendwell

@@ -1,4 +1,4 @@
-// The admin commands "Mendwell.List" and "Mendwell.Off", on the console and over RCON.
+// The admin commands "Mendwell.List" and "Mendwell.Off".
 #pragma once
 
 #include <arkapi/api.h>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "marking/tracked_containers.h"
+#include "plugin/commands.h"
 
 namespace mendwell {
 
@@ -26,20 +26,12 @@ inline constexpr size_t kListBytes = 4000;
 // one line saying so for an empty list.
 std::vector<std::string> ListLines();
 
-// Whether the console command `name` (`command` as typed) runs for `controller`: the server's own
-// console (no player) and admins may run every Mendwell command; anyone else is answered that it
-// is for admins only. The game hands on console commands from any player, so each command checks
-// for itself.
-bool MayRunOnConsole(APlayerController* controller, FString* command, std::string_view name);
-
-// Each answers on the console of the player who ran it, or in the log for the server's own.
-void ListCommand(APlayerController* controller);
-void ListRconCommand(RCONClientConnection* connection, RCONPacket* request);
+// ListLines, one line each on the console.
+Answer ListCommand(const CommandCall& call);
 // "Mendwell.Off" as typed (the command's name first, then a team number or "all"): every tracked
-// box of that team, or every box, switched off as the chat command would, `sweep_place` kept on its
-// entry; answers how many, or the usage for any other word. With switches logged, one line says who
-// ran it and names the boxes it switched off.
-void OffCommand(APlayerController* controller, FString* command, KeptPlace sweep_place);
-void OffRconCommand(RCONClientConnection* connection, RCONPacket* request, KeptPlace sweep_place);
+// box of that team, or every box, switched off as the chat command would, the sweep's place kept
+// on its entry; answers how many, or the usage for any other word. With switches logged, one line
+// says who ran it and names the boxes it switched off.
+Answer OffCommand(const CommandCall& call);
 
 }  // namespace mendwell

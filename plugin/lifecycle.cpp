@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "config/config.h"
-#include "config/reload.h"
 #include "host/game.h"
 #include "host/logger.h"
 #include "host/never_destroyed.h"
@@ -18,18 +17,13 @@
 #include "marking/restore.h"
 #include "marking/toggle.h"
 #include "marking/tracked_containers.h"
-#include "plugin/admin.h"
+#include "plugin/commands.h"
 #include "plugin/registrations.h"
-#include "plugin/status.h"
 #include "repair/sweep.h"
 
 namespace mendwell {
 namespace {
 
-constexpr const char* kReloadCommand = "Mendwell.Reload";
-constexpr const char* kStatusCommand = "Mendwell.Status";
-constexpr const char* kListCommand = "Mendwell.List";
-constexpr const char* kOffCommand = "Mendwell.Off";
 constexpr const char* kTimerId = "mendwell";
 // Timer calls before the startup restore runs: the host calls the timer once a second, so this is
 // the restore's delay in seconds.
@@ -78,7 +72,7 @@ std::string FailureLine(std::string_view what, std::string_view error) {
 
 // Runs `step`; what it throws is logged under `what`, and thrown on.
 template <typename F>
-void Logged(const char* what, F&& step) {
+void LogAndRethrow(const char* what, F&& step) {
   try {
     step();
   } catch (...) {
@@ -87,21 +81,16 @@ void Logged(const char* what, F&& step) {
   }
 }
 
-// The host catches nothing a callback throws; a broken configuration must not end the server.
-// What `callback` throws is logged under `what`, and goes no further.
+// Runs `callback`; what it throws is logged under `what`, and goes no further. Every callback the
+// host calls runs so: the host catches nothing a callback throws, and a broken configuration must
+// not end the server.
 template <typename F>
-void Contained(const char* what, F&& callback) {
+void LogAndSwallow(const char* what, F&& callback) {
   try {
-    Logged(what, std::forward<F>(callback));
+    LogAndRethrow(what, std::forward<F>(callback));
   } catch (...) {
     // Logged already: the host must not see it.
   }
-}
-
-// A command's handler, its errors caught and logged under `what`.
-template <auto Command, typename... Args>
-void Guarded(const char* what, Args&&... args) {
-  Contained(what, [&] { Command(std::forward<Args>(args)...); });
 }
 
 // The restore reads the world, which the host loads after its plugins: it runs once the host says
@@ -110,67 +99,34 @@ void Guarded(const char* what, Args&&... args) {
 void RestoreOnceReady(LoadedPlugin& plugin) {
   if (plugin.restored || !host::WorldIsReady()) return;
   plugin.restored = true;
-  Contained("Restore failed", RestoreTrackedContainers);
+  LogAndSwallow("Restore failed", RestoreTrackedContainers);
 }
 
-// A console command runs only for whom MayRunOnConsole lets run it.
-template <typename F>
-void OnConsole(const char* what, const char* name, APlayerController* controller, FString* command,
-               F&& run) {
-  Contained(what, [&] {
-    if (MayRunOnConsole(controller, command, name)) run();
+// An admin command typed on a console: only for whom MayRunOnConsole lets run it.
+void OnConsole(LoadedPlugin& plugin, const AdminCommand& command, APlayerController* controller,
+               FString* typed) {
+  LogAndSwallow(command.failure, [&] {
+    if (!MayRunOnConsole(controller, typed, command.name)) return;
+    if (command.reads_list) RestoreOnceReady(plugin);
+    auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
+    command.run({typed, player, false, plugin.sweeper, plugin.registered}).OnConsole(player);
   });
 }
 
-void OnReload(APlayerController* controller, FString* command, bool from_cheat_manager) {
-  OnConsole("Reload command failed", kReloadCommand, controller, command,
-            [&] { ReloadConfigCommand(controller, command, from_cheat_manager); });
-}
-
-void OnRconReload(RCONClientConnection* connection, RCONPacket* request, UWorld* world) {
-  Guarded<&ReloadConfigRconCommand>("Reload command failed", connection, request, world);
-}
-
-void OnStatus(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
-  OnConsole("Status command failed", kStatusCommand, controller, command, [&] {
-    RestoreOnceReady(plugin);
-    StatusCommand(plugin.sweeper, plugin.registered, controller);
+// An admin command over RCON, whose client the host has authenticated.
+void OnRcon(LoadedPlugin& plugin, const AdminCommand& command, RCONClientConnection* connection,
+            RCONPacket* request) {
+  if (command.reads_list) RestoreOnceReady(plugin);
+  LogAndSwallow(command.failure, [&] {
+    command.run({&request->Body, nullptr, true, plugin.sweeper, plugin.registered})
+        .OverRcon(connection, *request);
   });
-}
-
-void OnRconStatus(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
-  RestoreOnceReady(plugin);
-  Guarded<&StatusRconCommand>("Status command failed", plugin.sweeper, plugin.registered,
-                              connection, request);
-}
-
-void OnList(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
-  OnConsole("List command failed", kListCommand, controller, command, [&] {
-    RestoreOnceReady(plugin);
-    ListCommand(controller);
-  });
-}
-
-void OnRconList(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
-  RestoreOnceReady(plugin);
-  Guarded<&ListRconCommand>("List command failed", connection, request);
-}
-
-void OnOff(LoadedPlugin& plugin, APlayerController* controller, FString* command) {
-  OnConsole("Off command failed", kOffCommand, controller, command, [&] {
-    RestoreOnceReady(plugin);
-    OffCommand(controller, command, plugin.sweeper.KeepPlace());
-  });
-}
-
-void OnRconOff(LoadedPlugin& plugin, RCONClientConnection* connection, RCONPacket* request) {
-  RestoreOnceReady(plugin);
-  Guarded<&OffRconCommand>("Off command failed", connection, request, plugin.sweeper.KeepPlace());
 }
 
 void OnChatCommand(LoadedPlugin& plugin, AShooterPlayerController* controller) {
   RestoreOnceReady(plugin);
-  Guarded<&ToggleRepairCommand>("Chat command failed", controller, plugin.sweeper.KeepPlace());
+  LogAndSwallow("Chat command failed",
+                [&] { ToggleRepairCommand(controller, plugin.sweeper.KeepPlace()); });
 }
 
 void OnTimer(LoadedPlugin& plugin) {
@@ -191,26 +147,17 @@ void OnTimer(LoadedPlugin& plugin) {
 void RegisterAll(LoadedPlugin& plugin) {
   LoadedPlugin* const self = &plugin;
   Registrations& registered = plugin.registered;
-  registered.Add(kReloadCommand, ConsoleCommandHandler(&OnReload));
-  registered.Add(kReloadCommand, RconCommandHandler(&OnRconReload));
-  registered.Add(kStatusCommand,
-                 ConsoleCommandHandler([self](APlayerController* controller, FString* command,
-                                              bool) { OnStatus(*self, controller, command); }));
-  registered.Add(kStatusCommand,
-                 RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
-                                           UWorld*) { OnRconStatus(*self, connection, request); }));
-  registered.Add(kListCommand,
-                 ConsoleCommandHandler([self](APlayerController* controller, FString* command,
-                                              bool) { OnList(*self, controller, command); }));
-  registered.Add(kListCommand,
-                 RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
-                                           UWorld*) { OnRconList(*self, connection, request); }));
-  registered.Add(kOffCommand,
-                 ConsoleCommandHandler([self](APlayerController* controller, FString* command,
-                                              bool) { OnOff(*self, controller, command); }));
-  registered.Add(kOffCommand,
-                 RconCommandHandler([self](RCONClientConnection* connection, RCONPacket* request,
-                                           UWorld*) { OnRconOff(*self, connection, request); }));
+  for (const AdminCommand& command : AdminCommands()) {
+    const AdminCommand* const row = &command;
+    registered.Add(command.name, ConsoleCommandHandler([self, row](APlayerController* controller,
+                                                                   FString* typed, bool) {
+                     OnConsole(*self, *row, controller, typed);
+                   }));
+    registered.Add(command.name, RconCommandHandler([self, row](RCONClientConnection* connection,
+                                                                RCONPacket* request, UWorld*) {
+                     OnRcon(*self, *row, connection, request);
+                   }));
+  }
   registered.Add(ChatCommandName(), ChatCommandHandler([self](AShooterPlayerController* controller,
                                                               FString*, EChatSendMode::Type) {
                    OnChatCommand(*self, controller);
@@ -236,12 +183,12 @@ void UnloadButTheLogger() {
 
 void Load(SweepClock clock) {
   constexpr const char* kNotLoaded = "Mendwell was not loaded";
-  Logged(kNotLoaded, [] {
+  LogAndRethrow(kNotLoaded, [] {
     if (Loaded() != nullptr) throw std::logic_error("Mendwell is loaded already");
     InitLogger();
   });
-  Logged("Error reading config", ReadConfig);
-  Logged(kNotLoaded, [clock] {
+  LogAndRethrow("Error reading config", ReadConfig);
+  LogAndRethrow(kNotLoaded, [clock] {
     auto plugin = std::make_unique<LoadedPlugin>(clock);
     try {
       RegisterAll(*plugin);
@@ -272,7 +219,7 @@ bool AttachPlugin() {
 }
 
 void DetachPlugin() {
-  Contained("Unload failed", UnloadButTheLogger);
+  LogAndSwallow("Unload failed", UnloadButTheLogger);
   CloseLogger();
 }
 

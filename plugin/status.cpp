@@ -10,7 +10,6 @@
 #include "config/config.h"
 #include "host/engine_name.h"
 #include "host/format.h"
-#include "host/messages.h"
 #include "marking/tracked_containers.h"
 #include "repair/sweep.h"
 
@@ -64,15 +63,8 @@ std::string StatusText(const Sweeper& sweeper, const Registrations& registered) 
                      list.Num() == 1 ? "entry" : "entries", SweepText(sweeper));
 }
 
-void StatusCommand(const Sweeper& sweeper, const Registrations& registered,
-                   APlayerController* controller) {
-  host::AnswerOnConsole(reinterpret_cast<AShooterPlayerController*>(controller),
-                        FColor{255, 255, 255, 255}, StatusText(sweeper, registered));
-}
-
-void StatusRconCommand(const Sweeper& sweeper, const Registrations& registered,
-                       RCONClientConnection* connection, RCONPacket* request) {
-  host::SendRconAnswer(connection, *request, StatusText(sweeper, registered));
+Answer StatusCommand(const CommandCall& call) {
+  return Answer(StatusText(call.sweeper, call.registered));
 }
 
 }  // namespace mendwell

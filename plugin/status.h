@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "plugin/commands.h"
 #include "plugin/registrations.h"
 #include "repair/sweep.h"
 
@@ -16,11 +17,7 @@ namespace mendwell {
 // game object.
 std::string StatusText(const Sweeper& sweeper, const Registrations& registered);
 
-// The console command: the line, in white, to the caller.
-void StatusCommand(const Sweeper& sweeper, const Registrations& registered,
-                   APlayerController* controller);
-// The same over RCON, to the RCON client.
-void StatusRconCommand(const Sweeper& sweeper, const Registrations& registered,
-                       RCONClientConnection* connection, RCONPacket* request);
+// The command: StatusText of the call's load.
+Answer StatusCommand(const CommandCall& call);
 
 }  // namespace mendwell

@@ -11,6 +11,7 @@
 #include "host/string.h"
 #include "marking/tracked_containers.h"
 #include "plugin/admin.h"
+#include "plugin/registrations.h"
 #include "repair/sweep.h"
 
 namespace mendwell::testing {
@@ -157,7 +158,8 @@ TEST_F(SweepBudgetTest, OffKeepsTheSweepsPlaceOnTheBoxItGoesOnWith) {
   EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
   // Off takes out boxes before the place and the two it would go on with, in one pass.
   host::String off = host::String::FromNarrow("Mendwell.Off 7");
-  OffCommand(nullptr, off.Ptr(), sweeper_.KeepPlace());
+  const mendwell::Registrations registered;
+  OffCommand({off.Ptr(), nullptr, false, sweeper_, registered});
   ASSERT_EQ(TrackedContainers().Num(), 4);
   EXPECT_EQ(Sweep(), (std::vector{5, 6}));
   EXPECT_EQ(Sweep(), (std::vector{0, 2, 5, 6})) << "every item is under repair: a whole round";
