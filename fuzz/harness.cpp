@@ -171,7 +171,7 @@ PluginRun RunPlugin(std::string_view config) {
   // An admin reloads: the console commands are for admins only, and the cap holds alice alone.
   AShooterPlayerController* admin = world.AddPlayer("admin");
   world.SetAdmin(admin, true);
-  run.reload_answered = host.Registry().Console(admin, "Mendwell.Reload");
+  host.Registry().Console(admin, "Mendwell.Reload");
   for (const auto& message : admin->ServerMessages) {
     if (message.text == "Reloaded config") run.reloaded = true;
   }

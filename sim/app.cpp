@@ -18,7 +18,6 @@
 #include "sim/game_side.h"
 #include "sim/line_feed.h"
 #include "sim/line_input.h"
-#include "sim/quoting.h"
 #include "sim/rcon_server.h"
 #include "sim/rcon_settings.h"
 #include "sim/root.h"
@@ -26,22 +25,18 @@
 #include "sim/server.h"
 #include "sim/stop.h"
 #include "sim/terminal.h"
+#include "sim/text.h"
 #include "sim/world_file.h"
 #include "standin/plugins.h"
 #include "tools/check_config.h"
 #include "tools/console.h"
+#include "utf8/path.h"
 #include "utf8/utf8.h"
 
 namespace mendwell::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Trimmed(const std::string& text) {
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
 
 constexpr const char* kUsage =
     "Usage:\n"
@@ -229,19 +224,19 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
   }
-  std::cout << "Server root " << console::Utf8Name(root)
+  std::cout << "Server root " << utf8::Utf8Name(root)
             << (temporary ? " (temporary)"
                 : laid_out == LaidOut::kRoot
                     ? " (laid out now, with the built plugin and the sample config.json)"
                 : laid_out == LaidOut::kPlugin
                     ? " (it had no plugin folder: the built plugin and the sample config.json "
                       "are laid out now in " +
-                          console::Utf8Name(standin::PluginFolder(HostDir(root), kPluginName)) + ")"
+                          utf8::Utf8Name(standin::PluginFolder(HostDir(root), kPluginName)) + ")"
                     : "")
             << std::endl;
   for (const fs::path& file : cleared) {
-    std::cout << "Removed " << console::Utf8Name(file)
-              << ", a save that a stopped run left unfinished" << std::endl;
+    std::cout << "Removed " << utf8::Utf8Name(file) << ", a save that a stopped run left unfinished"
+              << std::endl;
   }
 
   Server server(root);
@@ -250,8 +245,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   // stop without writing over it.
   const auto left_unsaved = [&server, &err] {
     if (!server.UnreadableSave()) return false;
-    err << "mendwell-sim: the world was not saved, so "
-        << console::Utf8Name(*server.UnreadableSave())
+    err << "mendwell-sim: the world was not saved, so " << utf8::Utf8Name(*server.UnreadableSave())
         << " is as it was; mend it or move it aside before the next run\n";
     return true;
   };
@@ -267,7 +261,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   const std::string loaded = server.LoadedPlugins();
   std::cout << "Plugins loaded: " << loaded
             << (loaded == "none" ? " (no plugin folder in " +
-                                       console::Utf8Name(standin::PluginsDir(HostDir(root))) +
+                                       utf8::Utf8Name(standin::PluginsDir(HostDir(root))) +
                                        " holds one that loads)"
                                  : "")
             << std::endl;
@@ -434,7 +428,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << kUsage;
       return 2;
     }
-    return checker::CheckConfig(console::PathFromUtf8(args[1]), out);
+    return checker::CheckConfig(utf8::PathFromUtf8(args[1]), out);
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
     if (args.size() == 2) {
@@ -489,7 +483,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "mendwell-sim: " << args[i] << " is given twice; give it once\n" << kUsage;
         return 2;
       }
-      *option = console::PathFromUtf8(args[++i]);
+      *option = utf8::PathFromUtf8(args[++i]);
     } else {
       err << "mendwell-sim: unknown argument \"" << args[i] << "\"\n" << kUsage;
       return 2;
@@ -511,7 +505,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
            "serve RCON\n";
     return 2;
   }
-  const std::string source = console::Utf8Name(*script);
+  const std::string source = utf8::Utf8Name(*script);
   std::error_code error;
   auto opened = std::make_unique<std::ifstream>(*script, std::ios::binary);
   if (!fs::is_regular_file(*script, error) || !*opened) {

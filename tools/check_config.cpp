@@ -26,6 +26,7 @@
 #include "host/engine_name.h"
 #include "host/format.h"
 #include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::checker {
 namespace {
@@ -526,7 +527,7 @@ std::string WhyNotOpened(const std::filesystem::path& file, int error) {
     if (std::filesystem::is_symlink(link)) return "it is a link to a file that is not there";
     const std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
-      return "there is no folder " + console::Utf8Name(folder);
+      return "there is no folder " + utf8::Utf8Name(folder);
     }
     return "there is no such file";
   }
@@ -587,7 +588,7 @@ int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   // Names and texts from the file reach the operator's terminal: escaped, by the simulator's rule.
   console::TerminalSafeBuffer safe(out.rdbuf());
   std::ostream shown(&safe);
-  const std::string name = console::Utf8Name(file);
+  const std::string name = utf8::Utf8Name(file);
   auto doc = std::make_unique<Json>();
   int status;
   try {

@@ -1,11 +1,11 @@
 // The host's interface as a plugin imports it: the functions the real version.dll exports.
 #include <arkapi/api.h>
+#include <utf8/utf8.h>
 
 #include "members.h"
 #include "os.h"
 #include "process_end.h"
 #include "standin/control.h"
-#include "utf.h"
 
 namespace ArkApi {
 
@@ -57,7 +57,7 @@ std::string GetCurrentDir() {
 }
 FCharString Utf8Decode(const std::string& text) {
   Called("the host's Tools::Utf8Decode");
-  return standin::Utf8ToWide(text);
+  return mendwell::utf8::ToUtf16<FChar>(text);
 }
 }  // namespace Tools
 

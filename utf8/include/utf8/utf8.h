@@ -124,4 +124,16 @@ inline void AppendCodePoint(std::string& out, char32_t code) {
   }
 }
 
+// `units` (UTF-16: char16_t, or wchar_t on Windows) in UTF-8; a lone surrogate becomes U+FFFD.
+template <typename Char>
+std::string FromUtf16(std::basic_string_view<Char> units) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t at = 0; at < units.size();) {
+    const char32_t code = NextCodePoint(units, at);
+    AppendCodePoint(out, IsSurrogate(code) ? 0xFFFD : code);
+  }
+  return out;
+}
+
 }  // namespace mendwell::utf8
