@@ -58,6 +58,12 @@ struct ConfigCase {
 
 void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
+std::string Repeated(std::string_view piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 const ConfigCase kCases[] = {
     {"Valid", kValid, "", "true", "/mendwell", "Repair is ON"},
     {"ByteOrderMark", std::string("\xEF\xBB\xBF") + kValid, "", "true", "/mendwell",
@@ -150,6 +156,10 @@ const ConfigCase kCases[] = {
      R"({"Mendwell": {"Enabled": "yes, please repair every box on this server"}})",
      "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"yes, please "
      "repair every box on this ser\"..."},
+    {"ALongTextIsCutAfterItsFortiethCharacterWhateverItsBytes",
+     R"({"Mendwell": {"Enabled": ")" + Repeated("\xC3\xA9", 41) + R"("}})",
+     "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"" +
+         Repeated("\xC3\xA9", 40) + "\"..."},
     {"MessageWithAnEscapedNul", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"},
  "Messages": {"MendwellON": "Repair\u0000 is ON"}})",
      "", "true", "/m", "Repair"},
