@@ -128,12 +128,8 @@ void CheckUnloaded(size_t blocks_at_start, size_t host_blocks) {
 }
 
 PluginRun RunPlugin(std::string_view config) {
-  standin::HostControl& host = standin::host();
+  standin::HostControl& host = standin::FreshHost();
   standin::World& world = standin::world();
-  host.Reset();
-  world.Clear();
-  world.ClearCalls();
-  standin::allocator().ClearErrors();
   const testing::HostRoot root(Scratch() / "root");
   root.Configure();
   const size_t blocks_at_start = standin::allocator().LiveBlocks();

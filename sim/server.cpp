@@ -29,10 +29,7 @@ void Server::Start() {
   // A server's host and world are its own, as in a process of their own: nothing an earlier
   // server in this process left (a pending run of an unloaded module, a record, a violation,
   // the game's clock) belongs to this one.
-  standin::host().Reset();
-  standin::world().Clear();
-  standin::world().ClearCalls();
-  standin::allocator().ClearErrors();
+  standin::FreshHost();
   const fs::path logs = HostDir(root_) / "ArkApi" / "Logs";
   fs::create_directories(logs);
   standin::HostOptions options;

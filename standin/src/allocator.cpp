@@ -1,4 +1,6 @@
 // The game's allocator, which accounts for every block, and the stand-in's FString helpers.
+#include "standin/allocator.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
