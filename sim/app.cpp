@@ -297,18 +297,22 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   return runner.Failed() > 0 ? 1 : 0;
 }
 
+// ParseLine, with a ScriptError that names the line ("line 7: ...").
+std::optional<Line> ParseNumberedLine(const std::string& text, int number, const fs::path& base) {
+  try {
+    return ParseLine(text, number, base);
+  } catch (const ScriptError& error) {
+    throw ScriptError(fmt::format("line {}: {}", number, error.what()));
+  }
+}
+
 // Each line of `in` as it arrives, parsed and handed to `take` until it answers false, the input
 // ends or a stop is asked for. Throws ScriptError naming the line ("line 7: ...") and InputError.
 void ForEachLine(std::istream& in, const fs::path& base, const std::function<bool(Line&)>& take) {
   std::string text;
   for (int number = 1; ReadLine(in, text, number); ++number) {
     if (StopRequested()) return;
-    std::optional<Line> line;
-    try {
-      line = ParseLine(text, number, base);
-    } catch (const ScriptError& error) {
-      throw ScriptError(fmt::format("line {}: {}", number, error.what()));
-    }
+    std::optional<Line> line = ParseNumberedLine(text, number, base);
     if (line && !take(*line)) return;
   }
 }
@@ -399,12 +403,7 @@ int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostrea
             *rcon, [&in, &number](std::string& text) { return ReadLine(in, text, ++number); },
             [] { std::cout << std::flush; },
             [&](const std::string& text) {
-              std::optional<Line> line;
-              try {
-                line = ParseLine(text, number, base);
-              } catch (const ScriptError& error) {
-                throw ScriptError(fmt::format("line {}: {}", number, error.what()));
-              }
+              std::optional<Line> line = ParseNumberedLine(text, number, base);
               return !line || runner.Execute(*line);
             });
       },

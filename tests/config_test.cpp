@@ -58,12 +58,6 @@ struct ConfigCase {
 
 void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
-std::string Repeated(std::string_view piece, size_t times) {
-  std::string text;
-  for (size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
-
 const ConfigCase kCases[] = {
     {"Valid", kValid, "", "true", "/mendwell", "Repair is ON"},
     {"ByteOrderMark", std::string("\xEF\xBB\xBF") + kValid, "", "true", "/mendwell",

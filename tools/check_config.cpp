@@ -48,7 +48,7 @@ constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
 constexpr size_t kShownFindings = 20;
 // How many keys of a path are shown, the first and the last ones.
 constexpr size_t kShownPathKeys = 6;
-// How much of a key's name is quoted.
+// How many characters of a key's name are quoted.
 constexpr size_t kShownNameLength = 40;
 // Syntax problems explained one after the other before the check stops.
 constexpr size_t kExplainedSyntaxProblems = 20;
@@ -61,11 +61,10 @@ std::string Description(const std::string& what) {
   return end == std::string::npos ? cut : cut.substr(end + 2);
 }
 
-// A key's name as quoted in a problem: long names cut at a character's start.
+// A key's name as quoted in a problem: long names cut after kShownNameLength characters.
 std::string Quoted(std::string_view name) {
-  if (name.size() <= kShownNameLength) return fmt::format("\"{}\"", name);
-  size_t cut = kShownNameLength;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  const size_t cut = utf8::LengthOfCharacters(name, kShownNameLength);
+  if (cut == name.size()) return fmt::format("\"{}\"", name);
   return fmt::format("\"{}...\" ({} bytes)", name.substr(0, cut), name.size());
 }
 

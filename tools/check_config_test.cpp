@@ -28,6 +28,7 @@ namespace mendwell::checker {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Repeated;
 using testing::Replaced;
 using testing::TempDir;
 using testing::TempFile;
@@ -261,6 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "\"" + std::string(100000, 'k') + "\": 1, \"Messages\""),
                    0,
                    {"no problems", "Nothing reads \"kkkkkkkkkk", "...\" (100000 bytes)."}},
+        ConfigCase{"ALongKeyIsCutAfterItsFortiethCharacterWhateverItsBytes",
+                   Replaced(kGood, "\"Messages\"",
+                            "\"" + Repeated("\xC3\xA9", 41) + "\": 1, \"Messages\""),
+                   0,
+                   {"Nothing reads \"" + Repeated("\xC3\xA9", 40) + "...\" (82 bytes)."}},
         ConfigCase{"AParseErrorAfterALongText",
                    "{\"Mendwell\": \"" + std::string(1000000, 'a') + "\x01\"}",
                    1,
