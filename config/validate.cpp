@@ -22,7 +22,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Long texts are cut in a problem's words; the key and the kind of value are what matter.
+// Long texts are cut in a problem's words, after this many characters; the key and the kind of
+// value are what matter.
 constexpr size_t kQuotedTextLimit = 40;
 
 // Names are compared with their letter case, which is easy to miss.
@@ -175,12 +176,8 @@ std::string CutQuotedInput(std::string_view message) {
   }
   if (end == std::string_view::npos) end = message.size();
   const std::string_view quoted = message.substr(start, end - start);
-  // Counted in characters and cut at a character's start, so that the words stay UTF-8.
-  size_t cut = 0;
-  for (size_t characters = 0; cut < quoted.size(); ++cut) {
-    if ((static_cast<unsigned char>(quoted[cut]) & 0xC0) == 0x80) continue;
-    if (characters++ == kQuotedInputLimit) break;
-  }
+  // Counted in characters, so that the words stay UTF-8.
+  const size_t cut = utf8::LengthOfCharacters(quoted, kQuotedInputLimit);
   if (cut == quoted.size()) return std::string(message);
   return fmt::format("{}{}...{} (cut at {} characters){}", message.substr(0, start),
                      quoted.substr(0, cut), message.substr(end, end < message.size() ? 1 : 0),
@@ -266,10 +263,9 @@ std::string DescribeValue(const Json& value) {
       return "the number " + value.dump();
     case Json::value_t::string: {
       const std::string& text = value.get_ref<const std::string&>();
-      if (text.size() <= kQuotedTextLimit) return "the string " + Json(text).dump();
-      // Cut at a character's start, so that the words stay UTF-8.
-      size_t cut = kQuotedTextLimit;
-      while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      // Counted in characters, so that the words stay UTF-8.
+      const size_t cut = utf8::LengthOfCharacters(text, kQuotedTextLimit);
+      if (cut == text.size()) return "the string " + Json(text).dump();
       return "the string " + Json(text.substr(0, cut)).dump() + "...";
     }
     case Json::value_t::array:

@@ -47,12 +47,8 @@ void Typed(std::string_view where, F&& call) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  standin::HostControl& host = standin::host();
+  standin::HostControl& host = standin::FreshHost();
   standin::World& world = standin::world();
-  host.Reset();
-  world.Clear();
-  world.ClearCalls();
-  standin::allocator().ClearErrors();
   const mendwell::testing::HostRoot root(mendwell::fuzz::Scratch() / "root");
   root.Configure();
   mendwell::fuzz::WriteFile(root.ConfigFile(), mendwell::testing::kConfig);

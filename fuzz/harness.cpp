@@ -128,12 +128,8 @@ void CheckUnloaded(size_t blocks_at_start, size_t host_blocks) {
 }
 
 PluginRun RunPlugin(std::string_view config) {
-  standin::HostControl& host = standin::host();
+  standin::HostControl& host = standin::FreshHost();
   standin::World& world = standin::world();
-  host.Reset();
-  world.Clear();
-  world.ClearCalls();
-  standin::allocator().ClearErrors();
   const testing::HostRoot root(Scratch() / "root");
   root.Configure();
   const size_t blocks_at_start = standin::allocator().LiveBlocks();
@@ -171,7 +167,7 @@ PluginRun RunPlugin(std::string_view config) {
   // An admin reloads: the console commands are for admins only, and the cap holds alice alone.
   AShooterPlayerController* admin = world.AddPlayer("admin");
   world.SetAdmin(admin, true);
-  run.reload_answered = host.Registry().Console(admin, "Mendwell.Reload");
+  host.Registry().Console(admin, "Mendwell.Reload");
   for (const auto& message : admin->ServerMessages) {
     if (message.text == "Reloaded config") run.reloaded = true;
   }

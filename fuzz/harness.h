@@ -33,8 +33,7 @@ void CheckUnloaded(size_t blocks_at_start, size_t host_blocks = 0);
 
 struct PluginRun {
   bool loaded_with_input = false;  // Load took the input; otherwise a sample file was loaded first
-  bool reload_answered = false;    // the console command was there to run
-  bool reloaded = false;           // it answered "Reloaded config"
+  bool reloaded = false;           // "Mendwell.Reload" answered "Reloaded config"
   bool chat_replied = false;       // the player got a chat reply
   bool enabled = false;            // what the plugin read for "Enabled" after the reload
   std::string warning_log;         // the first line the plugin logged at warning level or above

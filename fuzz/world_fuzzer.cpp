@@ -79,8 +79,7 @@ void Reload(const std::filesystem::path& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  standin::host().Reset();
-  standin::world().Clear();
+  standin::FreshHost();
   const std::filesystem::path root = mendwell::fuzz::FreshRoot();
   const std::filesystem::path file = mendwell::sim::WorldFile(root);
   std::filesystem::create_directories(file.parent_path());

@@ -427,8 +427,6 @@ void Sweeper::Run() {
   }
   report_.nanoseconds = budget.Elapsed();
   report_.cut_short = !round_done;
-  report_.next = next;
-  report_.listed = list.Num();
 }
 
 }  // namespace mendwell

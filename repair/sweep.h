@@ -16,8 +16,6 @@ struct SweepReport {
   int32_t repairs = 0;              // repairs asked of the game
   int64_t nanoseconds = 0;          // on the sweep's clock
   bool cut_short = false;           // the time budget ended it before the list did
-  int32_t next = 0;                 // where the next sweep goes on, when cut short
-  int32_t listed = 0;               // entries listed when it ended
   std::optional<double> budget_ms;  // its time budget, if it had one
 };
 

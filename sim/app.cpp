@@ -18,7 +18,6 @@
 #include "sim/game_side.h"
 #include "sim/line_feed.h"
 #include "sim/line_input.h"
-#include "sim/quoting.h"
 #include "sim/rcon_server.h"
 #include "sim/rcon_settings.h"
 #include "sim/root.h"
@@ -26,22 +25,18 @@
 #include "sim/server.h"
 #include "sim/stop.h"
 #include "sim/terminal.h"
+#include "sim/text.h"
 #include "sim/world_file.h"
 #include "standin/plugins.h"
 #include "tools/check_config.h"
 #include "tools/console.h"
+#include "utf8/path.h"
 #include "utf8/utf8.h"
 
 namespace mendwell::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Trimmed(const std::string& text) {
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
 
 constexpr const char* kUsage =
     "Usage:\n"
@@ -229,19 +224,19 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
     err << "mendwell-sim: " << error.what() << "\n";
     return 2;
   }
-  std::cout << "Server root " << console::Utf8Name(root)
+  std::cout << "Server root " << utf8::Utf8Name(root)
             << (temporary ? " (temporary)"
                 : laid_out == LaidOut::kRoot
                     ? " (laid out now, with the built plugin and the sample config.json)"
                 : laid_out == LaidOut::kPlugin
                     ? " (it had no plugin folder: the built plugin and the sample config.json "
                       "are laid out now in " +
-                          console::Utf8Name(standin::PluginFolder(HostDir(root), kPluginName)) + ")"
+                          utf8::Utf8Name(standin::PluginFolder(HostDir(root), kPluginName)) + ")"
                     : "")
             << std::endl;
   for (const fs::path& file : cleared) {
-    std::cout << "Removed " << console::Utf8Name(file)
-              << ", a save that a stopped run left unfinished" << std::endl;
+    std::cout << "Removed " << utf8::Utf8Name(file) << ", a save that a stopped run left unfinished"
+              << std::endl;
   }
 
   Server server(root);
@@ -250,8 +245,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   // stop without writing over it.
   const auto left_unsaved = [&server, &err] {
     if (!server.UnreadableSave()) return false;
-    err << "mendwell-sim: the world was not saved, so "
-        << console::Utf8Name(*server.UnreadableSave())
+    err << "mendwell-sim: the world was not saved, so " << utf8::Utf8Name(*server.UnreadableSave())
         << " is as it was; mend it or move it aside before the next run\n";
     return true;
   };
@@ -267,7 +261,7 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   const std::string loaded = server.LoadedPlugins();
   std::cout << "Plugins loaded: " << loaded
             << (loaded == "none" ? " (no plugin folder in " +
-                                       console::Utf8Name(standin::PluginsDir(HostDir(root))) +
+                                       utf8::Utf8Name(standin::PluginsDir(HostDir(root))) +
                                        " holds one that loads)"
                                  : "")
             << std::endl;
@@ -303,18 +297,22 @@ int Serve(const std::optional<fs::path>& given_root, const std::string& source, 
   return runner.Failed() > 0 ? 1 : 0;
 }
 
+// ParseLine, with a ScriptError that names the line ("line 7: ...").
+std::optional<Line> ParseNumberedLine(const std::string& text, int number, const fs::path& base) {
+  try {
+    return ParseLine(text, number, base);
+  } catch (const ScriptError& error) {
+    throw ScriptError(fmt::format("line {}: {}", number, error.what()));
+  }
+}
+
 // Each line of `in` as it arrives, parsed and handed to `take` until it answers false, the input
 // ends or a stop is asked for. Throws ScriptError naming the line ("line 7: ...") and InputError.
 void ForEachLine(std::istream& in, const fs::path& base, const std::function<bool(Line&)>& take) {
   std::string text;
   for (int number = 1; ReadLine(in, text, number); ++number) {
     if (StopRequested()) return;
-    std::optional<Line> line;
-    try {
-      line = ParseLine(text, number, base);
-    } catch (const ScriptError& error) {
-      throw ScriptError(fmt::format("line {}: {}", number, error.what()));
-    }
+    std::optional<Line> line = ParseNumberedLine(text, number, base);
     if (line && !take(*line)) return;
   }
 }
@@ -405,12 +403,7 @@ int RunStream(std::istream& in, const std::optional<fs::path>& root, std::ostrea
             *rcon, [&in, &number](std::string& text) { return ReadLine(in, text, ++number); },
             [] { std::cout << std::flush; },
             [&](const std::string& text) {
-              std::optional<Line> line;
-              try {
-                line = ParseLine(text, number, base);
-              } catch (const ScriptError& error) {
-                throw ScriptError(fmt::format("line {}: {}", number, error.what()));
-              }
+              std::optional<Line> line = ParseNumberedLine(text, number, base);
               return !line || runner.Execute(*line);
             });
       },
@@ -434,7 +427,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       err << kUsage;
       return 2;
     }
-    return checker::CheckConfig(console::PathFromUtf8(args[1]), out);
+    return checker::CheckConfig(utf8::PathFromUtf8(args[1]), out);
   }
   if (!args.empty() && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
     if (args.size() == 2) {
@@ -489,7 +482,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "mendwell-sim: " << args[i] << " is given twice; give it once\n" << kUsage;
         return 2;
       }
-      *option = console::PathFromUtf8(args[++i]);
+      *option = utf8::PathFromUtf8(args[++i]);
     } else {
       err << "mendwell-sim: unknown argument \"" << args[i] << "\"\n" << kUsage;
       return 2;
@@ -511,7 +504,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
            "serve RCON\n";
     return 2;
   }
-  const std::string source = console::Utf8Name(*script);
+  const std::string source = utf8::Utf8Name(*script);
   std::error_code error;
   auto opened = std::make_unique<std::ifstream>(*script, std::ios::binary);
   if (!fs::is_regular_file(*script, error) || !*opened) {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "sim/os.h"
-#include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::sim {
 namespace {
@@ -60,7 +60,7 @@ std::filesystem::path WriteFileToDisk(const std::filesystem::path& file, std::st
   if (failure != 0) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);  // it is ours, and holds no whole text
-    throw std::runtime_error(fmt::format("cannot write {}: {}", console::Utf8Name(path.filename()),
+    throw std::runtime_error(fmt::format("cannot write {}: {}", utf8::Utf8Name(path.filename()),
                                          SystemMessage(failure)));
   }
   return path;
@@ -106,7 +106,7 @@ void ReplaceFile(const std::filesystem::path& file, std::string_view text) {
     const std::string why = error.message();
     std::filesystem::remove(aside, error);
     throw std::runtime_error(
-        fmt::format("cannot rename {} over it: {}", console::Utf8Name(aside.filename()), why));
+        fmt::format("cannot rename {} over it: {}", utf8::Utf8Name(aside.filename()), why));
   }
   os::SyncFolder(target.parent_path());
 }
@@ -116,10 +116,10 @@ std::vector<std::filesystem::path> ClearUnfinishedReplacements(const std::filesy
   const std::filesystem::path target = Target(file, error);
   std::vector<std::filesystem::path> removed;
   if (error) return removed;
-  const std::string save = console::Utf8Name(target.filename());
+  const std::string save = utf8::Utf8Name(target.filename());
   for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
     const std::filesystem::path& path = entry.path();
-    if (!IsAsideName(console::Utf8Name(path.filename()), save)) continue;
+    if (!IsAsideName(utf8::Utf8Name(path.filename()), save)) continue;
     // A link or a folder of that name is not of our making, nor a file with other names too.
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||

@@ -23,7 +23,7 @@
 
 #include <fmt/format.h>
 
-#include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::sim::os {
 
@@ -99,7 +99,7 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
       why = "its folder cannot be written, error " + std::to_string(error);
       return Result::kUnwritable;
     }
-    throw std::runtime_error("cannot open " + console::Utf8Name(file) + ", error " +
+    throw std::runtime_error("cannot open " + utf8::Utf8Name(file) + ", error " +
                              std::to_string(error));
   }
   BY_HANDLE_FILE_INFORMATION info = {};
@@ -122,7 +122,7 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
     CloseHandle(handle);
     // Only this means another holder; any other failure is no lock at all, and says so.
     if (error == ERROR_LOCK_VIOLATION) return Result::kTaken;
-    throw std::runtime_error("cannot lock " + console::Utf8Name(file) + ", error " +
+    throw std::runtime_error("cannot lock " + utf8::Utf8Name(file) + ", error " +
                              std::to_string(error));
   }
   Release();
@@ -179,7 +179,7 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
       why = std::generic_category().message(error);
       return Result::kUnwritable;
     }
-    throw std::runtime_error(fmt::format("cannot open {}: {}", console::Utf8Name(file),
+    throw std::runtime_error(fmt::format("cannot open {}: {}", utf8::Utf8Name(file),
                                          std::generic_category().message(error)));
   }
   struct stat info = {};
@@ -205,7 +205,7 @@ ByteLock::Result ByteLock::Take(const std::filesystem::path& file, uint32_t offs
     ::close(fd);
     // Only these mean another holder; any other failure is no lock at all, and says so.
     if (error == EAGAIN || error == EACCES) return Result::kTaken;
-    throw std::runtime_error(fmt::format("cannot lock {}: {}", console::Utf8Name(file),
+    throw std::runtime_error(fmt::format("cannot lock {}: {}", utf8::Utf8Name(file),
                                          std::generic_category().message(error)));
   }
   Release();

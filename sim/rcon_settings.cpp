@@ -8,19 +8,15 @@
 
 #include <fmt/format.h>
 
+#include "sim/text.h"
 #include "tools/console.h"
 #include "utf8/ascii.h"
+#include "utf8/utf8.h"
 
 namespace mendwell::sim {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t start = text.find_first_not_of(" \t\r");
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
-}
 
 // The game takes the section's and the settings' names in any letter case.
 bool SameWord(std::string_view a, std::string_view b) { return ascii::SameIgnoringCase(a, b); }
@@ -52,7 +48,7 @@ std::string IniText(std::string_view bytes) {
       units.push_back(
           static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second));
     }
-    return console::ToUtf8(units);
+    return utf8::FromUtf16(std::u16string_view(units));
   }
   if (starts("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   return std::string(bytes);

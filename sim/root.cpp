@@ -14,6 +14,7 @@
 #include "sim/os.h"
 #include "sim/server.h"
 #include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::sim {
 namespace {
@@ -32,14 +33,14 @@ fs::path FreshDirectory() {
     if (fs::create_directory(path)) return path;
   }
   throw std::runtime_error("cannot make a temporary directory in " +
-                           console::Utf8Name(fs::temp_directory_path()));
+                           utf8::Utf8Name(fs::temp_directory_path()));
 }
 
 }  // namespace
 
 std::string SampleConfig() {
   std::ifstream in(kExampleConfig);
-  if (!in) throw std::runtime_error("cannot read " + console::Utf8Name(kExampleConfig));
+  if (!in) throw std::runtime_error("cannot read " + utf8::Utf8Name(kExampleConfig));
   const nlohmann::ordered_json config =
       nlohmann::ordered_json::parse(in, nullptr, /*allow_exceptions=*/true,
                                     /*ignore_comments=*/true);
@@ -47,7 +48,7 @@ std::string SampleConfig() {
 }
 
 std::string OtherPlatformAdvice(const fs::path& root) {
-  return os::OtherPlatformAdvice(console::Utf8Name(root));
+  return os::OtherPlatformAdvice(utf8::Utf8Name(root));
 }
 
 fs::path HostDir(const fs::path& root) { return root / "ShooterGame" / "Binaries" / "Win64"; }
@@ -60,8 +61,7 @@ void LayOutRoot(const fs::path& root) {
   fs::copy_file(kPluginInfo, folder / "PluginInfo.json");
   std::ofstream config(folder / "config.json", std::ios::binary);
   config << SampleConfig();
-  if (!config)
-    throw std::runtime_error("cannot write " + console::Utf8Name(folder / "config.json"));
+  if (!config) throw std::runtime_error("cannot write " + utf8::Utf8Name(folder / "config.json"));
 }
 
 void OpenRoot(const fs::path& root) {
@@ -73,18 +73,17 @@ void OpenRoot(const fs::path& root) {
   }
   if (error) {
     throw std::runtime_error(
-        fmt::format("cannot open {}: {}", console::Utf8Name(root), error.message()));
+        fmt::format("cannot open {}: {}", utf8::Utf8Name(root), error.message()));
   }
   if (!fs::is_directory(status)) {
-    throw std::runtime_error(console::Utf8Name(root) +
-                             " is not a folder; --root takes a server root");
+    throw std::runtime_error(utf8::Utf8Name(root) + " is not a folder; --root takes a server root");
   }
   if (fs::is_directory(root / "ShooterGame")) return;
   if (!fs::is_empty(root)) {
     throw std::runtime_error(fmt::format(
         "{} is not a server root: it has no ShooterGame folder and it is not empty. Give the "
         "folder that holds ShooterGame/, or an empty or new folder to lay a root out in.",
-        console::Utf8Name(root)));
+        utf8::Utf8Name(root)));
   }
 }
 
@@ -141,7 +140,7 @@ std::string Holder(const fs::path& pid_file) {
 std::runtime_error InUse(const fs::path& root) {
   return std::runtime_error(fmt::format(
       "the server root {} is in use by process {}: one server per root; stop that one first",
-      console::Utf8Name(root), Holder(PidFile(root))));
+      utf8::Utf8Name(root), Holder(PidFile(root))));
 }
 
 // Writes this process, as its operator finds it, into a pid file made new: whatever had the name
@@ -171,7 +170,7 @@ std::runtime_error NotOurs(const fs::path& file, const std::string& why) {
   return std::runtime_error(fmt::format(
       "{} is not the simulator's lock file: {}. It is left as it is; move it aside, and the "
       "next run makes its own",
-      console::Utf8Name(file), why));
+      utf8::Utf8Name(file), why));
 }
 
 }  // namespace
@@ -189,7 +188,7 @@ RootLock::RootLock(const fs::path& root) {
       throw NotOurs(file, why);
     case os::ByteLock::Result::kUnwritable:
       throw std::runtime_error(
-          fmt::format("cannot make the lock file {}: {}", console::Utf8Name(file), why));
+          fmt::format("cannot make the lock file {}: {}", utf8::Utf8Name(file), why));
   }
   if (WritePid(PidFile(root))) pid_files_.push_back(PidFile(root));
 }
@@ -212,7 +211,7 @@ bool RootLock::CoverSave(const fs::path& save) {
           "the save {} is in use by process {}, a server on another root that reaches it "
           "through a link: two servers would write one world over each other. Give each root a "
           "save of its own, or stop that server first",
-          console::Utf8Name(real), Holder(folder / "mendwell-sim.pid")));
+          utf8::Utf8Name(real), Holder(folder / "mendwell-sim.pid")));
     case os::ByteLock::Result::kNotOurs:
       throw NotOurs(file, why);
     case os::ByteLock::Result::kUnwritable:

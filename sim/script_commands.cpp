@@ -8,9 +8,10 @@
 #include "sim/game_side.h"
 #include "sim/script_words.h"
 #include "sim/stop.h"
+#include "sim/text.h"
 #include "sim/text_file.h"
 #include "standin/control.h"
-#include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::sim {
 namespace {
@@ -37,7 +38,7 @@ std::optional<std::string> Content(const FileSource& source) {
   if (source.text) return source.text;
   if (!source.file) return std::nullopt;
   std::optional<std::string> content = ReadTextFile(*source.file);
-  if (!content) throw ScriptError("cannot read " + console::Utf8Name(*source.file));
+  if (!content) throw ScriptError("cannot read " + utf8::Utf8Name(*source.file));
   return content;
 }
 
@@ -468,13 +469,6 @@ constexpr Command kCommands[] = {
      "the first command); a failed one is counted and the script goes on. The forms:",
      ParseExpect},
 };
-
-std::string Trimmed(std::string_view text) {
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(start, end - start + 1));
-}
 
 }  // namespace
 

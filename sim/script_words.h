@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "sim/quoting.h"
 #include "sim/script.h"
 #include "sim/server.h"
+#include "sim/text.h"
 
 namespace mendwell::sim {
 

@@ -12,7 +12,7 @@
 #include "sim/game_side.h"
 #include "sim/root.h"
 #include "sim/world_file.h"
-#include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::sim {
 namespace {
@@ -29,16 +29,13 @@ void Server::Start() {
   // A server's host and world are its own, as in a process of their own: nothing an earlier
   // server in this process left (a pending run of an unloaded module, a record, a violation,
   // the game's clock) belongs to this one.
-  standin::host().Reset();
-  standin::world().Clear();
-  standin::world().ClearCalls();
-  standin::allocator().ClearErrors();
+  standin::FreshHost();
   const fs::path logs = HostDir(root_) / "ArkApi" / "Logs";
   fs::create_directories(logs);
   standin::HostOptions options;
-  options.current_dir = console::Utf8Name(HostDir(root_));
+  options.current_dir = utf8::Utf8Name(HostDir(root_));
   options.console_log = true;
-  options.log_file = console::Utf8Name(logs / "ArkApi.log");
+  options.log_file = utf8::Utf8Name(logs / "ArkApi.log");
   options.other_platform_advice = OtherPlatformAdvice(root_);
   standin::host().Configure(options);
   standin::host().SetEventPrinter([](const std::string& line) {
@@ -84,7 +81,7 @@ void Server::Restart() {
   standin::world().Clear();
   // The server's process starts again: Loading until the game mode's begin-play.
   standin::host().ResetStatus();
-  standin::host().Print("restart: loading the world from " + console::Utf8Name(WorldFile(root_)));
+  standin::host().Print("restart: loading the world from " + utf8::Utf8Name(WorldFile(root_)));
   game::Restart([this] { LoadSavedWorld(); });
 }
 
@@ -92,7 +89,7 @@ void Server::Save() const {
   if (unreadable_save_) {
     throw std::runtime_error(
         fmt::format("the world is not saved: {} could not be read, and is left as it is",
-                    console::Utf8Name(*unreadable_save_)));
+                    utf8::Utf8Name(*unreadable_save_)));
   }
   SaveWorld(WorldFile(root_));
 }
@@ -298,7 +295,7 @@ void Server::WritePluginFile(const std::string& file,
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << *content;
-  if (!out) throw ScriptError("cannot write " + console::Utf8Name(path));
+  if (!out) throw ScriptError("cannot write " + utf8::Utf8Name(path));
 }
 
 void Server::StageModule() const {
@@ -308,8 +305,7 @@ void Server::StageModule() const {
   staged += ".ArkApi";
   std::error_code error;
   fs::copy_file(module, staged, fs::copy_options::overwrite_existing, error);
-  if (error)
-    throw ScriptError("cannot stage " + console::Utf8Name(module) + ": " + error.message());
+  if (error) throw ScriptError("cannot stage " + utf8::Utf8Name(module) + ": " + error.message());
 }
 
 std::string Server::LoadedPlugins() const {

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "sim/quoting.h"
+#include "sim/text.h"
 #include "sim/world_objects.h"
 #include "standin/control.h"
 

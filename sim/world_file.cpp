@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "sim/quoting.h"
+#include "sim/text.h"
 
 namespace mendwell::sim {
 namespace {

@@ -18,10 +18,10 @@
 #include <utf8/utf8.h>
 #include <nlohmann/json.hpp>
 
-#include "sim/quoting.h"
+#include "sim/text.h"
 #include "sim/text_file.h"
 #include "standin/control.h"
-#include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::sim {
 namespace {
@@ -297,7 +297,7 @@ void LoadWorld(const std::filesystem::path& file) {
     const Json& containers = top.List("containers");
     for (size_t i = 0; i < containers.size(); ++i) LoadContainer(containers[i], i, ids);
   } catch (const std::exception& error) {
-    throw std::runtime_error("cannot load the world from " + console::Utf8Name(file) + ": " +
+    throw std::runtime_error("cannot load the world from " + utf8::Utf8Name(file) + ": " +
                              error.what());
   }
 }

@@ -12,10 +12,10 @@
 
 #include "sim/durable_write.h"
 #include "sim/fit_text.h"
-#include "sim/quoting.h"
+#include "sim/text.h"
 #include "sim/world_objects.h"
 #include "standin/control.h"
-#include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::sim {
 namespace {
@@ -228,9 +228,8 @@ void WriteWorld(SaveWriter& out) {
 
 void SaveWorld(const std::filesystem::path& file) {
   const auto fail = [&file](const std::string& why) {
-    return std::runtime_error(
-        fmt::format("cannot save the world to {}: {}; the file is left as it was",
-                    console::Utf8Name(file), why));
+    return std::runtime_error(fmt::format(
+        "cannot save the world to {}: {}; the file is left as it was", utf8::Utf8Name(file), why));
   };
   // The whole text first: nothing on disk changes until it is known to be complete.
   SaveWriter out;

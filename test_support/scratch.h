@@ -1,6 +1,7 @@
 // Temporary files and folders of tests, fuzzers and benchmarks, and reading what a step threw.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -46,6 +47,14 @@ bool WriteAll(const std::filesystem::path& file, std::string_view bytes);
 // `text` with the first `from` in it replaced by `to`.
 inline std::string Replaced(std::string text, std::string_view from, std::string_view to) {
   return text.replace(text.find(from), from.size(), to);
+}
+
+// `piece` `times` times over, such as a text of many characters of two bytes each.
+inline std::string Repeated(std::string_view piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
 }
 
 // The message of what `step` threw, or nothing when it returned.

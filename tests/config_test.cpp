@@ -150,6 +150,10 @@ const ConfigCase kCases[] = {
      R"({"Mendwell": {"Enabled": "yes, please repair every box on this server"}})",
      "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"yes, please "
      "repair every box on this ser\"..."},
+    {"ALongTextIsCutAfterItsFortiethCharacterWhateverItsBytes",
+     R"({"Mendwell": {"Enabled": ")" + Repeated("\xC3\xA9", 41) + R"("}})",
+     "throws \"Mendwell\" -> \"Enabled\" must be true or false, not the string \"" +
+         Repeated("\xC3\xA9", 40) + "\"..."},
     {"MessageWithAnEscapedNul", R"({"Mendwell": {"Enabled": true, "ChatCommand": "/m"},
  "Messages": {"MendwellON": "Repair\u0000 is ON"}})",
      "", "true", "/m", "Repair"},

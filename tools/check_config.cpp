@@ -26,6 +26,7 @@
 #include "host/engine_name.h"
 #include "host/format.h"
 #include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::checker {
 namespace {
@@ -47,7 +48,7 @@ constexpr std::uintmax_t kLargestFile = 16 * 1024 * 1024;
 constexpr size_t kShownFindings = 20;
 // How many keys of a path are shown, the first and the last ones.
 constexpr size_t kShownPathKeys = 6;
-// How much of a key's name is quoted.
+// How many characters of a key's name are quoted.
 constexpr size_t kShownNameLength = 40;
 // Syntax problems explained one after the other before the check stops.
 constexpr size_t kExplainedSyntaxProblems = 20;
@@ -60,11 +61,10 @@ std::string Description(const std::string& what) {
   return end == std::string::npos ? cut : cut.substr(end + 2);
 }
 
-// A key's name as quoted in a problem: long names cut at a character's start.
+// A key's name as quoted in a problem: long names cut after kShownNameLength characters.
 std::string Quoted(std::string_view name) {
-  if (name.size() <= kShownNameLength) return fmt::format("\"{}\"", name);
-  size_t cut = kShownNameLength;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  const size_t cut = utf8::LengthOfCharacters(name, kShownNameLength);
+  if (cut == name.size()) return fmt::format("\"{}\"", name);
   return fmt::format("\"{}...\" ({} bytes)", name.substr(0, cut), name.size());
 }
 
@@ -526,7 +526,7 @@ std::string WhyNotOpened(const std::filesystem::path& file, int error) {
     if (std::filesystem::is_symlink(link)) return "it is a link to a file that is not there";
     const std::filesystem::path folder = file.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
-      return "there is no folder " + console::Utf8Name(folder);
+      return "there is no folder " + utf8::Utf8Name(folder);
     }
     return "there is no such file";
   }
@@ -587,7 +587,7 @@ int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   // Names and texts from the file reach the operator's terminal: escaped, by the simulator's rule.
   console::TerminalSafeBuffer safe(out.rdbuf());
   std::ostream shown(&safe);
-  const std::string name = console::Utf8Name(file);
+  const std::string name = utf8::Utf8Name(file);
   auto doc = std::make_unique<Json>();
   int status;
   try {

@@ -6,6 +6,7 @@
 
 #include "tools/check_config.h"
 #include "tools/console.h"
+#include "utf8/path.h"
 
 namespace {
 
@@ -29,5 +30,5 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  return mendwell::checker::CheckConfig(mendwell::console::PathFromUtf8(args[0]), std::cout);
+  return mendwell::checker::CheckConfig(mendwell::utf8::PathFromUtf8(args[0]), std::cout);
 }

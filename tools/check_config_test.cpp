@@ -22,12 +22,13 @@
 #include "test_support/sample_config.h"
 #include "test_support/scratch.h"
 #include "tools/check_config.h"
-#include "tools/console.h"
+#include "utf8/path.h"
 
 namespace mendwell::checker {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Repeated;
 using testing::Replaced;
 using testing::TempDir;
 using testing::TempFile;
@@ -261,6 +262,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "\"" + std::string(100000, 'k') + "\": 1, \"Messages\""),
                    0,
                    {"no problems", "Nothing reads \"kkkkkkkkkk", "...\" (100000 bytes)."}},
+        ConfigCase{"ALongKeyIsCutAfterItsFortiethCharacterWhateverItsBytes",
+                   Replaced(kGood, "\"Messages\"",
+                            "\"" + Repeated("\xC3\xA9", 41) + "\": 1, \"Messages\""),
+                   0,
+                   {"Nothing reads \"" + Repeated("\xC3\xA9", 40) + "...\" (82 bytes)."}},
         ConfigCase{"AParseErrorAfterALongText",
                    "{\"Mendwell\": \"" + std::string(1000000, 'a') + "\x01\"}",
                    1,
@@ -469,7 +475,7 @@ TEST(CheckConfig, AMissingFileIsAProblemAndSaysWhy) {
   } cases[] = {
       {dir.Path() / "config.json", "cannot open it: there is no such file."},
       {dir.Path() / "mendwell" / "config.json",
-       "cannot open it: there is no folder " + console::Utf8Name(dir.Path() / "mendwell") + "."},
+       "cannot open it: there is no folder " + utf8::Utf8Name(dir.Path() / "mendwell") + "."},
   };
   for (const auto& c : cases) {
     std::ostringstream out;
@@ -519,12 +525,12 @@ TEST(CheckConfig, AFileLargerThanAnyConfigIsNotRead) {
 TEST(CheckConfig, AFileNamedOutsideAsciiIsReadAndNamedInUtf8) {
   const TempDir dir;
   const std::string name = "folder-\xE4\xB8\xAD\xE6\x96\x87";
-  const fs::path file = dir.Path() / console::PathFromUtf8(name) / "config.json";
+  const fs::path file = dir.Path() / utf8::PathFromUtf8(name) / "config.json";
   fs::create_directories(file.parent_path());
   ASSERT_TRUE(testing::WriteAll(file, kGood));
   std::ostringstream out;
   EXPECT_EQ(CheckConfig(file, out), 0) << out.str();
-  EXPECT_EQ(out.str().rfind(console::Utf8Name(file) + ": no problems", 0), 0u) << out.str();
+  EXPECT_EQ(out.str().rfind(utf8::Utf8Name(file) + ": no problems", 0), 0u) << out.str();
   EXPECT_NE(out.str().find(name), std::string::npos) << out.str();
 }
 

@@ -149,22 +149,6 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
   return args;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t code = text[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    utf8::AppendCodePoint(out, code);
-  }
-  return out;
-}
-
 std::vector<std::string> Arguments(int argc, char** argv) {
 #if defined(_WIN32)
   (void)argc;
@@ -173,20 +157,12 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   const auto* line = reinterpret_cast<const char16_t*>(GetCommandLineW());
   std::vector<std::string> args;
   const std::vector<std::u16string> wide = SplitCommandLine(line);
-  for (size_t i = 1; i < wide.size(); ++i) args.push_back(ToUtf8(wide[i]));
+  for (size_t i = 1; i < wide.size(); ++i)
+    args.push_back(utf8::FromUtf16(std::u16string_view(wide[i])));
   return args;
 #else
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 #endif
-}
-
-std::filesystem::path PathFromUtf8(std::string_view name) {
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-
-std::string Utf8Name(const std::filesystem::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
 }
 
 }  // namespace mendwell::console

@@ -1,8 +1,7 @@
 // What our programs say to the operator's terminal and read from their command line, the same
-// way on every platform: names escaped, arguments and paths in UTF-8.
+// way on every platform: names escaped, arguments in UTF-8 (and paths, by utf8/path.h).
 #pragma once
 
-#include <filesystem>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -46,15 +45,8 @@ std::string OneLine(std::string_view text);
 // quotes and backslashes before a quote), the program's name first.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
 
-// UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-
 // The program's arguments after its name, in UTF-8. On Windows they come from the wide command
 // line: main's argv holds them in the ANSI code page, with "?" for every character outside it.
 std::vector<std::string> Arguments(int argc, char** argv);
-
-// A path named in UTF-8, and a path's name in UTF-8, whatever the platform's narrow encoding.
-std::filesystem::path PathFromUtf8(std::string_view name);
-std::string Utf8Name(const std::filesystem::path& path);
 
 }  // namespace mendwell::console

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/console.h"
+#include "utf8/utf8.h"
 
 namespace mendwell::console {
 namespace {
@@ -85,7 +86,8 @@ class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTest, SplitsAsMicrosoftsRuntimeDoesAndKeepsEveryCharacter) {
   std::vector<std::string> args;
-  for (const std::u16string& arg : SplitCommandLine(GetParam().line)) args.push_back(ToUtf8(arg));
+  for (const std::u16string& arg : SplitCommandLine(GetParam().line))
+    args.push_back(utf8::FromUtf16(std::u16string_view(arg)));
   EXPECT_EQ(args, GetParam().args);
 }
 

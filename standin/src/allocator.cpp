@@ -1,10 +1,13 @@
 // The game's allocator, which accounts for every block, and the stand-in's FString helpers.
+#include "standin/allocator.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include <utf8/utf8.h>
+
 #include "standin/control.h"
-#include "utf.h"
 
 namespace standin {
 
@@ -93,7 +96,7 @@ Allocator& allocator() {
 
 void AssignString(FString& target, std::string_view utf8) {
   FreeString(target);
-  FCharString wide = Utf8ToWide(utf8);
+  FCharString wide = mendwell::utf8::ToUtf16<FChar>(utf8);
   if (wide.empty()) return;
   const auto count = static_cast<int32_t>(wide.size() + 1);
   auto* data = static_cast<FChar*>(allocator().Malloc(sizeof(FChar) * count));
@@ -106,11 +109,11 @@ void FreeString(FString& target) {
   target.Chars = {};
 }
 
-std::string ToUtf8(FCharView text) { return WideToUtf8(text); }
+std::string ToUtf8(FCharView text) { return mendwell::utf8::FromUtf16(text); }
 
 std::string ToUtf8(const FString& text) {
   if (text.Chars.Data == nullptr || text.Chars.ArrayNum <= 1) return {};
-  return WideToUtf8(FCharView(text.Chars.Data, text.Chars.ArrayNum - 1));
+  return ToUtf8(FCharView(text.Chars.Data, text.Chars.ArrayNum - 1));
 }
 
 }  // namespace standin

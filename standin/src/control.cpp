@@ -8,6 +8,7 @@ HostControl::HostControl()
       violations_(log_),
       modules_(*this),
       registry_(*this),
+      api_utils_(*this),
       timer_(*this),
       rcon_(*this) {
   Configure({});
@@ -42,6 +43,15 @@ void HostControl::Reset() {
 HostControl& host() {
   static HostControl* instance = new HostControl;
   return *instance;
+}
+
+HostControl& FreshHost() {
+  HostControl& fresh = host();
+  fresh.Reset();
+  world().Clear();
+  world().ClearCalls();
+  allocator().ClearErrors();
+  return fresh;
 }
 
 }  // namespace standin

@@ -1,11 +1,11 @@
 // The host's interface as a plugin imports it: the functions the real version.dll exports.
 #include <arkapi/api.h>
+#include <utf8/utf8.h>
 
 #include "members.h"
 #include "os.h"
 #include "process_end.h"
 #include "standin/control.h"
-#include "utf.h"
 
 namespace ArkApi {
 
@@ -16,27 +16,6 @@ void Called(std::string_view what, std::string_view more = {}) {
   if (standin::g_process_ending) standin::host().Modules().Called(what, more);
 }
 
-// The simulated game has no game mode or cheat manager of its own.
-class ApiUtils final : public IApiUtils {
- public:
-  UWorld* GetWorld() const override {
-    Called("the host's GetWorld");
-    return standin::world().GameWorld();
-  }
-  AShooterGameMode* GetShooterGameMode() const override {
-    Called("the host's GetShooterGameMode");
-    return nullptr;
-  }
-  ServerStatus GetStatus() const override {
-    Called("the host's GetStatus");
-    return standin::host().Status();
-  }
-  UShooterCheatManager* GetCheatManager() const override {
-    Called("the host's GetCheatManager");
-    return nullptr;
-  }
-};
-
 }  // namespace
 
 ICommands& GetCommands() {
@@ -45,9 +24,7 @@ ICommands& GetCommands() {
 }
 IApiUtils& GetApiUtils() {
   Called("the host's GetApiUtils");
-  // Never destroyed: plugins may reach it while the process exits.
-  static ApiUtils* utils = new ApiUtils;
-  return *utils;
+  return standin::host().ApiUtils();
 }
 
 namespace Tools {
@@ -57,7 +34,7 @@ std::string GetCurrentDir() {
 }
 FCharString Utf8Decode(const std::string& text) {
   Called("the host's Tools::Utf8Decode");
-  return standin::Utf8ToWide(text);
+  return mendwell::utf8::ToUtf16<FChar>(text);
 }
 }  // namespace Tools
 

@@ -22,6 +22,8 @@
 #include <spdlog/sinks/base_sink.h>
 #endif
 
+#include <utf8/path.h>
+
 #include "abandon.h"
 #include "standin/control.h"
 
@@ -74,9 +76,7 @@ class ConsoleWriter final : public LineWriter {
 class StreamWriter final : public LineWriter {
  public:
   explicit StreamWriter(const std::string& file)
-      : stream_(std::filesystem::path(
-                    std::u8string(reinterpret_cast<const char8_t*>(file.data()), file.size())),
-                std::ios::binary | std::ios::app) {
+      : stream_(mendwell::utf8::PathFromUtf8(file), std::ios::binary | std::ios::app) {
     if (!stream_) throw std::runtime_error("cannot open the log file " + file);
   }
   void Write(const std::string&, int, const std::string&, std::string formatted) override {

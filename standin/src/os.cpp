@@ -1,9 +1,10 @@
 // What the stand-in asks of the platform: modules, their files, and the host's narrow text.
 #include "os.h"
 
-#include "utf.h"
-
+#include <arkapi/api.h>
 #include <arkapi/module_entry.h>
+#include <utf8/path.h>
+#include <utf8/utf8.h>
 
 #include <cstdint>
 
@@ -33,7 +34,7 @@ void* const kProcessExit = &process_exit;
 void* OpenModule(const std::string& path, std::string* error) {
   // Windows calls the entry itself, and detaches and unmaps the module when it answers false.
   // The path is UTF-8; the A function would read it in the ANSI code page.
-  HMODULE module = LoadLibraryW(PathFromUtf8(path).c_str());
+  HMODULE module = LoadLibraryW(mendwell::utf8::PathFromUtf8(path).c_str());
   if (module == nullptr && error) {
     const DWORD code = GetLastError();
     // The loader stops an exception from DllMain and answers with its code.
@@ -157,7 +158,7 @@ const char* ForeignModuleKind() {
 
 std::string HostNarrow(std::string_view utf8) {
 #if defined(_WIN32)
-  const FCharString wide = Utf8ToWide(utf8);
+  const FCharString wide = mendwell::utf8::ToUtf16<FChar>(utf8);
   if (wide.empty()) return {};
   const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                        nullptr, 0, nullptr, nullptr);

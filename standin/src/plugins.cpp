@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <utf8/path.h>
 #include <nlohmann/json.hpp>
 
 #include "os.h"
 #include "standin/control.h"
-#include "utf.h"
 
 namespace standin {
 namespace {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 void Say(int level, const std::string& text) { host().Log().Write(level, text); }
 
 // The host's own folder, which holds ArkApi/Plugins.
-fs::path PluginsHome() { return PathFromUtf8(host().Options().current_dir); }
+fs::path PluginsHome() { return mendwell::utf8::PathFromUtf8(host().Options().current_dir); }
 
 // What the other platform's module is, and how to run what loads it when the host was told.
 std::string OtherPlatform() {
@@ -44,7 +44,7 @@ std::optional<std::string> ForeignOnly(const std::string& name) {
   if (FindModule(folder, ModuleFileNames(name))) return std::nullopt;
   const std::optional<fs::path> foreign = FindModule(folder, ForeignModuleFileNames(name));
   if (!foreign) return std::nullopt;
-  return fmt::format("its folder holds only {}, {}", Utf8Name(foreign->filename()),
+  return fmt::format("its folder holds only {}, {}", mendwell::utf8::Utf8Name(foreign->filename()),
                      OtherPlatform());
 }
 
@@ -183,7 +183,7 @@ bool TryLoadPlugin(const std::string& name) {
     return refuse("its folder holds no " + files);
   }
   std::string error;
-  if (!host.Modules().Load(name, Utf8Name(*module), &error)) return refuse(error);
+  if (!host.Modules().Load(name, mendwell::utf8::Utf8Name(*module), &error)) return refuse(error);
 
   Say(kLogInfo,
       "Loaded plugin " + info.full_name + " V" + info.version + " (" + info.description + ")");
@@ -216,7 +216,8 @@ void LoadAllPlugins() {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(PluginsDir(PluginsHome()), ignored)) {
     std::error_code unreadable;
-    if (entry.is_directory(unreadable)) waiting.push_back(Utf8Name(entry.path().filename()));
+    if (entry.is_directory(unreadable))
+      waiting.push_back(mendwell::utf8::Utf8Name(entry.path().filename()));
   }
   std::sort(waiting.begin(), waiting.end());
   // A module of the other platform means the operator runs the wrong program: nothing would

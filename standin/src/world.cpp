@@ -1,4 +1,6 @@
 // The simulated world: its objects, their lifetimes, weak references and repairs under way.
+#include "standin/world.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>

@@ -16,10 +16,7 @@ namespace standin::testing {
 class HostFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_.Reset();
-    world_.Clear();
-    world_.ClearCalls();
-    allocator().ClearErrors();
+    FreshHost();
     live_blocks_at_start_ = allocator().LiveBlocks();
   }
 

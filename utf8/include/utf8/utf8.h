@@ -50,6 +50,17 @@ inline std::optional<size_t> FirstInvalid(std::string_view text) {
   return std::nullopt;
 }
 
+// How many bytes the first `characters` characters of `text` take, all of it when it has no more:
+// the cut never falls inside a character, as a byte that continues one counts with it.
+inline size_t LengthOfCharacters(std::string_view text, size_t characters) {
+  size_t cut = 0;
+  for (size_t counted = 0; cut < text.size(); ++cut) {
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;
+    if (counted++ == characters) break;
+  }
+  return cut;
+}
+
 // The code point of the well-formed sequence of `length` bytes (SequenceLength's) at `at`.
 inline char32_t CodePointAt(std::string_view text, size_t at, size_t length) {
   const auto lead = static_cast<unsigned char>(text[at]);
@@ -122,6 +133,18 @@ inline void AppendCodePoint(std::string& out, char32_t code) {
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+// `units` (UTF-16: char16_t, or wchar_t on Windows) in UTF-8; a lone surrogate becomes U+FFFD.
+template <typename Char>
+std::string FromUtf16(std::basic_string_view<Char> units) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t at = 0; at < units.size();) {
+    const char32_t code = NextCodePoint(units, at);
+    AppendCodePoint(out, IsSurrogate(code) ? 0xFFFD : code);
+  }
+  return out;
 }
 
 }  // namespace mendwell::utf8
