@@ -194,11 +194,14 @@ constexpr const KnownKey* FindKnownKey(std::string_view section, std::string_vie
 
 namespace keys {
 
-// The row the code reads by name: a name that is no row does not compile.
+// The row the code reads by name: a name that is no row does not compile. Not through
+// FindKnownKey: GCC cannot compare its pointer with null in a constant expression under its
+// sanitizers.
 consteval const KnownKey& Row(std::string_view section, std::string_view name) {
-  const KnownKey* key = FindKnownKey(section, name);
-  if (key == nullptr) throw "no row of that name in kKnownKeys";
-  return *key;
+  for (const KnownKey& key : kKnownKeys) {
+    if (key.section == section && key.name == name) return key;
+  }
+  throw "no row of that name in kKnownKeys";
 }
 
 inline constexpr const KnownKey& kEnabled = Row(kSettingsSection, "Enabled");

@@ -487,11 +487,12 @@ TEST(KnownKeysTest, ThePackageExplainsEveryRow) {
     }
   }
   const nlohmann::json shipped = nlohmann::json::parse(ReadAll(MENDWELL_SHIPPED_CONFIG));
-  for (const auto& [section, keys] : shipped.items()) {
+  for (const auto& entry : shipped.items()) {
+    const std::string& section = entry.key();
     SCOPED_TRACE(section);
     EXPECT_TRUE(std::any_of(std::begin(kSections), std::end(kSections),
                             [&](const KnownSection& known) { return known.name == section; }));
-    for (const auto& [name, _] : keys.items()) {
+    for (const auto& [name, _] : entry.value().items()) {
       EXPECT_NE(FindKnownKey(section, name), nullptr) << name << " is no row";
     }
   }
