@@ -24,30 +24,30 @@ std::optional<std::basic_string<Char>> FormatWithoutArguments(std::basic_string_
 
 namespace {
 
-// Whether the format spec of a field (what follows its ':') writes a plain number at most
+// Whether the format options of a field (what follows its ':') write a plain number at most
 // kWidestNumber characters wide: [[fill]align][sign]['0'][width]['d'].
 template <typename Char>
-bool IsPlainNumberSpec(std::basic_string_view<Char> spec) {
-  const auto is_align = [&spec](size_t at) {
-    return at < spec.size() && (spec[at] == '<' || spec[at] == '>' || spec[at] == '^');
+bool IsPlainNumberFormat(std::basic_string_view<Char> options) {
+  const auto is_align = [&options](size_t at) {
+    return at < options.size() && (options[at] == '<' || options[at] == '>' || options[at] == '^');
   };
   size_t at = 0;
   // A fill of two units is a surrogate pair.
-  const size_t fill = !spec.empty() && spec[0] >= 0xD800 && spec[0] <= 0xDBFF ? 2 : 1;
+  const size_t fill = !options.empty() && options[0] >= 0xD800 && options[0] <= 0xDBFF ? 2 : 1;
   if (is_align(fill)) {
     at = fill + 1;
   } else if (is_align(0)) {
     at = 1;
   }
-  if (at < spec.size() && (spec[at] == '+' || spec[at] == '-' || spec[at] == ' ')) ++at;
-  if (at < spec.size() && spec[at] == '0') ++at;
+  if (at < options.size() && (options[at] == '+' || options[at] == '-' || options[at] == ' ')) ++at;
+  if (at < options.size() && options[at] == '0') ++at;
   size_t width = 0;
-  for (; at < spec.size() && spec[at] >= '0' && spec[at] <= '9'; ++at) {
-    width = width * 10 + static_cast<size_t>(spec[at] - '0');
+  for (; at < options.size() && options[at] >= '0' && options[at] <= '9'; ++at) {
+    width = width * 10 + static_cast<size_t>(options[at] - '0');
     if (width > kWidestNumber) return false;
   }
-  if (at < spec.size() && spec[at] == 'd') ++at;
-  return at == spec.size();
+  if (at < options.size() && options[at] == 'd') ++at;
+  return at == options.size();
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ std::optional<std::basic_string<Char>> UnboundedField(std::basic_string_view<Cha
     const std::basic_string_view<Char> field = text.substr(at, end - at);
     const size_t colon = field.find(':');
     if (colon != std::basic_string_view<Char>::npos && field.back() == '}' &&
-        !IsPlainNumberSpec(field.substr(colon + 1, field.size() - colon - 2))) {
+        !IsPlainNumberFormat(field.substr(colon + 1, field.size() - colon - 2))) {
       return std::basic_string<Char>(field);
     }
     at = end - 1;
