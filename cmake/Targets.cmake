@@ -125,10 +125,12 @@ endfunction()
 # mendwell_add_layer(<name> [FOLDER <folder>] [HEADERS <header>...] [SOURCES <source>...]
 #                    [LINK <library>...] [PRIVATE_LINK <library>...]):
 # a folder's library, Mendwell::<name> (the target mendwell_<name>; header-only without SOURCES),
-# linking LINK publicly. Its headers, the folder's every header unless HEADERS names some, are
-# reached as "<folder>/<header>" (the caller's folder's name unless FOLDER says) through an include folder of the library's own in the build that
-# holds them alone; the source folder is on no include path. A file then sees only the headers of
-# what its library links, and an include that runs against the order of the layers fails to build.
+# linking LINK publicly. Its headers, the folder's every header unless HEADERS names some (then
+# every header of the folder must be named by one of its libraries), are reached as
+# "<folder>/<header>" (the caller's folder's name unless FOLDER says) through an include folder of
+# the library's own in the build that holds them alone; the source folder is on no include path. A
+# file then sees only the headers of what its library links, and an include that runs against the
+# order of the layers fails to build.
 function(mendwell_add_layer name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "HEADERS;SOURCES;LINK;PRIVATE_LINK")
   set(target mendwell_${name})
@@ -163,7 +165,13 @@ function(_mendwell_include_root name folder headers out)
     cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME folder)
   endif()
   set(root ${PROJECT_BINARY_DIR}/layers/${name})
-  if(NOT headers)
+  if(headers)
+    get_property(checked DIRECTORY PROPERTY MENDWELL_LISTED_HEADERS SET)
+    if(NOT checked)
+      cmake_language(DEFER CALL _mendwell_check_listed_headers)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY MENDWELL_LISTED_HEADERS ${headers})
+  else()
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
@@ -183,4 +191,16 @@ function(_mendwell_include_root name folder headers out)
     endif()
   endforeach()
   set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# A folder that lists its libraries' headers lists every one: one left out would be reached by none.
+function(_mendwell_check_listed_headers)
+  get_property(listed DIRECTORY PROPERTY MENDWELL_LISTED_HEADERS)
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(REMOVE_ITEM headers ${listed})
+  if(headers)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: ${headers} in none of the folder's "
+                        "libraries: name each in the HEADERS of the one it belongs to")
+  endif()
 endfunction()
