@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "bare_sweep/bare_sweep.h"
 #include "bench/world_benchmark.h"
 #include "config/config.h"
 #include "host/game.h"
@@ -37,7 +38,6 @@
 #include "plugin/status.h"
 #include "repair/sweep.h"
 #include "standin/control.h"
-#include "test_support/bare_sweep.h"
 #include "test_support/host_root.h"
 #include "test_support/sample_config.h"
 

@@ -121,3 +121,86 @@ function(mendwell_add_benchmark target)
     set_tests_properties(${target}_quick PROPERTIES LABELS benchmark)
   endif()
 endfunction()
+
+# mendwell_add_layer(<name> [FOLDER <folder>] [HEADERS <header>...] [SOURCES <source>...]
+#                    [LINK <library>...] [PRIVATE_LINK <library>...]):
+# a folder's library, Mendwell::<name> (the target mendwell_<name>; header-only without SOURCES),
+# linking LINK publicly. Its headers, the folder's every header unless HEADERS names some (then
+# every header of the folder must be named by one of its libraries), are reached as
+# "<folder>/<header>" (the caller's folder's name unless FOLDER says) through an include folder of
+# the library's own in the build that holds them alone; the source folder is on no include path. A
+# file then sees only the headers of what its library links, and an include that runs against the
+# order of the layers fails to build.
+function(mendwell_add_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "HEADERS;SOURCES;LINK;PRIVATE_LINK")
+  set(target mendwell_${name})
+  if(arg_SOURCES)
+    mendwell_add_library(${target} STATIC ${arg_SOURCES})
+    set(scope PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  add_library(Mendwell::${name} ALIAS ${target})
+  _mendwell_include_root(${name} "${arg_FOLDER}" "${arg_HEADERS}" root)
+  target_include_directories(${target} ${scope} ${root})
+  target_link_libraries(${target} ${scope} ${arg_LINK})
+  if(arg_PRIVATE_LINK)
+    target_link_libraries(${target} PRIVATE ${arg_PRIVATE_LINK})
+  endif()
+endfunction()
+
+# mendwell_own_headers(<target>): a program's own folder's headers, by the same include folder as
+# a layer's, for the folders that make no library (tests, benchmarks, fuzzers).
+function(mendwell_own_headers target)
+  _mendwell_include_root(${target} "" "" root)
+  target_include_directories(${target} PRIVATE ${root})
+endfunction()
+
+# The include folder <build>/layers/<name>/<folder>/ of the caller's folder's headers (all of them
+# unless listed): links to them, or copies where the host system makes no links (Windows), which
+# a changed header makes again.
+function(_mendwell_include_root name folder headers out)
+  if(NOT folder)
+    cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME folder)
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/layers/${name})
+  if(headers)
+    get_property(checked DIRECTORY PROPERTY MENDWELL_LISTED_HEADERS SET)
+    if(NOT checked)
+      cmake_language(DEFER CALL _mendwell_check_listed_headers)
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY MENDWELL_LISTED_HEADERS ${headers})
+  else()
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  if(NOT CMAKE_HOST_WIN32)
+    # Afresh each time, so that a header moved away is no longer reached.
+    file(REMOVE_RECURSE ${root})
+  endif()
+  file(MAKE_DIRECTORY ${root}/${folder})
+  foreach(header IN LISTS headers)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+      message(FATAL_ERROR "${name}: no header ${CMAKE_CURRENT_SOURCE_DIR}/${header}")
+    endif()
+    if(CMAKE_HOST_WIN32)
+      configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${folder}/${header} COPYONLY)
+    else()
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${folder}/${header} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# A folder that lists its libraries' headers lists every one: one left out would be reached by none.
+function(_mendwell_check_listed_headers)
+  get_property(listed DIRECTORY PROPERTY MENDWELL_LISTED_HEADERS)
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(REMOVE_ITEM headers ${listed})
+  if(headers)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: ${headers} in none of the folder's "
+                        "libraries: name each in the HEADERS of the one it belongs to")
+  endif()
+endfunction()

@@ -12,13 +12,13 @@
 
 #include <fmt/format.h>
 
+#include "bare_sweep/bare_sweep.h"
 #include "sim/game_side.h"
 #include "sim/root.h"
 #include "sim/server.h"
 #include "sim/terminal.h"
 #include "standin/control.h"
 #include "standin/plugins.h"
-#include "test_support/bare_sweep.h"
 
 namespace mendwell::sim {
 namespace {

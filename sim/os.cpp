@@ -138,7 +138,7 @@ void ByteLock::Release() {
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 std::string OtherPlatformAdvice(const std::string& root) {
-  return "run the Linux simulator, as in build/ci/sim/mendwell-sim --root " + root;
+  return "run the Linux simulator, as in " MENDWELL_SIM_OTHER_PROGRAM " --root " + root;
 }
 
 #else
@@ -223,8 +223,8 @@ bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 std::string OtherPlatformAdvice(const std::string& root) {
   // Under wine the override makes the program use the stand-in's version.dll beside it, not
   // wine's own.
-  return "run the Windows simulator under wine, as in WINEDLLOVERRIDES=version=n,b wine "
-         "build/windows/bin/mendwell-sim.exe --root " +
+  return "run the Windows simulator under wine, as in WINEDLLOVERRIDES=version=n,b "
+         "wine " MENDWELL_SIM_OTHER_PROGRAM " --root " +
          root;
 }
 

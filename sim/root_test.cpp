@@ -297,11 +297,10 @@ TEST(ServerRoot, AModuleOfTheOtherPlatformNamesTheProgramThatLoadsIt) {
   }
 #if defined(_WIN32)
   const char* foreign = "libMendwell.so";
-  const char* program = "build/ci/sim/mendwell-sim --root";
+  const char* program = MENDWELL_SIM_OTHER_PROGRAM " --root";
 #else
   const char* foreign = "Mendwell.dll";
-  const char* program =
-      "WINEDLLOVERRIDES=version=n,b wine build/windows/bin/mendwell-sim.exe --root";
+  const char* program = "WINEDLLOVERRIDES=version=n,b wine " MENDWELL_SIM_OTHER_PROGRAM " --root";
 #endif
   std::ofstream(folder / foreign) << "a module built for the other platform";
   const ProgramRun outcome = RunInRoot(dir.Path(), "save\n");

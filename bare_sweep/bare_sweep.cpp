@@ -1,5 +1,5 @@
 // The plugin's sweep as bare by-name calls, and its floor with every member resolved once.
-#include "test_support/bare_sweep.h"
+#include "bare_sweep/bare_sweep.h"
 
 #include <arkapi/game_fields.h>
 #include <arkapi/game_functions.h>
