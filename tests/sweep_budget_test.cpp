@@ -134,7 +134,7 @@ TEST_F(SweepBudgetTest, ABoxThatGrewInBetweenGoesOnAndItsNewItemsComeInTheirTurn
 TEST_F(SweepBudgetTest, ABoxSwitchedOffWhileASweepIsInsideItLeavesTheNextBoxWhole) {
   TrackBoxes(2, 4);
   EXPECT_EQ(Started(), (Items{"b0.item0", "b0.item1", "b0.item2"}));
-  Untrack(TrackedContainers()[0], sweeper_.KeepPlace());
+  Untrack(TrackedContainers()[0], sweeper_.BookmarkForRemovals());
   EXPECT_EQ(Started(), (Items{"b1.item0", "b1.item1", "b1.item2"}))
       << "the next box from its first item, not from the place in the box that went";
 }
@@ -145,8 +145,8 @@ TEST_F(SweepBudgetTest, TheNextCallGoesOnFromTheSameBoxWhenTheListChangedInBetwe
   // A switch-off before the resume point, and one of the box the sweep goes on with.
   const FWeakObjectPtr b1 = TrackedContainers()[1];
   const FWeakObjectPtr b3 = TrackedContainers()[3];
-  Untrack(b1, sweeper_.KeepPlace());
-  Untrack(b3, sweeper_.KeepPlace());
+  Untrack(b1, sweeper_.BookmarkForRemovals());
+  Untrack(b3, sweeper_.BookmarkForRemovals());
   TrackBoxes(1);
   EXPECT_EQ(Sweep(), (std::vector{4, 5, 6}));
   EXPECT_EQ(Sweep(), (std::vector{0, 2, 4, 5, 6}));
