@@ -263,7 +263,7 @@ void OffAll(benchmark::State& state) {
   const int boxes = static_cast<int>(state.range(0));
   const Built& built = World({.boxes = boxes, .items = 0});
   standin::World& world = standin::world();
-  mendwell::host::String command = mendwell::host::String::FromNarrow("Mendwell.Off all");
+  mendwell::host::String command = mendwell::host::String::FromEngineName("Mendwell.Off all");
   mendwell::Sweeper sweeper;
   const mendwell::Registrations registered;
   for (auto _ : state) {

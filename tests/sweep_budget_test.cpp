@@ -157,7 +157,7 @@ TEST_F(SweepBudgetTest, OffKeepsTheSweepsPlaceOnTheBoxItGoesOnWith) {
   for (size_t i : {1, 3, 4}) boxes_[i]->TargetingTeam = 7;
   EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
   // Off takes out boxes before the place and the two it would go on with, in one pass.
-  host::String off = host::String::FromNarrow("Mendwell.Off 7");
+  host::String off = host::String::FromEngineName("Mendwell.Off 7");
   const mendwell::Registrations registered;
   OffCommand({off.Ptr(), nullptr, false, sweeper_, registered});
   ASSERT_EQ(TrackedContainers().Num(), 4);
