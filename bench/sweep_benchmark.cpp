@@ -238,10 +238,10 @@ void Toggle(benchmark::State& state) {
   if (player == nullptr || world.Find("player") == nullptr) player = world.AddPlayer("player");
   world.Aim(player, built.boxes[static_cast<size_t>(boxes / 2)]);
   int done = 0;
-  mendwell::ListPlace sweep_place;
+  mendwell::ListBookmark sweep_bookmark;
   for (auto _ : state) {
-    mendwell::ToggleRepairCommand(player, mendwell::KeptPlace(sweep_place));
-    mendwell::ToggleRepairCommand(player, mendwell::KeptPlace(sweep_place));
+    mendwell::ToggleRepairCommand(player, mendwell::BookmarkToMove(sweep_bookmark));
+    mendwell::ToggleRepairCommand(player, mendwell::BookmarkToMove(sweep_bookmark));
     if (++done % 1024 == 0) {
       state.PauseTiming();
       player->Replies.clear();
@@ -263,7 +263,7 @@ void OffAll(benchmark::State& state) {
   const int boxes = static_cast<int>(state.range(0));
   const Built& built = World({.boxes = boxes, .items = 0});
   standin::World& world = standin::world();
-  mendwell::host::String command = mendwell::host::String::FromNarrow("Mendwell.Off all");
+  mendwell::host::String command = mendwell::host::String::FromEngineName("Mendwell.Off all");
   mendwell::Sweeper sweeper;
   const mendwell::Registrations registered;
   for (auto _ : state) {

@@ -1,4 +1,4 @@
-// How a narrow name (a command's, from config.json) reaches the host, apart from the host itself.
+// How a name given in bytes (a command's, from config.json) reaches the host, apart from the host.
 #pragma once
 
 #include <string>

@@ -37,7 +37,7 @@ String String::FromWide(FCharView text) {
   return out;
 }
 
-String String::FromNarrow(std::string_view text) { return FromWide(EngineName<FChar>(text)); }
+String String::FromEngineName(std::string_view text) { return FromWide(EngineName<FChar>(text)); }
 
 String String::FromUtf8(std::string_view text) {
   return FromWide(utf8::ToUtf16<FChar>(text.substr(0, text.find('\0'))));

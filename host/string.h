@@ -16,9 +16,10 @@ class String {
   String& operator=(String&& other) noexcept;
   ~String();
 
-  // Byte by byte: a byte of 0x80 or above becomes '?'; the text ends at its first NUL. For the
-  // host's narrow names (commands, timer ids), registered exactly as this makes them.
-  static String FromNarrow(std::string_view text);
+  // An engine name (host::EngineName): byte by byte, a byte of 0x80 or above becomes '?'; the
+  // text ends at its first NUL. For the names the plugin registers (commands, timer ids), which
+  // the host then compares exactly as this makes them.
+  static String FromEngineName(std::string_view text);
   // UTF-8 as the engine's UTF-16, for every text a player or an operator reads: a byte that starts
   // no well-formed sequence becomes U+FFFD; the text ends at its first NUL.
   static String FromUtf8(std::string_view text);
@@ -53,7 +54,7 @@ FCharView View(const FString& text);
 // Position of the first match, or -1; letter case of ASCII letters ignored when asked.
 int32_t Find(FCharView haystack, FCharView needle, bool ignore_case);
 
-// Narrow literals as the engine's characters, for the plugin's fixed ASCII texts.
+// ASCII literals as the engine's characters, for the plugin's fixed texts.
 FCharString Widen(std::string_view ascii);
 
 }  // namespace mendwell::host

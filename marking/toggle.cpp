@@ -69,7 +69,7 @@ std::string PlayerForLog(AShooterPlayerController* controller) {
   }
 }
 
-void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_place) {
+void ToggleRepairCommand(AShooterPlayerController* controller, BookmarkToMove sweep_bookmark) {
   if (!IsEnabled() || controller == nullptr) return;
 
   APrimalCharacter* character = host::GetPlayerCharacter(controller);
@@ -117,17 +117,17 @@ void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_p
     PutMarks(container, description);
     TrackedContainers().Add(self, cap ? std::optional<int32_t>(team) : std::nullopt);
   } else {
-    SwitchOff(container, description, self, sweep_place);
+    SwitchOff(container, description, self, sweep_bookmark);
   }
   if (logged) LogSwitch(who, on, seen_as);
   Reply(controller, on ? keys::kMendwellOn : keys::kMendwellOff);
 }
 
 void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
-               const FWeakObjectPtr& self, KeptPlace sweep_place) {
+               const FWeakObjectPtr& self, BookmarkToMove sweep_bookmark) {
   TakeMarksOff(container, description);
   // One pass: removing what is not listed changes nothing, so no membership test first.
-  Untrack(self, sweep_place);
+  Untrack(self, sweep_bookmark);
 }
 
 }  // namespace mendwell

@@ -10,9 +10,9 @@
 
 namespace mendwell {
 
-// `sweep_place` is where a sweep cut short by its budget goes on: a switch-off keeps it on its
+// `sweep_bookmark` is where a sweep cut short by its budget goes on: a switch-off keeps it on its
 // entry.
-void ToggleRepairCommand(AShooterPlayerController* controller, KeptPlace sweep_place);
+void ToggleRepairCommand(AShooterPlayerController* controller, BookmarkToMove sweep_bookmark);
 
 // The player's name as the game shows it, quoted as a log line quotes a box's name; a name the
 // host cannot find must not stop what is logged, so the words then say so (and the error is
@@ -23,6 +23,6 @@ std::string PlayerForLog(AShooterPlayerController* controller);
 // `description` read beforehand) and every entry `self` out of the list. The admin's "Mendwell.Off"
 // does the same for many boxes, with one pass over the list for all of them.
 void SwitchOff(APrimalStructureItemContainer* container, const host::String& description,
-               const FWeakObjectPtr& self, KeptPlace sweep_place);
+               const FWeakObjectPtr& self, BookmarkToMove sweep_bookmark);
 
 }  // namespace mendwell

@@ -17,18 +17,18 @@ TrackedList& TrackedContainers() {
 
 namespace {
 
-// Removes every entry that matches; `keep`, when there is one, stays on the same entry or moves to
-// the next one kept.
+// Removes every entry that matches; `bookmark`, when there is one, stays on the same entry or
+// moves to the next one kept.
 template <typename Pred>
-int32_t RemoveKeeping(Pred matches, ListPlace* keep) {
+int32_t RemoveMovingBookmark(Pred matches, ListBookmark* bookmark) {
   TrackedList& list = TrackedContainers();
-  if (keep == nullptr) return list.RemoveIf(matches);
-  const bool inside = GoesOnAt(*keep).has_value();
-  const int32_t removed = list.RemoveIf(matches, &keep->index);
-  if (inside && keep->index < list.Num()) {
-    keep->entry = list[keep->index];
+  if (bookmark == nullptr) return list.RemoveIf(matches);
+  const bool inside = ResumeIndex(*bookmark).has_value();
+  const int32_t removed = list.RemoveIf(matches, &bookmark->index);
+  if (inside && bookmark->index < list.Num()) {
+    bookmark->entry = list[bookmark->index];
   } else {
-    *keep = {};
+    *bookmark = {};
   }
   return removed;
 }
@@ -200,14 +200,16 @@ void Track(APrimalStructureItemContainer* container) {
   TrackedContainers().Add(host::MakeWeak(reinterpret_cast<UObject*>(container)));
 }
 
-int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace kept) {
+int32_t Untrack(const FWeakObjectPtr& entry, BookmarkToMove bookmark) {
   // A copy: the caller's reference may point into the list that is about to move.
   const FWeakObjectPtr gone = entry;
-  return RemoveKeeping([&gone](const FWeakObjectPtr& e) { return e == gone; }, kept.place_);
+  return RemoveMovingBookmark([&gone](const FWeakObjectPtr& e) { return e == gone; },
+                              bookmark.bookmark_);
 }
 
-int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches, KeptPlace kept) {
-  return RemoveKeeping(matches, kept.place_);
+int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches,
+                  BookmarkToMove bookmark) {
+  return RemoveMovingBookmark(matches, bookmark.bookmark_);
 }
 
 bool EntryBefore(const FWeakObjectPtr& a, const FWeakObjectPtr& b) {
@@ -225,11 +227,11 @@ APrimalStructureItemContainer* ContainerOf(const FWeakObjectPtr& entry) {
   return reinterpret_cast<APrimalStructureItemContainer*>(host::Resolve(entry));
 }
 
-std::optional<int32_t> GoesOnAt(const ListPlace& place) {
+std::optional<int32_t> ResumeIndex(const ListBookmark& bookmark) {
   const TrackedList& list = TrackedContainers();
-  if (place.index <= 0 || place.index >= list.Num()) return std::nullopt;
-  if (!(list[place.index] == place.entry)) return std::nullopt;
-  return place.index;
+  if (bookmark.index <= 0 || bookmark.index >= list.Num()) return std::nullopt;
+  if (!(list[bookmark.index] == bookmark.entry)) return std::nullopt;
+  return bookmark.index;
 }
 
 }  // namespace mendwell

@@ -152,38 +152,39 @@ class TrackedList {
 
 TrackedList& TrackedContainers();
 
-// A place in the list that a walk over several calls goes on from: a position and the entry that
-// stood there, so that a list replaced or cut short in between is noticed. The start is {}.
-struct ListPlace {
+// A bookmark in the list for a walk over several calls: a position and the entry that stood
+// there, so that a list replaced or cut short in between is noticed. The start is {}.
+struct ListBookmark {
   int32_t index = 0;
   FWeakObjectPtr entry;
 };
-// Where a walk left at `place` goes on past the start: the place's position while its entry still
-// stands there. None when the place is the start or names nothing in the list now: the walk then
-// begins at the first entry.
-std::optional<int32_t> GoesOnAt(const ListPlace& place);
+// Where a walk left at `bookmark` resumes past the start: the bookmark's position while its entry
+// still stands there. None when the bookmark is the start or names nothing in the list now: the
+// walk then begins at the first entry.
+std::optional<int32_t> ResumeIndex(const ListBookmark& bookmark);
 
-// A walk's place as what changes the list sees it: a removal keeps it on its entry, and nothing
-// else reads or sets it. Made by the place's owner; the default keeps no place.
-class KeptPlace {
+// A walk's bookmark handed to what changes the list: a removal moves it with its entry, and
+// nothing else reads or sets it. Made by the bookmark's owner; the default moves none.
+class BookmarkToMove {
  public:
-  KeptPlace() = default;
-  explicit KeptPlace(ListPlace& place) : place_(&place) {}
+  BookmarkToMove() = default;
+  explicit BookmarkToMove(ListBookmark& bookmark) : bookmark_(&bookmark) {}
 
  private:
-  friend int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace keep);
+  friend int32_t Untrack(const FWeakObjectPtr& entry, BookmarkToMove bookmark);
   friend int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches,
-                           KeptPlace keep);
-  ListPlace* place_ = nullptr;
+                           BookmarkToMove bookmark);
+  ListBookmark* bookmark_ = nullptr;
 };
 
 // Appends without looking for the container first: duplicates are possible.
 void Track(APrimalStructureItemContainer* container);
-// Removes every entry equal to `entry` in one pass; `keep` stays on the same entry or moves to the
-// next one kept. Returns how many went.
-int32_t Untrack(const FWeakObjectPtr& entry, KeptPlace keep = {});
+// Removes every entry equal to `entry` in one pass; `bookmark` stays on the same entry or moves to
+// the next one kept. Returns how many went.
+int32_t Untrack(const FWeakObjectPtr& entry, BookmarkToMove bookmark = {});
 // The same for every entry `matches` picks, however many boxes they name, in one pass.
-int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches, KeptPlace keep = {});
+int32_t UntrackIf(const std::function<bool(const FWeakObjectPtr&)>& matches,
+                  BookmarkToMove bookmark = {});
 // Entries name the same box when their weak references are equal, so boxes are told apart
 // without a game call: this order puts such entries side by side.
 bool EntryBefore(const FWeakObjectPtr& a, const FWeakObjectPtr& b);

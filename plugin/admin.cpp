@@ -129,13 +129,13 @@ Answer OffCommand(const CommandCall& call) {
   const std::string command = call.Typed();
   const OffTarget target = ParseTarget(command);
   if (!target.valid) return Answer(kOffUsage);
-  const KeptPlace sweep_place = call.sweeper.KeepPlace();
+  const BookmarkToMove sweep_bookmark = call.sweeper.BookmarkForRemovals();
   const bool logged = IsLoggingSwitches();
   std::vector<std::string> names;
   // Every box's marks go first, then their entries in one pass over the list, whatever stops the
   // marks halfway: the list never holds a box this command has switched off.
   std::vector<FWeakObjectPtr> off;
-  const auto untrack = [&off, &target, sweep_place] {
+  const auto untrack = [&off, &target, sweep_bookmark] {
     std::sort(off.begin(), off.end(), EntryBefore);
     // Entries of boxes that are gone have no team: only a switch-off of every box takes them out.
     UntrackIf(
@@ -143,7 +143,7 @@ Answer OffCommand(const CommandCall& call) {
           return std::binary_search(off.begin(), off.end(), e, EntryBefore) ||
                  (!target.team && ContainerOf(e) == nullptr);
         },
-        sweep_place);
+        sweep_bookmark);
   };
   try {
     for (const auto& [entry, container] : Boxes()) {

@@ -41,7 +41,7 @@ FColor ColorOf(Answer::Tone tone) {
   return {255, 255, 255, 255};
 }
 
-std::string Narrow(const FString* text) {
+std::string LogTextOf(const FString* text) {
   return text == nullptr ? std::string() : host::LogText(host::View(*text));
 }
 
@@ -68,7 +68,7 @@ void Answer::OverRcon(RCONClientConnection* connection, const RCONPacket& reques
   host::SendRconAnswer(connection, request, text);
 }
 
-std::string CommandCall::Typed() const { return Narrow(typed); }
+std::string CommandCall::Typed() const { return LogTextOf(typed); }
 
 std::string CommandCall::Caller() const {
   if (over_rcon) return "RCON";
@@ -81,8 +81,8 @@ bool MayRunOnConsole(APlayerController* controller, FString* command, std::strin
   auto* player = reinterpret_cast<AShooterPlayerController*>(controller);
   if (player == nullptr || host::IsAdmin(player)) return true;
   if (IsLoggingSwitches()) {
-    LogInfo(
-        fmt::format("{}: refused on the console to a player who is not an admin", Narrow(command)));
+    LogInfo(fmt::format("{}: refused on the console to a player who is not an admin",
+                        LogTextOf(command)));
   }
   Answer(fmt::format("{} is for admins only", name), Answer::Tone::kRefused).OnConsole(player);
   return false;

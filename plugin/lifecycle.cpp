@@ -126,7 +126,7 @@ void OnRcon(LoadedPlugin& plugin, const AdminCommand& command, RCONClientConnect
 void OnChatCommand(LoadedPlugin& plugin, AShooterPlayerController* controller) {
   RestoreOnceReady(plugin);
   LogAndSwallow("Chat command failed",
-                [&] { ToggleRepairCommand(controller, plugin.sweeper.KeepPlace()); });
+                [&] { ToggleRepairCommand(controller, plugin.sweeper.BookmarkForRemovals()); });
 }
 
 void OnTimer(LoadedPlugin& plugin) {

@@ -36,7 +36,7 @@ constexpr const HostEntry<Handler>& EntryFor() {
 }  // namespace
 
 void Registration::Withdraw() const {
-  if (!(ArkApi::GetCommands().*remove_)(host::String::FromNarrow(name_).Get())) {
+  if (!(ArkApi::GetCommands().*remove_)(host::String::FromEngineName(name_).Get())) {
     LogError("The host had no handler to withdraw under " + name_);
   }
 }
@@ -46,7 +46,8 @@ void Registrations::Add(const std::string& name, const Handler& handler) {
   // Everything that can fail comes first: once the host holds the handler, listing it cannot.
   Registration made(name, EntryFor<Handler>().remove);
   made_.reserve(made_.size() + 1);
-  (ArkApi::GetCommands().*EntryFor<Handler>().add)(host::String::FromNarrow(name).Get(), handler);
+  (ArkApi::GetCommands().*EntryFor<Handler>().add)(host::String::FromEngineName(name).Get(),
+                                                   handler);
   made_.push_back(std::move(made));
 }
 

@@ -29,7 +29,7 @@ std::string SweepText(const Sweeper& sweeper) {
   if (!sweep.budget_ms) return text;
   if (sweep.cut_short) {
     text += fmt::format(", cut short by the {} ms budget", *sweep.budget_ms);
-    const std::optional<int32_t> next = GoesOnAt(sweeper.Place());
+    const std::optional<int32_t> next = ResumeIndex(sweeper.Bookmark());
     return text +
            (next ? fmt::format(": next at entry {} of {}", *next + 1, TrackedContainers().Num())
                  : std::string(": the next starts at the first entry"));

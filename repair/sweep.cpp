@@ -243,19 +243,20 @@ class QueueWatch {
   const FItemNetID* last_ = nullptr;
 };
 
-// One box's items, from where `place` says the last call stopped in it, and where this one stops
+// One box's items, from where `bookmark` says the last call stopped in it, and where this one stops
 // when the budget runs out. The game may change its own list while it repairs: the walk goes over
 // a copy, taken a slice at a time, and only while the list still holds the last item walked where
 // it was; a list changed midway is walked again from its top in the box's next turn. The craft
 // queue is read when the first item needs it, and the ids asked for since are added, so that the
 // box costs what its items and its queue hold together.
-BoxResult RepairItems(UPrimalInventoryComponent* inventory, uint64_t box, ItemPlace& place,
+BoxResult RepairItems(UPrimalInventoryComponent* inventory, uint64_t box, ItemBookmark& bookmark,
                       SweepStorage& storage, const Budget& budget, SweepReport& report) {
   const TArray<UPrimalItem*>& held = host::InventoryItems(inventory);
   // A box changed since the last call left it is walked again from its first item: never an item
   // twice in one call, and none passed over for good.
-  int32_t first =
-      place.index < held.ArrayNum && held.Data[place.index] == place.item ? place.index : 0;
+  int32_t first = bookmark.index < held.ArrayNum && held.Data[bookmark.index] == bookmark.item
+                      ? bookmark.index
+                      : 0;
   host::ListCopy<UPrimalItem*>& items = storage.items;
   const TArray<FItemCraftQueueEntry>* queue = nullptr;
   QueueWatch watch(storage.queue);
@@ -269,8 +270,8 @@ BoxResult RepairItems(UPrimalInventoryComponent* inventory, uint64_t box, ItemPl
         if (queue == nullptr) {
           queue = &host::CraftQueue(inventory);
           if (!ReadQueue(box, *queue, storage, budget)) {
-            place.index = first + k;
-            place.item = item;
+            bookmark.index = first + k;
+            bookmark.item = item;
             return BoxResult::kOutOfTime;
           }
           watch.Start(*queue);
@@ -284,8 +285,8 @@ BoxResult RepairItems(UPrimalInventoryComponent* inventory, uint64_t box, ItemPl
       }
       if (limited && (k + 1 < count || (count == kItemSlice && first + count < held.ArrayNum)) &&
           budget.Spent()) {
-        place.index = first + k + 1;
-        place.item = k + 1 < count ? items[k + 1] : held.Data[first + count];
+        bookmark.index = first + k + 1;
+        bookmark.item = k + 1 < count ? items[k + 1] : held.Data[first + count];
         return BoxResult::kOutOfTime;
       }
     }
@@ -321,8 +322,8 @@ class Walk {
 
   // An entry counts as visited only once it is decided, so that an error while the game is
   // asked about it leaves it where it stands.
-  // `place` is where in the box its item walk begins, and where it stopped when out of time.
-  BoxResult VisitNext(SweepStorage& storage, ItemPlace& place, const Budget& budget,
+  // `bookmark` is where in the box its item walk begins, and where it stopped when out of time.
+  BoxResult VisitNext(SweepStorage& storage, ItemBookmark& bookmark, const Budget& budget,
                       SweepReport& report) {
     const FWeakObjectPtr entry = pass_.Current();
     if (unmarked_.Contains(KeyOf(entry))) {
@@ -344,7 +345,7 @@ class Walk {
     // A container without an inventory stays listed and is passed over.
     UPrimalInventoryComponent* inventory = host::Inventory(container);
     if (inventory == nullptr || !host::IsRepairingAllowed(inventory)) return BoxResult::kGoOn;
-    return RepairItems(inventory, KeyOf(entry), place, storage, budget, report);
+    return RepairItems(inventory, KeyOf(entry), bookmark, storage, budget, report);
   }
 
   // Ends the walk: every other entry of a box found unmarked goes, and every empty entry once
@@ -393,9 +394,9 @@ void Sweeper::Run() {
   const Budget budget(clock_, budget_ms);
 
   // Without a budget every call walks the whole list from its start, each box from its first item.
-  const int32_t start = budget.Limited() ? GoesOnAt(resume_).value_or(0) : 0;
-  ItemPlace place = std::exchange(resume_item_, {});
-  if (!budget.Limited() || !(list[start] == place.box)) place = {};
+  const int32_t start = budget.Limited() ? ResumeIndex(resume_).value_or(0) : 0;
+  ItemBookmark bookmark = std::exchange(resume_item_, {});
+  if (!budget.Limited() || !(list[start] == bookmark.box)) bookmark = {};
   // Cleared first: after an error the next call starts from the top.
   resume_ = {};
   report_ = {};
@@ -407,14 +408,14 @@ void Sweeper::Run() {
   Walk walk(list, start, storage_->unmarked);
   while (!walk.AtEnd()) {
     ++report_.visited;
-    const BoxResult result = walk.VisitNext(*storage_, place, budget, report_);
+    const BoxResult result = walk.VisitNext(*storage_, bookmark, budget, report_);
     if (result == BoxResult::kEndSweep) break;
     if (result == BoxResult::kOutOfTime) {
       round_done = false;
       inside_box = true;
       break;
     }
-    place = {};  // only the first box may go on from an item of its own
+    bookmark = {};  // only the first box may go on from an item of its own
     if (!walk.AtEnd() && budget.Spent()) {
       round_done = false;
       break;
@@ -423,7 +424,7 @@ void Sweeper::Run() {
   const int32_t next = walk.Finish(inside_box);
   if (!round_done && next < list.Num()) {
     resume_ = {next, list[next]};
-    if (inside_box) resume_item_ = {list[next], place.index, place.item};
+    if (inside_box) resume_item_ = {list[next], bookmark.index, bookmark.item};
   }
   report_.nanoseconds = budget.Elapsed();
   report_.cut_short = !round_done;

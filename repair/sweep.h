@@ -21,7 +21,7 @@ struct SweepReport {
 
 // Where in a box a sweep cut short by its budget goes on: the box's entry, and the item that
 // stood next in its list, so that a box changed in between is noticed.
-struct ItemPlace {
+struct ItemBookmark {
   FWeakObjectPtr box;
   int32_t index = 0;
   UPrimalItem* item = nullptr;
@@ -47,16 +47,16 @@ class Sweeper {
 
   const SweepReport& LastReport() const { return report_; }
   // Where the next sweep goes on; the start unless the last one was cut short.
-  const ListPlace& Place() const { return resume_; }
-  // The same for a change of the list (a switch-off), which keeps it on its entry.
-  KeptPlace KeepPlace() { return KeptPlace(resume_); }
+  const ListBookmark& Bookmark() const { return resume_; }
+  // The same for a change of the list (a switch-off), which moves it with its entry.
+  BookmarkToMove BookmarkForRemovals() { return BookmarkToMove(resume_); }
 
  private:
   class Storage;
 
   SweepClock clock_;
-  ListPlace resume_;
-  ItemPlace resume_item_;
+  ListBookmark resume_;
+  ItemBookmark resume_item_;
   SweepReport report_;
   std::unique_ptr<Storage> storage_;
 };

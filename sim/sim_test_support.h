@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/app.h"
+#include "sim/serving.h"
 #include "test_support/scratch.h"
 
 namespace mendwell::sim {

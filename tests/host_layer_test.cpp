@@ -113,9 +113,9 @@ TEST_F(HostLayerTest, AnUnknownFunctionIsTheStartOfTheGamesCodeAndIsRefused) {
   EXPECT_TRUE(host::CanRepair(item));
 }
 
-TEST_F(HostLayerTest, NarrowTextBecomesOneCharacterPerByte) {
+TEST_F(HostLayerTest, AnEngineNameBecomesOneCharacterPerByte) {
   const struct {
-    std::string_view narrow;
+    std::string_view name;
     std::u16string_view wide;
   } cases[] = {
       {"Mendwell.Reload", u"Mendwell.Reload"},
@@ -125,11 +125,11 @@ TEST_F(HostLayerTest, NarrowTextBecomesOneCharacterPerByte) {
       {std::string_view("cut\0here", 8), u"cut"},  // ends at the first NUL
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.narrow));
-    ExpectHolds(host::String::FromNarrow(c.narrow).Get(), c.wide);
+    SCOPED_TRACE(std::string(c.name));
+    ExpectHolds(host::String::FromEngineName(c.name).Get(), c.wide);
   }
-  ExpectEmpty(host::String::FromNarrow("").Get());
-  ExpectEmpty(host::String::FromNarrow(std::string_view("\0after", 6)).Get());
+  ExpectEmpty(host::String::FromEngineName("").Get());
+  ExpectEmpty(host::String::FromEngineName(std::string_view("\0after", 6)).Get());
 }
 
 TEST_F(HostLayerTest, WideTextIsCopiedUpToItsFirstNul) {
@@ -314,13 +314,13 @@ TEST_F(HostLayerTest, AnUnresolvableMemberIsAnErrorNamingItInsteadOfACall) {
        }},
       {"AShooterPlayerController.ClientChatMessage",
        [&] {
-         host::SendChatMessage(alice, host::String::FromNarrow("Mendwell"),
-                               host::String::FromNarrow("hello"));
+         host::SendChatMessage(alice, host::String::FromEngineName("Mendwell"),
+                               host::String::FromEngineName("hello"));
        }},
       {"APrimalTargetableActor.DescriptiveName", [&] { host::DescriptiveName(box); }},
       {"UPrimalInventoryComponent.bAllowRemoteRepairing",
        [&] { host::AllowsRemoteRepairing(box->MyInventoryComponent); }},
-      {"FMemory.Malloc", [] { host::String::FromNarrow("x"); }},
+      {"FMemory.Malloc", [] { host::String::FromEngineName("x"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.member);
@@ -415,8 +415,8 @@ TEST_F(HostLayerTest, ReleasingWithoutFMemoryFreeLeavesTheBlocksAndLogsOnce) {
   std::vector<void*> left;
   host_.Members().Hide("FMemory.Free");
   {
-    host::String text = host::String::FromNarrow("kept");
-    host::String moved = host::String::FromNarrow("moved");
+    host::String text = host::String::FromEngineName("kept");
+    host::String moved = host::String::FromEngineName("moved");
     host::Array<char> array = ArrayOf("AB");
     left = {text.Get().Chars.Data, moved.Get().Chars.Data, array.begin()};
     text = std::move(moved);  // frees what `text` held
@@ -480,8 +480,8 @@ TEST_F(HostLayerTest, ChatTextIsABraceFormatAndAnInvalidOneIsSentAsItStands) {
       {"100% ON", "100% ON"},
   };
   for (const auto& c : cases) {
-    host::SendChatMessage(alice, host::String::FromNarrow("Mendwell"),
-                          host::String::FromNarrow(c.text));
+    host::SendChatMessage(alice, host::String::FromEngineName("Mendwell"),
+                          host::String::FromEngineName(c.text));
     ASSERT_FALSE(alice->Replies.empty());
     EXPECT_EQ(alice->Replies.back().sender, "Mendwell");
     EXPECT_EQ(alice->Replies.back().text, c.shown) << c.text;
@@ -522,8 +522,8 @@ TEST(NumberFieldTest, OnlyAPlainNumberOfABoundedWidthIsFormatted) {
 }
 
 TEST_F(HostLayerTest, NothingGoesToANullController) {
-  host::SendChatMessage(nullptr, host::String::FromNarrow("Mendwell"),
-                        host::String::FromNarrow("hello"));
+  host::SendChatMessage(nullptr, host::String::FromEngineName("Mendwell"),
+                        host::String::FromEngineName("hello"));
   host::SendServerMessage(nullptr, {255, 0, 0, 255}, "hello");
   EXPECT_EQ(world_.Calls("", "AShooterPlayerController.ClientChatMessage"), 0);
   EXPECT_EQ(world_.Calls("", "AShooterPlayerController.ClientServerChatDirectMessage"), 0);

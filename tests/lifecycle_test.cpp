@@ -65,7 +65,7 @@ TEST_F(LifecycleTest, AHandlerSomethingElseWithdrewIsAnErrorAtUnloadAndTheRestGo
   Load();
   const std::string chat = host_.Registry().ChatCommands().at(0);
   // Another plugin, or the host itself, takes the chat command out first.
-  EXPECT_TRUE(ArkApi::GetCommands().RemoveChatCommand(host::String::FromNarrow(chat).Get()));
+  EXPECT_TRUE(ArkApi::GetCommands().RemoveChatCommand(host::String::FromEngineName(chat).Get()));
   Unload();
   EXPECT_EQ(PluginLogAt(kError), Lines{"The host had no handler to withdraw under " + chat});
   EXPECT_TRUE(Registrations().empty());

@@ -134,7 +134,7 @@ TEST_F(SweepBudgetTest, ABoxThatGrewInBetweenGoesOnAndItsNewItemsComeInTheirTurn
 TEST_F(SweepBudgetTest, ABoxSwitchedOffWhileASweepIsInsideItLeavesTheNextBoxWhole) {
   TrackBoxes(2, 4);
   EXPECT_EQ(Started(), (Items{"b0.item0", "b0.item1", "b0.item2"}));
-  Untrack(TrackedContainers()[0], sweeper_.KeepPlace());
+  Untrack(TrackedContainers()[0], sweeper_.BookmarkForRemovals());
   EXPECT_EQ(Started(), (Items{"b1.item0", "b1.item1", "b1.item2"}))
       << "the next box from its first item, not from the place in the box that went";
 }
@@ -145,8 +145,8 @@ TEST_F(SweepBudgetTest, TheNextCallGoesOnFromTheSameBoxWhenTheListChangedInBetwe
   // A switch-off before the resume point, and one of the box the sweep goes on with.
   const FWeakObjectPtr b1 = TrackedContainers()[1];
   const FWeakObjectPtr b3 = TrackedContainers()[3];
-  Untrack(b1, sweeper_.KeepPlace());
-  Untrack(b3, sweeper_.KeepPlace());
+  Untrack(b1, sweeper_.BookmarkForRemovals());
+  Untrack(b3, sweeper_.BookmarkForRemovals());
   TrackBoxes(1);
   EXPECT_EQ(Sweep(), (std::vector{4, 5, 6}));
   EXPECT_EQ(Sweep(), (std::vector{0, 2, 4, 5, 6}));
@@ -157,7 +157,7 @@ TEST_F(SweepBudgetTest, OffKeepsTheSweepsPlaceOnTheBoxItGoesOnWith) {
   for (size_t i : {1, 3, 4}) boxes_[i]->TargetingTeam = 7;
   EXPECT_EQ(Sweep(), (std::vector{0, 1, 2}));
   // Off takes out boxes before the place and the two it would go on with, in one pass.
-  host::String off = host::String::FromNarrow("Mendwell.Off 7");
+  host::String off = host::String::FromEngineName("Mendwell.Off 7");
   const mendwell::Registrations registered;
   OffCommand({off.Ptr(), nullptr, false, sweeper_, registered});
   ASSERT_EQ(TrackedContainers().Num(), 4);

@@ -30,7 +30,7 @@ IApiUtils& GetApiUtils() {
 namespace Tools {
 std::string GetCurrentDir() {
   Called("the host's Tools::GetCurrentDir");
-  return standin::HostNarrow(standin::host().Options().current_dir);
+  return standin::ToHostCodePage(standin::host().Options().current_dir);
 }
 FCharString Utf8Decode(const std::string& text) {
   Called("the host's Tools::Utf8Decode");

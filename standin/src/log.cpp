@@ -71,8 +71,8 @@ class ConsoleWriter final : public LineWriter {
   void Flush() override { std::cout.flush(); }
 };
 
-// The log file is named in UTF-8, which the platform's narrow file functions do not read on
-// Windows: a stream opened by path takes the name whole.
+// The log file is named in UTF-8, which the platform's file functions in its code page do not
+// read on Windows: a stream opened by path takes the name whole.
 class StreamWriter final : public LineWriter {
  public:
   explicit StreamWriter(const std::string& file)

@@ -1,4 +1,4 @@
-// What the stand-in asks of the platform: modules, their files, and the host's narrow text.
+// What the stand-in asks of the platform: modules, their files, and the host's code page.
 #include "os.h"
 
 #include <arkapi/api.h>
@@ -156,16 +156,16 @@ const char* ForeignModuleKind() {
 #endif
 }
 
-std::string HostNarrow(std::string_view utf8) {
+std::string ToHostCodePage(std::string_view utf8) {
 #if defined(_WIN32)
   const FCharString wide = mendwell::utf8::ToUtf16<FChar>(utf8);
   if (wide.empty()) return {};
   const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                        nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size,
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
                       nullptr, nullptr);
-  return narrow;
+  return text;
 #else
   return std::string(utf8);
 #endif

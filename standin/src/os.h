@@ -1,6 +1,6 @@
 // What the stand-in asks of the platform, all of it: a plugin module with the platform's loader,
 // entry point and exports included, which files of a plugin's folder are modules, and the host's
-// narrow text. The rest of the stand-in is the same on every platform.
+// code page. The rest of the stand-in is the same on every platform.
 #pragma once
 
 #include <string>
@@ -30,8 +30,8 @@ std::vector<std::string> ForeignModuleFileNames(const std::string& name);
 // What such a module is: "a Windows module" here, "a Linux module" on Windows.
 const char* ForeignModuleKind();
 
-// A UTF-8 name as the host's narrow functions give it: the ANSI code page on Windows, "?" for what
-// it has no room for, as GetModuleFileNameA gives it; unchanged elsewhere.
-std::string HostNarrow(std::string_view utf8);
+// A UTF-8 name in the code page of the host's char functions: the ANSI code page on Windows, "?"
+// for what it has no room for, as GetModuleFileNameA gives it; unchanged elsewhere.
+std::string ToHostCodePage(std::string_view utf8);
 
 }  // namespace standin

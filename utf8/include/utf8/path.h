@@ -1,4 +1,4 @@
-// Paths named in UTF-8, whatever the platform's narrow encoding (the ANSI code page on Windows,
+// Paths named in UTF-8, whatever the platform's code page (the ANSI code page on Windows,
 // which has no room for most names): for the stand-in, the simulator and the checker alike.
 #pragma once
 
