@@ -25,8 +25,9 @@ void Restart(const std::function<void()>& load_world);
 void Chat(AShooterPlayerController* player, std::string_view line);
 // False when no command took the line; a null player is the server's own console.
 bool Console(AShooterPlayerController* player, std::string_view line);
-// An RCON command from an authenticated connection; false when no command took it.
-bool Rcon(std::string_view line, int32_t id = 1);
+// An RCON command, from a connection that has authenticated unless said otherwise; false when
+// no command took it.
+bool Rcon(std::string_view line, int32_t id = 1, bool authenticated = true);
 // The answers to the latest RCON command.
 const std::vector<std::string>& RconAnswers();
 // One second of game time.

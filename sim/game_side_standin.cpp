@@ -31,7 +31,9 @@ bool Console(AShooterPlayerController* player, std::string_view line) {
   return standin::host().Registry().Console(player, line);
 }
 
-bool Rcon(std::string_view line, int32_t id) { return standin::host().Rcon().Send(line, id); }
+bool Rcon(std::string_view line, int32_t id, bool authenticated) {
+  return standin::host().Rcon().Send(line, id, authenticated);
+}
 
 const std::vector<std::string>& RconAnswers() { return standin::host().Rcon().Answers(); }
 

@@ -269,6 +269,15 @@ Parsed ParseRcon(Args& args, const Context&) {
   });
 }
 
+Parsed ParseRconUnauthenticated(Args& args, const Context&) {
+  const std::string text = args.Rest("<text>");
+  return Step([=](Server&) {
+    if (!game::Rcon(text, 1, false)) {
+      standin::host().Print("[rcon] from a connection that has not authenticated: " + text);
+    }
+  });
+}
+
 // What one line may ask for: game time passes one second at a time, each with its sweep, so a
 // bigger ask would keep the run busy for hours.
 constexpr int64_t kMostSeconds = 1'000'000;
@@ -434,6 +443,10 @@ constexpr Command kCommands[] = {
      ParseConsole},
     {"rcon", "a command over RCON", "rcon <text>",
      "a command sent by an RCON client, as server tools send them", ParseRcon},
+    {"rcon-noauth", "RCON without a password", "rcon-noauth <text>",
+     "a command sent over an RCON connection that has not authenticated: the host hands it to no "
+     "plugin",
+     ParseRconUnauthenticated},
     {"tick", "game time passes", "tick [<seconds>]",
      "game time passes (1): each second the tick callbacks run at every frame, repairs that are "
      "due finish, then delayed runs that are due run, then the timer callbacks",

@@ -8,12 +8,14 @@
 
 namespace standin {
 
-bool Rcon::Send(std::string_view line, int32_t id) {
+bool Rcon::Send(std::string_view line, int32_t id, bool authenticated) {
   // A command that no plugin takes gets no answer: what an earlier one got is no answer to it.
   answers_.clear();
+  if (!authenticated) return false;
   auto& commands = host_.Registry().Lists().rcon;
   if (commands.Match(line) == nullptr) return false;
   RCONClientConnection connection;
+  connection.IsAuthenticated = true;
   RCONPacket packet;
   packet.Id = id;
   packet.Type = 2;  // SERVERDATA_EXECCOMMAND

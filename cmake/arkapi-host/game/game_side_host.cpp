@@ -157,14 +157,16 @@ bool Console(AShooterPlayerController* player, std::string_view line) {
   return true;
 }
 
-bool Rcon(std::string_view line, int32_t id) {
+bool Rcon(std::string_view line, int32_t id, bool authenticated) {
   Game& game = TheGame();
   RCONPacket packet;
   packet.Id = id;
   packet.Type = 2;
   standin::AssignString(packet.Body, line);
   game.rcon.Replies.clear();
+  game.rcon.IsAuthenticated = authenticated;
   game.rcon.ProcessRCONPacket(&packet, standin::world().GameWorld());
+  game.rcon.IsAuthenticated = true;
   standin::FreeString(packet.Body);
   game.answers.clear();
   for (const auto& [reply_id, text] : game.rcon.Replies) game.answers.push_back(text);

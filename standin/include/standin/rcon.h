@@ -20,8 +20,10 @@ class STANDIN_EXPORT Rcon {
   Rcon& operator=(const Rcon&) = delete;
 
   // A command sent in a request packet with this id; true when a command took it. An answer
-  // that goes out with another id is a violation: the client would not match it.
-  bool Send(std::string_view line, int32_t id = 1);
+  // that goes out with another id is a violation: the client would not match it. As the host's
+  // hook of the game's packet handler does, a connection that has not authenticated reaches no
+  // plugin.
+  bool Send(std::string_view line, int32_t id = 1, bool authenticated = true);
   // What the plugin answered to the latest command, in order.
   const std::vector<std::string>& Answers() const { return answers_; }
 
