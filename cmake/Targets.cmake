@@ -158,8 +158,8 @@ function(mendwell_own_headers target)
 endfunction()
 
 # The include folder <build>/layers/<name>/<folder>/ of the caller's folder's headers (all of them
-# unless listed): links to them, or copies where the host system makes no links (Windows), which
-# a changed header makes again.
+# unless listed): links to them, or copies (MENDWELL_COPY_HEADERS) where the host system makes no
+# links, which a changed header makes again.
 function(_mendwell_include_root name folder headers out)
   if(NOT folder)
     cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME folder)
@@ -175,7 +175,7 @@ function(_mendwell_include_root name folder headers out)
     file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
          ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
-  if(NOT CMAKE_HOST_WIN32)
+  if(NOT MENDWELL_COPY_HEADERS)
     # Afresh each time, so that a header moved away is no longer reached.
     file(REMOVE_RECURSE ${root})
   endif()
@@ -184,7 +184,7 @@ function(_mendwell_include_root name folder headers out)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
       message(FATAL_ERROR "${name}: no header ${CMAKE_CURRENT_SOURCE_DIR}/${header}")
     endif()
-    if(CMAKE_HOST_WIN32)
+    if(MENDWELL_COPY_HEADERS)
       configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${folder}/${header} COPYONLY)
     else()
       file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${folder}/${header} SYMBOLIC)

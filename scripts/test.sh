@@ -32,6 +32,13 @@ check_clang_cl() {
     echo "clang-cl: the build makes the stand-in, which the vs2022 route cannot compile" >&2
     return 1
   fi
+  # Windows makes no symbolic links without a privilege: the route must build without one.
+  local links
+  links=$(find $build -type l | head -n 3)
+  if [[ -n $links ]]; then
+    echo "clang-cl: the build made symbolic links, which the vs2022 route cannot: $links" >&2
+    return 1
+  fi
   cmake -DREADOBJ=llvm-readobj-19 -DMODULE=$build/plugin/Mendwell.dll \
     -DHOST_DEF=arkapi/host-exports.def -P tests/windows/check_module.cmake
   local checker=(cmake/wine-run.sh "$PWD/$build/wine" $build/bin/mendwell-check-config.exe)
