@@ -84,6 +84,9 @@ static_assert(std::is_same_v<Member<"FWeakObjectPtr.operator=", FWeakObjectPtr>,
 static_assert(
     std::is_same_v<Member<"AShooterPlayerController.GetPlayerCharacter", AShooterPlayerController>,
                    sdk::AShooterPlayerController_GetPlayerCharacter>);
+static_assert(std::is_same_v<
+              Member<"AShooterPlayerController.GetPlayerCharacterName", AShooterPlayerController>,
+              sdk::AShooterPlayerController_GetPlayerCharacterName>);
 static_assert(std::is_same_v<Member<"APrimalCharacter.GetAimedActor", APrimalCharacter>,
                              sdk::APrimalCharacter_GetAimedActor>);
 static_assert(std::is_same_v<Static<"APrimalStructureItemContainer.GetPrivateStaticClass">,

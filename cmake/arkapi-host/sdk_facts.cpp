@@ -67,6 +67,8 @@ SDK_TYPE(
     decltype(static_cast<void (FWeakObjectPtr::*)(UObject const*)>(&FWeakObjectPtr::operator=)))
 SDK_TYPE(AShooterPlayerController_GetPlayerCharacter,
          decltype(&AShooterPlayerController::GetPlayerCharacter))
+SDK_TYPE(AShooterPlayerController_GetPlayerCharacterName,
+         decltype(&AShooterPlayerController::GetPlayerCharacterName))
 SDK_TYPE(
     APrimalCharacter_GetAimedActor,
     decltype(static_cast<AActor* (APrimalCharacter::*)(ECollisionChannel, UActorComponent**, float,
