@@ -10,15 +10,15 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "base/never_destroyed.h"
 #include "config/validate.h"
 #include "host/logger.h"
-#include "host/never_destroyed.h"
 
 namespace mendwell {
 
 nlohmann::json& PluginConfig() {
-  // Never destroyed: see host::NeverDestroyed; Unload empties it.
-  static host::NeverDestroyed<nlohmann::json> config;
+  // Never destroyed: see base::NeverDestroyed; Unload empties it.
+  static base::NeverDestroyed<nlohmann::json> config;
   return config.Get();
 }
 

@@ -19,7 +19,7 @@ enum class KeyKind {
   kSenderName,       // a string sent as it is, the sender of every reply; absent, kNoMessage
   kText,             // a string with "{{" and "}}" for braces; absent, kNoMessage
   kCountText,        // a string with "{}" once for a number and "{{" "}}" for braces, each
-                     // field a plain number of at most host::kWidestNumber characters;
+                     // field a plain number of at most text::kWidestNumber characters;
                      // absent, kNoMessage
 };
 
@@ -27,7 +27,7 @@ enum class KeyKind {
 enum class Noted { kNever, kWhenTrue, kWhenFalse, kWhenSet };
 
 // The texts are fmt formats with named arguments: {key} is the key's path (KeyPath), {value} the
-// value as the file writes it, {default} kNoMessage, {widest} host::kWidestNumber.
+// value as the file writes it, {default} kNoMessage, {widest} text::kWidestNumber.
 struct KnownKey {
   std::string_view section;  // "Mendwell" (the settings) or "Messages" (the texts for players)
   std::string_view name;

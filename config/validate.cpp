@@ -14,8 +14,8 @@
 #include <utf8/ascii.h>
 #include <utf8/utf8.h>
 
-#include "host/engine_name.h"
-#include "host/format.h"
+#include "text/engine_name.h"
+#include "text/format.h"
 
 namespace mendwell {
 namespace {
@@ -73,11 +73,11 @@ bool Works(KeyKind kind, const Json& value) {
   switch (kind) {
     case KeyKind::kCommandName: {
       // As the host registers the name, and as it matches a line: by its first word.
-      const std::string name = host::EngineName<char>(value.get_ref<const std::string&>());
+      const std::string name = text::EngineName<char>(value.get_ref<const std::string&>());
       return !name.empty() && name.find(' ') == std::string::npos;
     }
     case KeyKind::kCountText:
-      return !host::UnboundedField(
+      return !text::UnboundedField(
           std::u16string_view(utf8::ToUtf16<char16_t>(value.get_ref<const std::string&>())));
     default:
       return true;
@@ -115,7 +115,7 @@ const Json& CheckedSection(const Json& config, std::string_view name) {
 std::string KeyText(std::string_view text, const KnownKey& key, const Json* value) {
   return fmt::format(fmt::runtime(text), fmt::arg("key", KeyPath(key.section, key.name)),
                      fmt::arg("value", value != nullptr ? value->dump() : std::string()),
-                     fmt::arg("default", kNoMessage), fmt::arg("widest", host::kWidestNumber));
+                     fmt::arg("default", kNoMessage), fmt::arg("widest", text::kWidestNumber));
 }
 
 std::optional<std::string> ValueProblem(const KnownKey& key, const Json& value) {
@@ -223,7 +223,7 @@ std::string TextAfterValue(std::string_view text, size_t at) {
       "There is more text after the end of the first JSON value, at line {}, column {}, {}: the "
       "plugin reads only the first value and ignores the rest",
       std::count(before.begin(), before.end(), '\n') + 1, column,
-      host::QuotedName(text.substr(at)));
+      text::QuotedName(text.substr(at)));
 }
 
 std::optional<std::string> ParseConfigText(std::string_view text, nlohmann::json& value,

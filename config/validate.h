@@ -66,7 +66,7 @@ std::optional<std::string> ValueProblem(const KnownKey& key, const nlohmann::jso
 const nlohmann::json* CheckedValue(const nlohmann::json& config, const KnownKey& key);
 
 // One of a row's texts with its arguments: {key} the key's path, {value} `value` as the file
-// writes it, {default} kNoMessage, {widest} host::kWidestNumber.
+// writes it, {default} kNoMessage, {widest} text::kWidestNumber.
 std::string KeyText(std::string_view text, const KnownKey& key,
                     const nlohmann::json* value = nullptr);
 

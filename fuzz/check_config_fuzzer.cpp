@@ -2,9 +2,9 @@
 // passes runs in the plugin without a warning.
 #include <sstream>
 
+#include "cli/cli.h"
 #include "fuzz/harness.h"
 #include "tools/check_config.h"
-#include "tools/console.h"
 
 using mendwell::fuzz::Finding;
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Finding("check-config wrote " + std::to_string(report.str().size()) + " bytes:\n" +
             report.str().substr(0, 2000));
   }
-  if (mendwell::console::TerminalSafe(report.str()) != report.str()) {
+  if (mendwell::cli::TerminalSafe(report.str()) != report.str()) {
     Finding("check-config wrote a control character:\n" + report.str());
   }
   if (status != 0) return 0;

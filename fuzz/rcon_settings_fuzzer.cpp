@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli.h"
 #include "sim/rcon_settings.h"
-#include "tools/console.h"
 #include "utf8/utf8.h"
 
 namespace {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RconSettings settings = sim::ParseRconSettings(text);
   Check(settings.enabled == settings.off_because.empty());
   if (settings.enabled) Check(!settings.password.empty() && settings.port >= 1);
-  Check(mendwell::console::OneLine(settings.off_because) == settings.off_because);
+  Check(mendwell::cli::OneLine(settings.off_because) == settings.off_because);
 
   // A text that is UTF-8 and starts with no mark of its own, saved the other ways.
   if (mendwell::utf8::FirstInvalid(text) || text.starts_with("\xEF\xBB\xBF")) return 0;

@@ -1,8 +1,6 @@
 // The game members the plugin uses, each resolved by name through the host at every use.
 #include "host/game.h"
 
-#include <arkapi/game_module.h>
-
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -21,8 +19,6 @@ constexpr auto kAimChannel = static_cast<ECollisionChannel>(6);
 
 MissingMember::MissingMember(std::string_view name)
     : std::runtime_error("Game member not found: " + std::string(name)) {}
-
-uintptr_t GameCodeStart() { return ArkApi::GameModule::CodeStart(); }
 
 void ThrowMissing(std::string_view name) { throw MissingMember(name); }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/os.h"
 #include "host/string.h"
 
 // What every item of every swept box goes through: inlined whatever the compiler would weigh, so
@@ -39,9 +40,6 @@ template <ArkApi::Game::MemberName Name>
 MENDWELL_HOT_PATH const std::string& NameOf() {
   return kMemberName<Name>;
 }
-
-// Where the game's code starts: what the host gives for a function name it does not know.
-uintptr_t GameCodeStart();
 
 // The refusals, out of line, so that the way through stays short: the sweep resolves every
 // member of every item by name.

@@ -15,12 +15,10 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
-#include "host/never_destroyed.h"
+#include "base/never_destroyed.h"
 
 namespace mendwell {
 namespace {
-
-using host::NeverDestroyed;
 
 constexpr const char* kPattern = "%D %R [%n][%l] %v";
 
@@ -39,7 +37,7 @@ struct PluginLogger {
 PluginLogger& Holder() {
   // Never destroyed, as the logger holds the host's sinks: see NeverDestroyed. CloseLogger
   // empties it at an unload.
-  static NeverDestroyed<PluginLogger> holder;
+  static base::NeverDestroyed<PluginLogger> holder;
   return holder.Get();
 }
 

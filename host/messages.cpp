@@ -51,14 +51,14 @@ void SendChatMessage(AShooterPlayerController* controller, const String& sender,
                      const String& text) {
   if (controller == nullptr) return;
   SendFinished(controller, sender,
-               FormatWithoutArguments(text.View()).value_or(FCharString(text.View())));
+               text::FormatWithoutArguments(text.View()).value_or(FCharString(text.View())));
 }
 
 void SendChatMessage(AShooterPlayerController* controller, const String& sender, const String& text,
                      int64_t number) {
   if (controller == nullptr) return;
   SendFinished(controller, sender,
-               FormatWithNumber(text.View(), number).value_or(FCharString(text.View())));
+               text::FormatWithNumber(text.View(), number).value_or(FCharString(text.View())));
 }
 
 void SendServerMessage(AShooterPlayerController* controller, FColor color, std::string_view text) {

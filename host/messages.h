@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "host/format.h"
 #include "host/string.h"
+#include "text/format.h"
 
 namespace mendwell::host {
 

@@ -1,7 +1,7 @@
 // The engine's FString as the plugin owns it: storage on the game's allocator, edits on copies.
 #include "host/string.h"
 
-#include "host/engine_name.h"
+#include "text/engine_name.h"
 
 #include <cstring>
 #include <utility>
@@ -37,7 +37,9 @@ String String::FromWide(FCharView text) {
   return out;
 }
 
-String String::FromEngineName(std::string_view text) { return FromWide(EngineName<FChar>(text)); }
+String String::FromEngineName(std::string_view text) {
+  return FromWide(text::EngineName<FChar>(text));
+}
 
 String String::FromUtf8(std::string_view text) {
   return FromWide(utf8::ToUtf16<FChar>(text.substr(0, text.find('\0'))));

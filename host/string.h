@@ -16,7 +16,7 @@ class String {
   String& operator=(String&& other) noexcept;
   ~String();
 
-  // An engine name (host::EngineName): byte by byte, a byte of 0x80 or above becomes '?'; the
+  // An engine name (text::EngineName): byte by byte, a byte of 0x80 or above becomes '?'; the
   // text ends at its first NUL. For the names the plugin registers (commands, timer ids), which
   // the host then compares exactly as this makes them.
   static String FromEngineName(std::string_view text);

@@ -8,13 +8,13 @@
 
 #include "config/config.h"
 #include "config/keys.h"
-#include "host/format.h"
 #include "host/game.h"
 #include "host/logger.h"
 #include "host/messages.h"
 #include "host/string.h"
 #include "marking/marks.h"
 #include "marking/tracked_containers.h"
+#include "text/format.h"
 
 namespace mendwell {
 namespace {
@@ -46,7 +46,7 @@ std::string Switcher(AShooterPlayerController* controller, APrimalCharacter* cha
                      host::TargetingTeam(reinterpret_cast<AActor*>(character)));
 }
 
-// `box` as host::QuotedName quotes it.
+// `box` as text::QuotedName quotes it.
 void LogSwitch(const std::string& who, bool on, const std::string& box,
                const std::string& refusal = {}) {
   const char* state = on ? "ON" : "OFF";
@@ -62,7 +62,7 @@ void LogSwitch(const std::string& who, bool on, const std::string& box,
 
 std::string PlayerForLog(AShooterPlayerController* controller) {
   try {
-    return host::QuotedName(host::PlayerCharacterName(controller).View());
+    return text::QuotedName(host::PlayerCharacterName(controller).View());
   } catch (const host::MissingMember& missing) {
     LogErrorOnce(missing.what());
     return "(name unknown)";
@@ -84,7 +84,7 @@ void ToggleRepairCommand(AShooterPlayerController* controller, BookmarkToMove sw
   // Read before the switch, so that a failed read changes nothing.
   const std::string who = logged ? Switcher(controller, character) : std::string();
   const std::string seen_as =
-      logged ? host::QuotedName(ShownName(container).View()) : std::string();
+      logged ? text::QuotedName(ShownName(container).View()) : std::string();
   if (!MaySwitch(controller, character, actor)) {
     if (logged) LogSwitch(who, !CarriesMarker(container), seen_as, "not their team's box");
     Reply(controller, keys::kNotYourBox);

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/never_destroyed.h"
 #include "host/game.h"
-#include "host/never_destroyed.h"
 
 namespace mendwell {
 
 TrackedList& TrackedContainers() {
-  // Never destroyed, as its blocks are the game's: see host::NeverDestroyed; Unload empties it.
-  static host::NeverDestroyed<TrackedList> list;
+  // Never destroyed, as its blocks are the game's: see base::NeverDestroyed; Unload empties it.
+  static base::NeverDestroyed<TrackedList> list;
   return list.Get();
 }
 

@@ -12,13 +12,13 @@
 #include <utf8/ascii.h>
 
 #include "config/config.h"
-#include "host/format.h"
 #include "host/game.h"
 #include "host/logger.h"
 #include "host/string.h"
 #include "marking/marks.h"
 #include "marking/toggle.h"
 #include "marking/tracked_containers.h"
+#include "text/format.h"
 
 namespace mendwell {
 namespace {
@@ -80,7 +80,7 @@ std::string BoxLine(APrimalStructureItemContainer* container) {
     }
   }
   return fmt::format("{} (team {}){}: {} {}, {} damaged",
-                     host::QuotedName(ShownName(container).View()),
+                     text::QuotedName(ShownName(container).View()),
                      host::TargetingTeam(reinterpret_cast<AActor*>(container)),
                      PlaceText(container), items, items == 1 ? "item" : "items", damaged);
 }
@@ -113,7 +113,7 @@ OffTarget ParseTarget(std::string_view command) {
   return {true, team};
 }
 
-// The boxes an Off's log line names (as host::QuotedName quotes them), then how many more it
+// The boxes an Off's log line names (as text::QuotedName quotes them), then how many more it
 // switched off.
 std::string NamedBoxes(const std::vector<std::string>& names, int32_t switched) {
   std::string text;
@@ -153,7 +153,7 @@ Answer OffCommand(const CommandCall& call) {
         if (team != *target.team) continue;
       }
       if (logged && names.size() < kNamedBoxes) {
-        names.push_back(host::QuotedName(ShownName(container).View()));
+        names.push_back(text::QuotedName(ShownName(container).View()));
       }
       TakeMarksOff(container, host::String::CopyOf(host::DescriptiveName(container)));
       off.push_back(entry);

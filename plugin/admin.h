@@ -21,7 +21,7 @@ inline constexpr size_t kNamedBoxes = 10;
 inline constexpr size_t kListBytes = 4000;
 
 // One line per tracked box, in the order of the list, a box listed twice once: its name (cut as
-// host::QuotedName cuts it), its team, its items and how many of them the game would repair. Then
+// text::QuotedName cuts it), its team, its items and how many of them the game would repair. Then
 // "and N more" past kListedBoxes, or where the next line would take the list past kListBytes;
 // one line saying so for an empty list.
 std::vector<std::string> ListLines();

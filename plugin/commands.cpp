@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "config/config.h"
-#include "host/format.h"
 #include "host/game.h"
 #include "host/logger.h"
 #include "host/messages.h"
@@ -16,6 +15,7 @@
 #include "plugin/admin.h"
 #include "plugin/reload.h"
 #include "plugin/status.h"
+#include "text/format.h"
 
 namespace mendwell {
 namespace {
@@ -42,7 +42,7 @@ FColor ColorOf(Answer::Tone tone) {
 }
 
 std::string LogTextOf(const FString* text) {
-  return text == nullptr ? std::string() : host::LogText(host::View(*text));
+  return text == nullptr ? std::string() : text::LogText(host::View(*text));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/never_destroyed.h"
 #include "config/config.h"
 #include "host/game.h"
 #include "host/logger.h"
-#include "host/never_destroyed.h"
 #include "host/string.h"
 #include "marking/restore.h"
 #include "marking/toggle.h"
@@ -47,9 +47,9 @@ struct LoadedPlugin {
 };
 
 // Made by Load, gone at Unload; null while the plugin is not loaded. Never destroyed, as nothing
-// is given back at the process's exit (host::NeverDestroyed).
+// is given back at the process's exit (base::NeverDestroyed).
 std::unique_ptr<LoadedPlugin>& Loaded() {
-  static host::NeverDestroyed<std::unique_ptr<LoadedPlugin>> loaded;
+  static base::NeverDestroyed<std::unique_ptr<LoadedPlugin>> loaded;
   return loaded.Get();
 }
 

@@ -14,7 +14,7 @@ void Unload();
 
 // The library entry's side. No exception leaves either. A failed load (logged by Load) leaves
 // nothing registered and answers false; detaching after it is harmless. At the process's exit the
-// entry calls neither: nothing is withdrawn or given back then (host::NeverDestroyed).
+// entry calls neither: nothing is withdrawn or given back then (base::NeverDestroyed).
 bool AttachPlugin();
 void DetachPlugin();
 

@@ -8,10 +8,10 @@
 #include <utf8/ascii.h>
 
 #include "config/config.h"
-#include "host/engine_name.h"
-#include "host/format.h"
 #include "marking/tracked_containers.h"
 #include "repair/sweep.h"
+#include "text/engine_name.h"
+#include "text/format.h"
 
 namespace mendwell {
 namespace {
@@ -42,12 +42,12 @@ std::string SweepText(const Sweeper& sweeper) {
 // registered, and ignoring letter case. A load registers the configured one, whether a
 // "plugins.load" or an automatic reload of the module.
 std::string CommandText(std::string_view in_use) {
-  const std::string configured = host::EngineName<char>(ChatCommandName());
+  const std::string configured = text::EngineName<char>(ChatCommandName());
   if (ascii::SameIgnoringCase(configured, in_use)) {
-    return fmt::format("chat command {}", host::QuotedName(in_use));
+    return fmt::format("chat command {}", text::QuotedName(in_use));
   }
-  return fmt::format("chat command {} ({} from the next load)", host::QuotedName(in_use),
-                     host::QuotedName(configured));
+  return fmt::format("chat command {} ({} from the next load)", text::QuotedName(in_use),
+                     text::QuotedName(configured));
 }
 
 }  // namespace

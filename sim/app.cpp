@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/cli.h"
 #include "sim/bench.h"
 #include "sim/demo.h"
 #include "sim/line_input.h"
@@ -16,7 +17,6 @@
 #include "sim/serving.h"
 #include "sim/terminal.h"
 #include "tools/check_config.h"
-#include "tools/console.h"
 #include "utf8/path.h"
 
 namespace mendwell::sim {
@@ -114,7 +114,7 @@ int RunSim(const std::vector<std::string>& args, std::ostream& out, std::ostream
       const std::optional<uint16_t> port = ParsePort(word, 0);
       if (rcon_port || !port) {
         err << "mendwell-sim: --rcon-port takes one port from 0 (a free one) to 65535, not \""
-            << console::TerminalSafe(word) << "\"\n";
+            << cli::TerminalSafe(word) << "\"\n";
         return 2;
       }
       rcon_port = port;

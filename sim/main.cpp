@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "sim/app.h"
 #include "sim/terminal.h"
-#include "tools/console.h"
 
 int main(int argc, char** argv) {
   // Names from the world and the scripts reach the operator's terminal through these alone.
@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
   std::cout.rdbuf(new mendwell::sim::TerminalSafeBuffer(std::cout.rdbuf()));
   std::cerr.rdbuf(new mendwell::sim::TerminalSafeBuffer(std::cerr.rdbuf()));
   // In UTF-8 on every platform: Windows' argv holds the ANSI code page, "?" for what it lacks.
-  return mendwell::sim::RunSim(mendwell::console::Arguments(argc, argv), std::cout, std::cerr);
+  return mendwell::sim::RunSim(mendwell::cli::Arguments(argc, argv), std::cout, std::cerr);
 }

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "tools/console.h"
+#include "cli/cli.h"
 
 namespace mendwell::sim {
 namespace {
@@ -281,7 +281,7 @@ bool RconServer::HandlePacket(Client& client, const rcon::Packet& packet) {
     return false;
   }
   if (packet.type == rcon::kExecCommand) {
-    trace_(fmt::format("[rcon] {}: {}", client.name, console::OneLine(packet.body)));
+    trace_(fmt::format("[rcon] {}: {}", client.name, cli::OneLine(packet.body)));
     for (const std::string& answer : command_(packet.body, packet.id)) {
       for (const std::string& part : rcon::EncodeAnswer(packet.id, answer)) client.out += part;
     }

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/cli.h"
 #include "sim/text.h"
-#include "tools/console.h"
 #include "utf8/ascii.h"
 #include "utf8/utf8.h"
 
@@ -102,7 +102,7 @@ RconSettings ParseRconSettings(std::string_view bytes, std::optional<uint16_t> p
         settings.port = *port;
       } else {
         port_problem = fmt::format("line {}: RCONPort is {}, not a port from 1 to 65535", number,
-                                   console::OneLine(value));
+                                   cli::OneLine(value));
       }
     } else if (SameWord(key, "ServerAdminPassword")) {
       password = std::string(value);

@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "cli/cli.h"
 #include "sim/os.h"
 #include "sim/server.h"
-#include "tools/console.h"
 #include "utf8/path.h"
 
 namespace mendwell::sim {
@@ -134,7 +134,7 @@ std::string Holder(const fs::path& pid_file) {
   if (in.read(text, sizeof text - 1) || in.gcount() > 0) {
     holder.assign(text, static_cast<size_t>(in.gcount()));
   }
-  return holder.empty() ? "(unknown)" : console::TerminalSafe(holder);
+  return holder.empty() ? "(unknown)" : cli::TerminalSafe(holder);
 }
 
 std::runtime_error InUse(const fs::path& root) {

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "cli/cli.h"
 #include "sim/game_side.h"
 #include "sim/line_feed.h"
 #include "sim/line_input.h"
@@ -23,7 +24,6 @@
 #include "sim/text.h"
 #include "sim/world_file.h"
 #include "standin/plugins.h"
-#include "tools/console.h"
 #include "utf8/path.h"
 #include "utf8/utf8.h"
 
@@ -56,11 +56,11 @@ std::unique_ptr<RconServer> StartRcon(Server& server, bool temporary_root,
   const auto run = [&server](const std::string& command, int32_t id) -> std::vector<std::string> {
     if (!server.PassingTime()) server.BeginStep();
     if (const std::optional<size_t> at = utf8::FirstInvalid(command)) {
-      standin::host().Print("[rcon] not UTF-8, so not run: " + console::OneLine(command));
+      standin::host().Print("[rcon] not UTF-8, so not run: " + cli::OneLine(command));
       return {fmt::format("The command is not UTF-8 text (byte {} is not); nothing ran.", *at + 1)};
     }
     if (!game::Rcon(command, id)) {
-      standin::host().Print("[rcon] no command takes: " + console::OneLine(command));
+      standin::host().Print("[rcon] no command takes: " + cli::OneLine(command));
       return {kNoResponse};
     }
     return game::RconAnswers();

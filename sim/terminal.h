@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/console.h"
+#include "cli/cli.h"
 
 namespace mendwell::sim {
 
@@ -14,7 +14,7 @@ bool StderrIsTerminal();
 
 // What goes to the operator's terminal, by the one rule our programs share: a player's or a box's
 // name cannot retitle or clear the terminal. Wraps std::cout's and std::cerr's buffers.
-using TerminalSafeBuffer = console::TerminalSafeBuffer;
+using TerminalSafeBuffer = cli::TerminalSafeBuffer;
 
 // One line typed at the prompt, with line editing and history where the build has libedit, plain
 // input elsewhere; false at the end of input. Throws InputError as ReadLine does.

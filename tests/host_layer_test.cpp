@@ -513,10 +513,10 @@ TEST(NumberFieldTest, OnlyAPlainNumberOfABoundedWidthIsFormatted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(standin::ToUtf8(Units(c.text)));
-    const std::optional<std::u16string> found = host::UnboundedField(c.text);
+    const std::optional<std::u16string> found = text::UnboundedField(c.text);
     EXPECT_EQ(found.value_or(u""), c.unbounded);
     if (found) {
-      EXPECT_FALSE(host::FormatWithNumber(c.text, 7)) << "sent as it stands";
+      EXPECT_FALSE(text::FormatWithNumber(c.text, 7)) << "sent as it stands";
     }
   }
 }

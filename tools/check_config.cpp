@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/cli.h"
 #include "config/validate.h"
 #include "tools/check_config_parts.h"
-#include "tools/console.h"
 #include "utf8/path.h"
 
 namespace mendwell::checker {
@@ -139,7 +139,7 @@ int Check(const std::filesystem::path& file, const std::string& name, Json& doc,
 
 int CheckConfig(const std::filesystem::path& file, std::ostream& out) {
   // Names and texts from the file reach the operator's terminal: escaped, by the simulator's rule.
-  console::TerminalSafeBuffer safe(out.rdbuf());
+  cli::TerminalSafeBuffer safe(out.rdbuf());
   std::ostream shown(&safe);
   const std::string name = utf8::Utf8Name(file);
   auto doc = std::make_unique<Json>();

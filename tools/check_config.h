@@ -8,7 +8,7 @@ namespace mendwell::checker {
 
 // 0 when the plugin will run with the file as meant, 1 when it has problems, 2 when it could not
 // be checked (larger than any config.json, or more than the memory there is). Everything written
-// to `out` is escaped for a terminal (console::TerminalSafe).
+// to `out` is escaped for a terminal (cli::TerminalSafe).
 int CheckConfig(const std::filesystem::path& file, std::ostream& out);
 
 }  // namespace mendwell::checker

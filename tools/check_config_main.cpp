@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cli.h"
 #include "tools/check_config.h"
-#include "tools/console.h"
 #include "utf8/path.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr std::string_view kUsage =
 int main(int argc, char** argv) {
   // In UTF-8 whatever the platform: on Windows argv would hold a name outside the ANSI code page
   // as "?"s.
-  const std::vector<std::string> args = mendwell::console::Arguments(argc, argv);
+  const std::vector<std::string> args = mendwell::cli::Arguments(argc, argv);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << kUsage;
     return 0;

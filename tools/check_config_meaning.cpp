@@ -10,15 +10,15 @@
 #include <utf8/utf8.h>
 
 #include "config/validate.h"
-#include "host/engine_name.h"
-#include "host/format.h"
+#include "text/engine_name.h"
+#include "text/format.h"
 #include "tools/check_config_parts.h"
 
 namespace mendwell::checker {
 namespace {
 
 void CheckChatCommand(const std::string& name, Report& report) {
-  const std::string registered = host::EngineName<char>(name);
+  const std::string registered = text::EngineName<char>(name);
   const std::string key = KeyPath(keys::kChatCommand.section, keys::kChatCommand.name);
   // An empty name and one with a space are refused by the plugin, in ConfigProblems' words.
   if (name.find('\0') != std::string::npos) {
@@ -59,7 +59,7 @@ bool Noteworthy(const KnownKey& key, const Json& value) {
 
 // Whether a text is a brace format with one number, as "TooManyBoxes" is sent.
 bool FormatsANumber(std::u16string_view text) {
-  return host::FormatWithNumber(text, 1).has_value();
+  return text::FormatWithNumber(text, 1).has_value();
 }
 
 // Whether the setting `name` is in force, so that the messages sent with it are sent: a switch
@@ -131,7 +131,7 @@ void CheckMessages(const Json& messages, const Json* settings, Report& report) {
             path));
       }
     } else if (key.kind == KeyKind::kText &&
-               !host::FormatWithoutArguments(std::u16string_view(units))) {
+               !text::FormatWithoutArguments(std::u16string_view(units))) {
       report.problems.push_back(fmt::format(
           "{} has a stray brace: it is not a valid text with \"{{{{\" and \"}}}}\" for braces, so "
           "the plugin sends it exactly as written, doubled braces included.",

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/console.h"
+#include "cli/cli.h"
 #include "utf8/utf8.h"
 
-namespace mendwell::console {
+namespace mendwell::cli {
 namespace {
 
 // The simulator's terminal shows exactly this; the rule is one.
@@ -122,4 +122,4 @@ TEST(Terminal, OneLineShowsTheLineEndAndBytesThatAreNotUtf8AsTheRuleShowsControl
 }
 
 }  // namespace
-}  // namespace mendwell::console
+}  // namespace mendwell::cli

@@ -3,7 +3,6 @@
 
 #include <arkapi/game_fields.h>
 #include <arkapi/game_functions.h>
-#include <arkapi/game_module.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "os.h"
 #include "process_end.h"
 #include "standin/control.h"
 
@@ -327,7 +327,7 @@ void* LookupFunction(const std::string& name) {
   auto it = Functions().find(name);
   if (it == Functions().end() || host().Members().IsHidden(name)) {
     host().Members().NoteUnknown(name);
-    return reinterpret_cast<void*>(ArkApi::GameModule::CodeStart());
+    return reinterpret_cast<void*>(GameCodeStart());
   }
   return it->second;
 }

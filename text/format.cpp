@@ -1,6 +1,6 @@
 // Reply texts as brace formats, and game names as log text, apart from anything that needs the
 // host.
-#include "host/format.h"
+#include "text/format.h"
 
 #include <utf8/escape.h>
 #include <utf8/utf8.h>
@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-namespace mendwell::host {
+namespace mendwell::text {
 
 template <typename Char>
 std::optional<std::basic_string<Char>> FormatWithoutArguments(std::basic_string_view<Char> text) {
@@ -136,4 +136,4 @@ template std::string LogText(std::wstring_view text);
 template std::string QuotedName(std::u16string_view name);
 template std::string QuotedName(std::wstring_view name);
 
-}  // namespace mendwell::host
+}  // namespace mendwell::text

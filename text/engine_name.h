@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace mendwell::host {
+namespace mendwell::text {
 
 // Byte by byte up to the first NUL, "?" for each byte of 0x80 or above: the host compares names
 // in its own characters, and a name is registered exactly as this makes it.
@@ -20,4 +20,4 @@ std::basic_string<Char> EngineName(std::string_view text) {
   return name;
 }
 
-}  // namespace mendwell::host
+}  // namespace mendwell::text

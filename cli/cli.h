@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mendwell::console {
+namespace mendwell::cli {
 
 // `text` as it may reach a terminal: every character that utf8::ShownEscaped names but the line
 // end and the tab shown escaped ("\x1B", "\u009B", "\u202E"), so that a name in a file or a world
@@ -49,4 +49,4 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line);
 // line: main's argv holds them in the ANSI code page, with "?" for every character outside it.
 std::vector<std::string> Arguments(int argc, char** argv);
 
-}  // namespace mendwell::console
+}  // namespace mendwell::cli

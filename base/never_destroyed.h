@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-namespace mendwell::host {
+namespace mendwell::base {
 
 // The object lives in place, in the module's static storage, and is never destroyed: at the
 // process's exit (a detach with a non-null reserved pointer) other threads are gone and may hold
@@ -26,4 +26,4 @@ class NeverDestroyed {
   alignas(T) unsigned char storage_[sizeof(T)];
 };
 
-}  // namespace mendwell::host
+}  // namespace mendwell::base

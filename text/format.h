@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace mendwell::host {
+namespace mendwell::text {
 
 // `text` as a brace format without arguments ("{{" gives "{"); nothing when it is not one.
 // Made for the engine's 16-bit characters (char16_t, or wchar_t on Windows).
@@ -50,4 +50,4 @@ std::string QuotedName(std::basic_string_view<Char> name);
 // The same for a name in UTF-8, such as one from config.json.
 std::string QuotedName(std::string_view name);
 
-}  // namespace mendwell::host
+}  // namespace mendwell::text

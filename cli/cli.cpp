@@ -1,6 +1,6 @@
 // What our programs say to the operator's terminal and read from their command line, the same
 // way on every platform: names escaped, arguments and paths in UTF-8.
-#include "tools/console.h"
+#include "cli/cli.h"
 
 #include <utf8/escape.h>
 #include <utf8/utf8.h>
@@ -13,7 +13,7 @@
 extern "C" __declspec(dllimport) wchar_t* __stdcall GetCommandLineW();
 #endif
 
-namespace mendwell::console {
+namespace mendwell::cli {
 
 std::string TerminalSafe(std::string_view text) {
   std::string shown;
@@ -165,4 +165,4 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 #endif
 }
 
-}  // namespace mendwell::console
+}  // namespace mendwell::cli
