@@ -29,7 +29,7 @@
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
-#include "sim/sim_test_support.h"
+#include "sim_test_support.h"
 
 namespace mendwell::sim {
 namespace {

@@ -21,7 +21,7 @@
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
-#include "sim/sim_test_support.h"
+#include "sim_test_support.h"
 #include "sim/stop.h"
 #include "sim/terminal.h"
 #include "sim/world_file.h"

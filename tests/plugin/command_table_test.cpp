@@ -52,7 +52,7 @@ TEST(CommandTableTest, EveryPlaceThatListsTheCommandsListsTheRows) {
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size()) << "a row twice";
 
-  Names registered;  // tests/fixture.cpp's LoadRegistrations, the console and RCON pairs
+  Names registered;  // tests/plugin/fixture.cpp's LoadRegistrations, the console and RCON pairs
   const std::vector<Registered> made = LoadRegistrations();
   for (size_t i = 0; i + 1 < made.size(); i += 2) {
     if (made[i].kind != "console") break;
@@ -60,7 +60,7 @@ TEST(CommandTableTest, EveryPlaceThatListsTheCommandsListsTheRows) {
     EXPECT_EQ(made[i + 1].name, made[i].name);
     registered.push_back(made[i].name);
   }
-  EXPECT_EQ(registered, rows) << "tests/fixture.cpp's LoadRegistrations";
+  EXPECT_EQ(registered, rows) << "tests/plugin/fixture.cpp's LoadRegistrations";
 
   const std::string dictionary = FileText(MENDWELL_FUZZ_COMMANDS_DICT);
   for (const std::string& name : rows) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "standin/control.h"
-#include "standin/tests/host_fixture.h"
+#include "tests/standin/host_fixture.h"
 #include "test_support/host_root.h"
 #include "test_support/sample_config.h"
 
