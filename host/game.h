@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/os.h"
+#include "base/os.h"
 #include "host/string.h"
 
 // What every item of every swept box goes through: inlined whatever the compiler would weigh, so
@@ -49,7 +49,7 @@ MENDWELL_HOT_PATH const std::string& NameOf() {
 [[noreturn]] void ThrowUnreadable(std::string_view name);
 
 inline bool IsUnknownFunction(const void* address) {
-  static const uintptr_t code_start = GameCodeStart();
+  static const uintptr_t code_start = base::GameCodeStart();
   return address == nullptr || reinterpret_cast<uintptr_t>(address) == code_start;
 }
 

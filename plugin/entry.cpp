@@ -1,5 +1,5 @@
 // The library entry: load when the host attaches the module, unload when it detaches it.
-#include "host/os.h"
+#include "base/os.h"
 #include "plugin/lifecycle.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <arkapi/game_fields.h>
 #include <arkapi/game_functions.h>
+#include <base/os.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "os.h"
 #include "process_end.h"
 #include "standin/control.h"
 
@@ -327,7 +327,7 @@ void* LookupFunction(const std::string& name) {
   auto it = Functions().find(name);
   if (it == Functions().end() || host().Members().IsHidden(name)) {
     host().Members().NoteUnknown(name);
-    return reinterpret_cast<void*>(GameCodeStart());
+    return reinterpret_cast<void*>(mendwell::base::GameCodeStart());
   }
   return it->second;
 }

@@ -1,5 +1,4 @@
-// What the stand-in asks of the platform: modules, their files, where the game's code starts, and
-// the host's code page.
+// What the stand-in asks of the platform: modules, their files, and the host's code page.
 #include "os.h"
 
 #include <arkapi/api.h>
@@ -13,7 +12,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <link.h>
 #endif
 
 namespace standin {
@@ -171,34 +169,6 @@ std::string ToHostCodePage(std::string_view utf8) {
 #else
   return std::string(utf8);
 #endif
-}
-
-uintptr_t GameCodeStart() {
-  static const uintptr_t start = [] {
-#if defined(_WIN32)
-    const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    return reinterpret_cast<uintptr_t>(base) + nt->OptionalHeader.BaseOfCode;
-#else
-    // The first object the loader reports is the program itself.
-    uintptr_t first = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* out) {
-          for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-            if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) != 0) {
-              *static_cast<uintptr_t*>(out) = info->dlpi_addr + segment.p_vaddr;
-              break;
-            }
-          }
-          return 1;
-        },
-        &first);
-    return first;
-#endif
-  }();
-  return start;
 }
 
 }  // namespace standin

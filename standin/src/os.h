@@ -3,7 +3,6 @@
 // code page. The rest of the stand-in is the same on every platform.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +29,6 @@ std::vector<std::string> ModuleFileNames(const std::string& name);
 std::vector<std::string> ForeignModuleFileNames(const std::string& name);
 // What such a module is: "a Windows module" here, "a Linux module" on Windows.
 const char* ForeignModuleKind();
-
-// Where the game's code starts, which the host adds a game function's offset to: the server's own
-// program's BaseOfCode on Windows, its first executable segment on Linux.
-uintptr_t GameCodeStart();
 
 // A UTF-8 name in the code page of the host's char functions: the ANSI code page on Windows, "?"
 // for what it has no room for, as GetModuleFileNameA gives it; unchanged elsewhere.

@@ -1,5 +1,5 @@
 // Where the game's code starts, on each platform.
-#include "host/os.h"
+#include "base/os.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -13,9 +13,10 @@
 #include <link.h>
 #endif
 
-namespace mendwell::host {
+namespace mendwell::base {
+namespace {
 
-uintptr_t GameCodeStart() {
+uintptr_t ReadCodeStart() {
 #if defined(_WIN32)
   const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -40,4 +41,11 @@ uintptr_t GameCodeStart() {
 #endif
 }
 
-}  // namespace mendwell::host
+}  // namespace
+
+uintptr_t GameCodeStart() {
+  static const uintptr_t start = ReadCodeStart();
+  return start;
+}
+
+}  // namespace mendwell::base
