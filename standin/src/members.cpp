@@ -324,6 +324,7 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
 // The host's table: a name it does not know is added with offset 0, so it reads as the start of
 // the game's code.
 void* LookupFunction(const std::string& name) {
+  host().Members().NoteLookup(name);
   auto it = Functions().find(name);
   if (it == Functions().end() || host().Members().IsHidden(name)) {
     host().Members().NoteUnknown(name);
@@ -333,6 +334,7 @@ void* LookupFunction(const std::string& name) {
 }
 
 DWORD64 LookupField(const void* object, const std::string& name) {
+  host().Members().NoteLookup(name);
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   // Whatever the name: a read through what the host gives for a null object crashes.
   if (object == nullptr) {
@@ -358,6 +360,7 @@ DWORD64 LookupField(const void* object, const std::string& name) {
 }
 
 BitField LookupBitField(const void* object, const std::string& name) {
+  host().Members().NoteLookup(name);
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   const auto wrong_object = [&](const char* what) {
     host().Violations().Add("the bit field " + name + " was asked of " + what +
