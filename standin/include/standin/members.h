@@ -33,7 +33,8 @@ class STANDIN_EXPORT Members {
   // game. Off until asked, so that a lookup costs what the host's costs.
   void CountLookups() { counting_ = true; }
   void NoteLookup(std::string_view name) {
-    if (counting_) ++lookups_[std::string(name)];
+    if (counting_) [[unlikely]]
+      CountLookup(name);
   }
   // Each name asked for since CountLookups or the last ClearLookups, with how many times.
   const std::map<std::string, int>& Lookups() const { return lookups_; }
@@ -48,6 +49,8 @@ class STANDIN_EXPORT Members {
 
  private:
   std::set<std::string, std::less<>> hidden_;
+  void CountLookup(std::string_view name);
+
   std::set<std::string, std::less<>> unknown_;
   bool counting_ = false;
   std::map<std::string, int> lookups_;
