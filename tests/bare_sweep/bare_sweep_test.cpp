@@ -55,7 +55,7 @@ constexpr const char* kFunctions[] = {ARKAPI_GAME_FUNCTIONS(NAME)};
 
 // What one sweep asked of the game: how many times it looked up each member name, how many
 // times it called each game function on each object (by its place, "box 0 item 6"), and the
-// repairs the game started, in order, by the same places.
+// repairs the game started, in order ("repair started: 0/0.6", the ids without their prefix).
 struct Asked {
   std::map<std::string, int> lookups;
   std::map<std::string, int> calls;
