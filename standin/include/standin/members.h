@@ -48,9 +48,9 @@ class STANDIN_EXPORT Members {
   }
 
  private:
-  std::set<std::string, std::less<>> hidden_;
   void CountLookup(std::string_view name);
 
+  std::set<std::string, std::less<>> hidden_;
   std::set<std::string, std::less<>> unknown_;
   bool counting_ = false;
   std::map<std::string, int> lookups_;
