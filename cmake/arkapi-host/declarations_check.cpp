@@ -20,9 +20,12 @@ struct TWeakObjectPtr;
 
 namespace {
 
-// A game function as the plugin calls it (the object first) in the SDK's member form.
+// A game function as the plugin calls it (the object first) in the SDK's member form; none for a
+// function without an object.
 template <typename Free, typename Class>
-struct AsMember;
+struct AsMember {
+  using type = void;
+};
 template <typename Result, typename Object, typename... Args, typename Class>
 struct AsMember<Result(Object*, Args...), Class> {
   using type = std::conditional_t<std::is_const_v<Object>, Result (Class::*)(Args...) const,
@@ -30,9 +33,71 @@ struct AsMember<Result(Object*, Args...), Class> {
 };
 
 template <ArkApi::Game::MemberName Name, typename Class>
-using Member = typename AsMember<ArkApi::Game::FunctionType<Name>, Class>::type;
+using MemberFunction = typename AsMember<ArkApi::Game::FunctionType<Name>, Class>::type;
 template <ArkApi::Game::MemberName Name>
 using Static = ArkApi::Game::FunctionType<Name>*;
+
+// A member of arkapi/'s tables that has its fact in sdk_facts.cpp.
+template <ArkApi::Game::MemberName Name>
+concept HasFact = requires {
+  typename sdk::Member<Name>::Type;
+};
+
+// Where the host's headers declare a game function otherwise than the game does, on purpose: the
+// form ours must have, for the SDK's declaration as it stands (another one is compared as it is).
+template <ArkApi::Game::MemberName Name, typename Sdk>
+struct AsTheGame {
+  using Type = Sdk;
+};
+// The SDK's Get is TWeakObjectPtr<UObject>'s (not const, its result typed), so its parameters.
+template <>
+struct AsTheGame<"FWeakObjectPtr.Get", UObject* (TWeakObjectPtr<UObject>::*)(bool)> {
+  using Type = UObject* (FWeakObjectPtr::*)(bool) const;
+};
+// The SDK declares IsA on UObjectBaseUtility without const; the game's is const, as ours.
+template <>
+struct AsTheGame<"UObjectBaseUtility.IsA", bool (UObjectBaseUtility::*)(UClass*)> {
+  using Type = bool (UObjectBaseUtility::*)(UClass*) const;
+};
+
+// A game function as the host declares it: a member function of its class where the SDK's is
+// one, else a plain function. True without a fact, which its own assertion reports.
+template <ArkApi::Game::MemberName Name, typename Class>
+consteval bool FunctionAsTheHostDeclares() {
+  if constexpr (HasFact<Name>) {
+    using Sdk = typename AsTheGame<Name, typename sdk::Member<Name>::Type>::Type;
+    if constexpr (std::is_member_function_pointer_v<Sdk>) {
+      return std::is_same_v<MemberFunction<Name, Class>, Sdk>;
+    } else {
+      return std::is_same_v<Static<Name>, Sdk>;
+    }
+  }
+  return true;
+}
+
+// The game's fields: an array's element, as the SDK's array has an allocator ours leaves out.
+template <typename T>
+struct Stored {
+  using Type = T;
+};
+template <typename T>
+struct Stored<TArray<T>> {
+  using Type = T;
+};
+template <ArkApi::Game::MemberName Name>
+consteval bool FieldAsTheHostDeclares() {
+  if constexpr (HasFact<Name>) {
+    return std::is_same_v<typename Stored<ArkApi::Game::FieldType<Name>>::Type,
+                          typename sdk::Member<Name>::Type>;
+  }
+  return true;
+}
+// A bit field's accessor gives a bool.
+template <ArkApi::Game::MemberName Name>
+consteval bool BitFieldAsTheHostDeclares() {
+  if constexpr (HasFact<Name>) return std::is_same_v<typename sdk::Member<Name>::Type, bool>;
+  return true;
+}
 
 }  // namespace
 
@@ -73,85 +138,25 @@ static_assert(offsetof(FChatMessage, ChatType) == sdk::FChatMessage_ChatType);
 static_assert(offsetof(FChatMessage, SenderIcon) == sdk::FChatMessage_SenderIcon);
 static_assert(offsetof(FChatMessage, UserId) == sdk::FChatMessage_UserId);
 
-static_assert(std::is_same_v<Static<"FMemory.Malloc">, sdk::FMemory_Malloc>);
-static_assert(std::is_same_v<Static<"FMemory.Free">, sdk::FMemory_Free>);
-// The SDK's Get is TWeakObjectPtr<UObject>'s (not const, its result typed), so its parameters.
-static_assert(std::is_same_v<UObject* (TWeakObjectPtr<UObject>::*)(bool), sdk::FWeakObjectPtr_Get>);
-static_assert(std::is_same_v<ArkApi::Game::FunctionType<"FWeakObjectPtr.Get">,
-                             UObject*(const FWeakObjectPtr*, bool)>);
-static_assert(std::is_same_v<Member<"FWeakObjectPtr.operator=", FWeakObjectPtr>,
-                             sdk::FWeakObjectPtr_operator_assign>);
-static_assert(
-    std::is_same_v<Member<"AShooterPlayerController.GetPlayerCharacter", AShooterPlayerController>,
-                   sdk::AShooterPlayerController_GetPlayerCharacter>);
-static_assert(std::is_same_v<
-              Member<"AShooterPlayerController.GetPlayerCharacterName", AShooterPlayerController>,
-              sdk::AShooterPlayerController_GetPlayerCharacterName>);
-static_assert(std::is_same_v<Member<"APrimalCharacter.GetAimedActor", APrimalCharacter>,
-                             sdk::APrimalCharacter_GetAimedActor>);
-static_assert(std::is_same_v<Static<"APrimalStructureItemContainer.GetPrivateStaticClass">,
-                             sdk::APrimalStructureItemContainer_GetPrivateStaticClass>);
-static_assert(std::is_same_v<Static<"UGameplayStatics.GetAllActorsOfClass">,
-                             sdk::UGameplayStatics_GetAllActorsOfClass>);
-static_assert(std::is_same_v<Member<"APrimalStructureItemContainer.NetUpdateBoxName",
-                                    APrimalStructureItemContainer>,
-                             sdk::APrimalStructureItemContainer_NetUpdateBoxName>);
-static_assert(std::is_same_v<
-              Member<"UPrimalInventoryComponent.IsRepairingAllowed", UPrimalInventoryComponent>,
-              sdk::UPrimalInventoryComponent_IsRepairingAllowed>);
-static_assert(
-    std::is_same_v<Member<"UPrimalInventoryComponent.ServerRepairItem", UPrimalInventoryComponent>,
-                   sdk::UPrimalInventoryComponent_ServerRepairItem>);
-static_assert(
-    std::is_same_v<Member<"UPrimalItem.CanRepair", UPrimalItem>, sdk::UPrimalItem_CanRepair>);
-static_assert(std::is_same_v<Member<"UPrimalItem.MeetRepairingRequirements", UPrimalItem>,
-                             sdk::UPrimalItem_MeetRepairingRequirements>);
-static_assert(
-    std::is_same_v<Member<"AShooterPlayerController.ClientChatMessage", AShooterPlayerController>,
-                   sdk::AShooterPlayerController_ClientChatMessage>);
-static_assert(std::is_same_v<Member<"AShooterPlayerController.ClientServerChatDirectMessage",
-                                    AShooterPlayerController>,
-                             sdk::AShooterPlayerController_ClientServerChatDirectMessage>);
-static_assert(std::is_same_v<Member<"RCONClientConnection.SendMessageW", RCONClientConnection>,
-                             sdk::RCONClientConnection_SendMessageW>);
-
-// The SDK declares IsA on UObjectBaseUtility without const; the game's is const, as ours.
-static_assert(std::is_same_v<bool (UObjectBaseUtility::*)(UClass*), sdk::UObjectBaseUtility_IsA>);
-static_assert(std::is_same_v<ArkApi::Game::FunctionType<"UObjectBaseUtility.IsA">,
-                             bool(const UObject*, UClass*)>);
-
-// The game's fields: an array's element, as the SDK's array has an allocator ours leaves out.
-template <typename T>
-struct Stored {
-  using Type = T;
-};
-template <typename T>
-struct Stored<TArray<T>> {
-  using Type = T;
-};
-#define CHECK_FIELD(Class, Member)                                                        \
-  static_assert(std::is_same_v<Stored<ArkApi::Game::FieldType<#Class "." #Member>>::Type, \
-                               sdk::Class##_##Member>,                                    \
-                #Class "." #Member " as the host declares it")
-CHECK_FIELD(AActor, TargetingTeam);
-CHECK_FIELD(AActor, RootComponent);
-CHECK_FIELD(USceneComponent, RelativeLocation);
-CHECK_FIELD(APrimalTargetableActor, DescriptiveName);
-CHECK_FIELD(AShooterCharacter, PlayerName);
-CHECK_FIELD(APrimalStructureItemContainer, BoxName);
-CHECK_FIELD(APrimalStructureItemContainer, MyInventoryComponent);
-CHECK_FIELD(UPrimalInventoryComponent, InventoryItems);
-CHECK_FIELD(UPrimalInventoryComponent, ItemCraftQueueEntries);
-CHECK_FIELD(UPrimalItem, ItemID);
+// Every row of arkapi/'s tables, against its fact.
+#define HAS_FACT(Class, Member)              \
+  static_assert(HasFact<#Class "." #Member>, \
+                #Class "." #Member " has no fact of the host's headers: add it to sdk_facts.cpp");
+#define CHECK_FUNCTION(Class, Member, ...)                              \
+  HAS_FACT(Class, Member)                                               \
+  static_assert(FunctionAsTheHostDeclares<#Class "." #Member, Class>(), \
+                #Class "." #Member " as the host declares it");
+ARKAPI_GAME_FUNCTIONS(CHECK_FUNCTION)
+#define CHECK_FIELD(Class, Member, ...)                       \
+  HAS_FACT(Class, Member)                                     \
+  static_assert(FieldAsTheHostDeclares<#Class "." #Member>(), \
+                #Class "." #Member " as the host declares it");
+ARKAPI_GAME_FIELDS(CHECK_FIELD)
 #define CHECK_BIT_FIELD(Class, Member)                           \
-  static_assert(ArkApi::Game::kIsBitField<#Class "." #Member> && \
-                    std::is_same_v<sdk::Class##_##Member, bool>, \
-                #Class "." #Member " as the host declares it")
-CHECK_BIT_FIELD(APlayerController, bIsAdmin);
-CHECK_BIT_FIELD(UPrimalInventoryComponent, bAllowRemoteRepairing);
-CHECK_BIT_FIELD(UPrimalItem, bIsBlueprint);
-CHECK_BIT_FIELD(UPrimalItem, bIsEngram);
-CHECK_BIT_FIELD(UPrimalItem, bIsRepairing);
+  HAS_FACT(Class, Member)                                        \
+  static_assert(BitFieldAsTheHostDeclares<#Class "." #Member>(), \
+                #Class "." #Member " as the host declares it");
+ARKAPI_GAME_BIT_FIELDS(CHECK_BIT_FIELD)
 
 // The host's interfaces: each operation's type.
 #define CHECK_OPERATION(interface, operation)                                                \

@@ -1,22 +1,31 @@
 # Writes sdk_facts.h from the symbols of sdk_facts.cpp's object: each Type<Fact, T> becomes
-# `using Fact = T;` and each Value<Fact, N> `inline constexpr size_t Fact = N;`, in namespace sdk.
+# `using Fact = T;`, each Value<Fact, N> `inline constexpr size_t Fact = N;`, and each
+# Member<Class_Member, T> `Member<"Class.Member">::Type`, in namespace sdk.
 execute_process(COMMAND ${NM} --defined-only --format=just-symbols ${OBJECTS}
                 OUTPUT_VARIABLE _symbols COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" _symbols "${_symbols}")
-set(_text "// Written by sdk_facts.cmake from the symbols of sdk_facts.cpp: what the host's headers say.\n#pragma once\n\n#include <cstddef>\n\nnamespace sdk {\n")
+set(_text "// Written by sdk_facts.cmake from the symbols of sdk_facts.cpp: what the host's headers say.\n#pragma once\n\n#include <arkapi/game_functions.h>\n\n#include <cstddef>\n\nnamespace sdk {\n\n// A game member's type, by its name; a member the SDK has no fact of has none.\ntemplate <ArkApi::Game::MemberName Name>\nstruct Member;\n\n")
 foreach(_symbol IN LISTS _symbols)
-  if(NOT _symbol MATCHES "^\\?\\?\\$(Type|Value)@")
+  if(NOT _symbol MATCHES "^\\?\\?\\$(Type|Value|Member)@")
     continue()
   endif()
   execute_process(COMMAND ${UNDNAME} ${_symbol} OUTPUT_VARIABLE _name COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX REPLACE ".*\n([^\n]+)\n*$" "\\1" _name "${_name}")
-  if(_name MATCHES "Type<struct ([A-Za-z0-9_]+), (.*)>\\(void\\)$")
+  if(_name MATCHES "(Type|Member)<struct ([A-Za-z0-9_]+), (.*)>\\(void\\)$")
+    set(_kind ${CMAKE_MATCH_1})
+    set(_fact ${CMAKE_MATCH_2})
     # Microsoft's spellings in standard C++: x64 has one calling convention.
-    set(_fact ${CMAKE_MATCH_1})
-    set(_type "${CMAKE_MATCH_2}")
+    set(_type "${CMAKE_MATCH_3}")
     string(REPLACE "__cdecl " "" _type "${_type}")
     string(REPLACE "__int64" "long long" _type "${_type}")
-    string(APPEND _text "using ${_fact} = ${_type};\n")
+    if(_kind STREQUAL "Type")
+      string(APPEND _text "using ${_fact} = ${_type};\n")
+    else()
+      # No class name holds an underscore; an operator's name is no identifier.
+      string(REGEX MATCH "^([A-Za-z0-9]+)_(.+)$" _member "${_fact}")
+      string(REPLACE "operator_assign" "operator=" _member "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+      string(APPEND _text "template <>\nstruct Member<\"${_member}\"> {\n  using Type = ${_type};\n};\n")
+    endif()
   elseif(_name MATCHES "Value<struct ([A-Za-z0-9_]+), ([0-9]+)>\\(void\\)$")
     string(APPEND _text "inline constexpr size_t ${CMAKE_MATCH_1} = ${CMAKE_MATCH_2};\n")
   else()

@@ -12,6 +12,10 @@ template <typename Fact, typename T>
 void Type() {}
 template <typename Fact, size_t Value>
 void Value() {}
+// A game member's type, its fact named Class_Member for "Class.Member" (an operator's name spelt
+// out: operator_assign for "operator=").
+template <typename Fact, typename T>
+void Member() {}
 
 #define SDK_TYPE(fact, ...) \
   struct fact;              \
@@ -19,6 +23,9 @@ void Value() {}
 #define SDK_VALUE(fact, ...) \
   struct fact;               \
   template void Value<fact, (__VA_ARGS__)>();
+#define SDK_MEMBER(fact, ...) \
+  struct fact;                \
+  template void Member<fact, __VA_ARGS__>();
 
 // The records that cross, by size and by each field's offset.
 SDK_VALUE(FString_size, sizeof(FString))
@@ -57,46 +64,50 @@ SDK_VALUE(FChatMessage_SenderIcon, offsetof(FChatMessage, SenderIcon))
 SDK_VALUE(FChatMessage_UserId, offsetof(FChatMessage, UserId))
 
 // Each game function a plugin calls, as the SDK declares it (the member function's type; a
-// static one's as a plain function).
-SDK_TYPE(FMemory_Malloc, decltype(&FMemory::Malloc))
-SDK_TYPE(FMemory_Free, decltype(&FMemory::Free))
+// static one's as a plain function): one for each row of arkapi/'s table, which
+// declarations_check.cpp compares with it.
+SDK_MEMBER(FMemory_Malloc, decltype(&FMemory::Malloc))
+// Its NativeCall passes two arguments of the engine's three (the alignment is whatever its
+// register holds); the declaration is the engine's.
+SDK_MEMBER(FMemory_Realloc, decltype(&FMemory::Realloc))
+SDK_MEMBER(FMemory_Free, decltype(&FMemory::Free))
 // The SDK declares Get on TWeakObjectPtr<T> only, returning T*: its parameters are checked.
-SDK_TYPE(FWeakObjectPtr_Get, decltype(&TWeakObjectPtr<UObject>::Get))
-SDK_TYPE(
+SDK_MEMBER(FWeakObjectPtr_Get, decltype(&TWeakObjectPtr<UObject>::Get))
+SDK_MEMBER(
     FWeakObjectPtr_operator_assign,
     decltype(static_cast<void (FWeakObjectPtr::*)(UObject const*)>(&FWeakObjectPtr::operator=)))
-SDK_TYPE(AShooterPlayerController_GetPlayerCharacter,
-         decltype(&AShooterPlayerController::GetPlayerCharacter))
-SDK_TYPE(AShooterPlayerController_GetPlayerCharacterName,
-         decltype(&AShooterPlayerController::GetPlayerCharacterName))
-SDK_TYPE(
+SDK_MEMBER(AShooterPlayerController_GetPlayerCharacter,
+           decltype(&AShooterPlayerController::GetPlayerCharacter))
+SDK_MEMBER(AShooterPlayerController_GetPlayerCharacterName,
+           decltype(&AShooterPlayerController::GetPlayerCharacterName))
+SDK_MEMBER(
     APrimalCharacter_GetAimedActor,
     decltype(static_cast<AActor* (APrimalCharacter::*)(ECollisionChannel, UActorComponent**, float,
                                                        float, int*, FHitResult*, bool, bool, bool)>(
         &APrimalCharacter::GetAimedActor)))
-SDK_TYPE(UObjectBaseUtility_IsA, decltype(&UObjectBaseUtility::IsA))
-SDK_TYPE(
+SDK_MEMBER(UObjectBaseUtility_IsA, decltype(&UObjectBaseUtility::IsA))
+SDK_MEMBER(
     APrimalStructureItemContainer_GetPrivateStaticClass,
     decltype(static_cast<UClass* (*)()>(&APrimalStructureItemContainer::GetPrivateStaticClass)))
-SDK_TYPE(UGameplayStatics_GetAllActorsOfClass, decltype(&UGameplayStatics::GetAllActorsOfClass))
-SDK_TYPE(APrimalStructureItemContainer_NetUpdateBoxName,
-         decltype(&APrimalStructureItemContainer::NetUpdateBoxName))
-SDK_TYPE(UPrimalInventoryComponent_IsRepairingAllowed,
-         decltype(&UPrimalInventoryComponent::IsRepairingAllowed))
-SDK_TYPE(UPrimalInventoryComponent_ServerRepairItem,
-         decltype(&UPrimalInventoryComponent::ServerRepairItem))
-SDK_TYPE(UPrimalItem_CanRepair, decltype(&UPrimalItem::CanRepair))
-SDK_TYPE(UPrimalItem_MeetRepairingRequirements, decltype(&UPrimalItem::MeetRepairingRequirements))
-SDK_TYPE(AShooterPlayerController_ClientChatMessage,
-         decltype(&AShooterPlayerController::ClientChatMessage))
-SDK_TYPE(AShooterPlayerController_ClientServerChatDirectMessage,
-         decltype(&AShooterPlayerController::ClientServerChatDirectMessage))
-SDK_TYPE(RCONClientConnection_SendMessageW, decltype(&RCONClientConnection::SendMessageW))
+SDK_MEMBER(UGameplayStatics_GetAllActorsOfClass, decltype(&UGameplayStatics::GetAllActorsOfClass))
+SDK_MEMBER(APrimalStructureItemContainer_NetUpdateBoxName,
+           decltype(&APrimalStructureItemContainer::NetUpdateBoxName))
+SDK_MEMBER(UPrimalInventoryComponent_IsRepairingAllowed,
+           decltype(&UPrimalInventoryComponent::IsRepairingAllowed))
+SDK_MEMBER(UPrimalInventoryComponent_ServerRepairItem,
+           decltype(&UPrimalInventoryComponent::ServerRepairItem))
+SDK_MEMBER(UPrimalItem_CanRepair, decltype(&UPrimalItem::CanRepair))
+SDK_MEMBER(UPrimalItem_MeetRepairingRequirements, decltype(&UPrimalItem::MeetRepairingRequirements))
+SDK_MEMBER(AShooterPlayerController_ClientChatMessage,
+           decltype(&AShooterPlayerController::ClientChatMessage))
+SDK_MEMBER(AShooterPlayerController_ClientServerChatDirectMessage,
+           decltype(&AShooterPlayerController::ClientServerChatDirectMessage))
+SDK_MEMBER(RCONClientConnection_SendMessageW, decltype(&RCONClientConnection::SendMessageW))
 
-// Each game field a plugin reads, by the type its accessor gives (without the reference some
-// add); of an array, its element's type, as the SDK's array has an allocator ours leaves out. A
-// bit field's accessor gives a bool in a 32-bit word, read as bool; any other shape does not
-// compile.
+// Each game field a plugin reads, one for each row of arkapi/'s tables, by the type its accessor
+// gives (without the reference some add); of an array, its element's type, as the SDK's array has
+// an allocator ours leaves out. A bit field's accessor gives a bool in a 32-bit word, read as bool;
+// any other shape does not compile.
 template <typename T>
 struct Stored {
   using Type = T;
@@ -112,7 +123,8 @@ struct Stored<BitFieldValue<bool, unsigned __int32>> {
 template <typename T>
 struct Stored<BitFieldValue<T, unsigned __int32>>;
 #define SDK_FIELD(fact, Class, accessor) \
-  SDK_TYPE(fact, Stored<std::remove_reference_t<decltype(std::declval<Class&>().accessor())>>::Type)
+  SDK_MEMBER(fact,                       \
+             Stored<std::remove_reference_t<decltype(std::declval<Class&>().accessor())>>::Type)
 SDK_FIELD(AActor_TargetingTeam, AActor, TargetingTeamField)
 SDK_FIELD(AActor_RootComponent, AActor, RootComponentField)
 SDK_FIELD(USceneComponent_RelativeLocation, USceneComponent, RelativeLocationField)

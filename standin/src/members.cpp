@@ -321,18 +321,25 @@ const std::unordered_map<std::string_view, BitSpec>& Bits() {
 
 }  // namespace
 
+// Out of the lookup's way: a lookup costs what the host's costs unless a test counts them.
+void Members::CountLookup(std::string_view name) { ++lookups_[std::string(name)]; }
+
 // The host's table: a name it does not know is added with offset 0, so it reads as the start of
 // the game's code.
 void* LookupFunction(const std::string& name) {
+  Members& members = host().Members();
+  members.NoteLookup(name);
   auto it = Functions().find(name);
-  if (it == Functions().end() || host().Members().IsHidden(name)) {
-    host().Members().NoteUnknown(name);
+  if (it == Functions().end() || members.IsHidden(name)) {
+    members.NoteUnknown(name);
     return reinterpret_cast<void*>(mendwell::base::GameCodeStart());
   }
   return it->second;
 }
 
 DWORD64 LookupField(const void* object, const std::string& name) {
+  Members& members = host().Members();
+  members.NoteLookup(name);
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   // Whatever the name: a read through what the host gives for a null object crashes.
   if (object == nullptr) {
@@ -342,8 +349,8 @@ DWORD64 LookupField(const void* object, const std::string& name) {
     return base;
   }
   auto it = Fields().find(name);
-  if (it == Fields().end() || host().Members().IsHidden(name)) {
-    host().Members().NoteUnknown(name);
+  if (it == Fields().end() || members.IsHidden(name)) {
+    members.NoteUnknown(name);
     return base;
   }
   void* field = it->second(object);
@@ -358,6 +365,8 @@ DWORD64 LookupField(const void* object, const std::string& name) {
 }
 
 BitField LookupBitField(const void* object, const std::string& name) {
+  Members& members = host().Members();
+  members.NoteLookup(name);
   const auto base = static_cast<DWORD64>(reinterpret_cast<uintptr_t>(object));
   const auto wrong_object = [&](const char* what) {
     host().Violations().Add("the bit field " + name + " was asked of " + what +
@@ -367,8 +376,8 @@ BitField LookupBitField(const void* object, const std::string& name) {
   // Whatever the name: a read through what the host gives for a null object crashes.
   if (object == nullptr) return wrong_object("a null object");
   auto it = Bits().find(name);
-  if (it == Bits().end() || host().Members().IsHidden(name)) {
-    host().Members().NoteUnknown(name);
+  if (it == Bits().end() || members.IsHidden(name)) {
+    members.NoteUnknown(name);
     return {base, 0, 0, 0};
   }
   void* word = it->second.word(object);

@@ -9,52 +9,60 @@
 
 namespace ArkApi::Game {
 
-// Only the fields declared below have a type; any other name does not compile.
+// Only the fields of the table below have a type; any other name does not compile.
 template <MemberName Name>
 struct Field;
 
-#define ARKAPI_GAME_FIELD(name, ...) \
-  template <>                        \
-  struct Field<name> {               \
-    using Type = __VA_ARGS__;        \
-  }
+// The table, a row FIELD(Class, Member, type) for "Class.Member", each under the class that
+// declares it (a derived class's object has it at the same place). The check against the host's
+// own headers reads the rows too.
+// clang-format off
+#define ARKAPI_GAME_FIELDS(FIELD)                                                                  \
+  FIELD(AActor, TargetingTeam, int32_t)                                                            \
+  /* Null for an actor without one. */                                                             \
+  FIELD(AActor, RootComponent, USceneComponent*)                                                   \
+  /* For a root component without a parent: the actor's place in the world. */                     \
+  FIELD(USceneComponent, RelativeLocation, FVector)                                                \
+  FIELD(APrimalTargetableActor, DescriptiveName, FString)                                          \
+  /* Declared by the game; nothing says it is kept equal to the name the game shows for the */     \
+  /* player (that is "AShooterPlayerController.GetPlayerCharacterName"). */                        \
+  FIELD(AShooterCharacter, PlayerName, FString)                                                    \
+  FIELD(APrimalStructureItemContainer, BoxName, FString)                                           \
+  FIELD(APrimalStructureItemContainer, MyInventoryComponent, UPrimalInventoryComponent*)           \
+  FIELD(UPrimalInventoryComponent, InventoryItems, TArray<UPrimalItem*>)                           \
+  FIELD(UPrimalInventoryComponent, ItemCraftQueueEntries, TArray<FItemCraftQueueEntry>)            \
+  FIELD(UPrimalItem, ItemID, FItemNetID)
+// clang-format on
 
-// Each under the class that declares it; a derived class's object has it at the same place.
-ARKAPI_GAME_FIELD("AActor.TargetingTeam", int32_t);
-// Null for an actor without one.
-ARKAPI_GAME_FIELD("AActor.RootComponent", USceneComponent*);
-// For a root component without a parent: the actor's place in the world.
-ARKAPI_GAME_FIELD("USceneComponent.RelativeLocation", FVector);
-ARKAPI_GAME_FIELD("APrimalTargetableActor.DescriptiveName", FString);
-// Declared by the game; nothing says it is kept equal to the name the game shows for the player
-// (that is "AShooterPlayerController.GetPlayerCharacterName").
-ARKAPI_GAME_FIELD("AShooterCharacter.PlayerName", FString);
-ARKAPI_GAME_FIELD("APrimalStructureItemContainer.BoxName", FString);
-ARKAPI_GAME_FIELD("APrimalStructureItemContainer.MyInventoryComponent", UPrimalInventoryComponent*);
-ARKAPI_GAME_FIELD("UPrimalInventoryComponent.InventoryItems", TArray<UPrimalItem*>);
-ARKAPI_GAME_FIELD("UPrimalInventoryComponent.ItemCraftQueueEntries", TArray<FItemCraftQueueEntry>);
-ARKAPI_GAME_FIELD("UPrimalItem.ItemID", FItemNetID);
-
-#undef ARKAPI_GAME_FIELD
+#define ARKAPI_GAME_FIELD_TYPE(Class, Member, ...) \
+  template <>                                      \
+  struct Field<#Class "." #Member> {               \
+    using Type = __VA_ARGS__;                      \
+  };
+ARKAPI_GAME_FIELDS(ARKAPI_GAME_FIELD_TYPE)
+#undef ARKAPI_GAME_FIELD_TYPE
 
 template <MemberName Name>
 using FieldType = typename Field<Name>::Type;
 
-// The bit fields, each one bit of a 32-bit word that the host's GetBitField names; any other name
-// does not compile.
+// The bit fields, each one bit of a 32-bit word that the host's GetBitField names: a row
+// BIT_FIELD(Class, Member) for "Class.Member". Any other name does not compile.
 template <MemberName Name>
 inline constexpr bool kIsBitField = false;
 
-#define ARKAPI_GAME_BIT_FIELD(name) \
-  template <>                       \
-  inline constexpr bool kIsBitField<name> = true
+// clang-format off
+#define ARKAPI_GAME_BIT_FIELDS(BIT_FIELD)                                                          \
+  BIT_FIELD(APlayerController, bIsAdmin)                                                           \
+  BIT_FIELD(UPrimalInventoryComponent, bAllowRemoteRepairing)                                      \
+  BIT_FIELD(UPrimalItem, bIsBlueprint)                                                             \
+  BIT_FIELD(UPrimalItem, bIsEngram)                                                                \
+  BIT_FIELD(UPrimalItem, bIsRepairing)
+// clang-format on
 
-ARKAPI_GAME_BIT_FIELD("APlayerController.bIsAdmin");
-ARKAPI_GAME_BIT_FIELD("UPrimalInventoryComponent.bAllowRemoteRepairing");
-ARKAPI_GAME_BIT_FIELD("UPrimalItem.bIsBlueprint");
-ARKAPI_GAME_BIT_FIELD("UPrimalItem.bIsEngram");
-ARKAPI_GAME_BIT_FIELD("UPrimalItem.bIsRepairing");
-
-#undef ARKAPI_GAME_BIT_FIELD
+#define ARKAPI_GAME_BIT_FIELD_NAME(Class, Member) \
+  template <>                                     \
+  inline constexpr bool kIsBitField<#Class "." #Member> = true;
+ARKAPI_GAME_BIT_FIELDS(ARKAPI_GAME_BIT_FIELD_NAME)
+#undef ARKAPI_GAME_BIT_FIELD_NAME
 
 }  // namespace ArkApi::Game

@@ -2,7 +2,10 @@
 // PDB gives the host their offsets: each is the stand-in's game function of that name.
 #include <arkapi/game_functions.h>
 
+#include <cstddef>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <unordered_set>
 
 #include "engine.h"
@@ -142,3 +145,35 @@ void AShooterPlayerController::ClientServerChatDirectMessage(FString* text, FLin
 void RCONClientConnection::SendMessageW(int id, int type, FString* message) {
   Call<"RCONClientConnection.SendMessageW">(this, id, type, message);
 }
+
+namespace {
+
+// A row's definition above: a member function of the row's class, the object first in the row's
+// type, or a static one, of the row's type as it stands.
+template <typename Type, typename Class>
+struct MemberFunctionOf {
+  using Form = std::nullptr_t;
+};
+template <typename Result, typename Object, typename... Args, typename Class>
+struct MemberFunctionOf<Result(Object*, Args...), Class> {
+  using Form = std::conditional_t<std::is_const_v<Object>, Result (Class::*)(Args...) const,
+                                  Result (Class::*)(Args...)>;
+};
+
+template <ArkApi::Game::MemberName Name, typename Class>
+struct Definition {
+  using Type = ArkApi::Game::FunctionType<Name>;
+  using MemberForm = typename MemberFunctionOf<Type, Class>::Form;
+  constexpr Definition(MemberForm function) : member(function) {}  // NOLINT
+  constexpr Definition(Type* function) : plain(function) {}        // NOLINT
+  MemberForm member = nullptr;
+  Type* plain = nullptr;
+};
+
+// Every row of the table, each defined above: the program links only with all of them, so that
+// the host finds each name in its PDB (a name it lacks gives a plugin the start of the code).
+#define DEFINITION(Class, Member, ...) Definition<#Class "." #Member, Class>(&Class::Member),
+[[gnu::used]] const std::tuple kDefinitions{ARKAPI_GAME_FUNCTIONS(DEFINITION)};
+#undef DEFINITION
+
+}  // namespace
