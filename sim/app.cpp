@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "\n"
     "DIR is a server root, laid out as a real server's: the host lives in\n"
     "ShooterGame/Binaries/Win64, each plugin in its ArkApi/Plugins/<Name>/ (the module,\n"
-    "config.json, PluginInfo.json), the log in its ArkApi/Logs/, and the world in\n"
+    "config.json, PluginInfo.json), the log in its logs/ as the host names it, and the world in\n"
     "ShooterGame/Saved/world.json. An empty or new DIR is laid out with the built plugin and the\n"
     "sample config.json, and what a DIR lacks is laid out, nothing replaced (the plugin where it\n"
     "has no folder); without --root such a root is made in a temporary folder and removed at\n"

@@ -36,4 +36,8 @@ bool IsLoaded(const std::string& plugin);
 // Blocks of the game's allocator that the host itself holds (its own FStrings).
 size_t HostBlocks();
 
+// Whether the stand-in writes the host's log file: the real host writes its own, under the same
+// name, and keeps others from writing it.
+bool StandInWritesTheLogFile();
+
 }  // namespace mendwell::sim::game

@@ -44,4 +44,6 @@ bool IsLoaded(const std::string& plugin) { return standin::host().Modules().IsLo
 // The stand-in's host keeps nothing in the game's memory.
 size_t HostBlocks() { return 0; }
 
+bool StandInWritesTheLogFile() { return true; }
+
 }  // namespace mendwell::sim::game

@@ -53,10 +53,15 @@ std::string OtherPlatformAdvice(const fs::path& root) {
 
 fs::path HostDir(const fs::path& root) { return root / "ShooterGame" / "Binaries" / "Win64"; }
 
+void LayOutFolders(const fs::path& root) {
+  fs::create_directories(HostDir(root) / "logs");
+  fs::create_directories(root / "ShooterGame" / "Saved");
+}
+
 void LayOutRoot(const fs::path& root) {
   const fs::path folder = standin::PluginFolder(HostDir(root), kPluginName);
   fs::create_directories(folder);
-  fs::create_directories(root / "ShooterGame" / "Saved");
+  LayOutFolders(root);
   fs::copy_file(kBuiltModule, folder / kBuiltModule.filename());
   fs::copy_file(kPluginInfo, folder / "PluginInfo.json");
   std::ofstream config(folder / "config.json", std::ios::binary);
@@ -100,7 +105,7 @@ LaidOut LayOutMissing(const fs::path& root) {
     return fresh ? LaidOut::kRoot : LaidOut::kPlugin;
   }
   fs::create_directories(standin::PluginsDir(HostDir(root)));
-  fs::create_directories(root / "ShooterGame" / "Saved");
+  LayOutFolders(root);
   return LaidOut::kNothing;
 }
 

@@ -16,6 +16,11 @@ std::string SampleConfig();
 // what ArkApi::Tools::GetCurrentDir() answers.
 std::filesystem::path HostDir(const std::filesystem::path& root);
 
+// The folders a server has whatever its plugins: the host's logs/, which the host's package
+// brings and its logger does not make (a start without it fails, as the host's would), and the
+// game's Saved/.
+void LayOutFolders(const std::filesystem::path& root);
+
 // How to run the simulator that loads the other platform's modules on this root, for the host
 // to say when a plugin's folder holds only such a module.
 std::string OtherPlatformAdvice(const std::filesystem::path& root);

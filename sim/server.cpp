@@ -30,12 +30,10 @@ void Server::Start() {
   // server in this process left (a pending run of an unloaded module, a record, a violation,
   // the game's clock) belongs to this one.
   standin::FreshHost();
-  const fs::path logs = HostDir(root_) / "ArkApi" / "Logs";
-  fs::create_directories(logs);
   standin::HostOptions options;
   options.current_dir = utf8::Utf8Name(HostDir(root_));
   options.console_log = true;
-  options.log_file = utf8::Utf8Name(logs / "ArkApi.log");
+  options.log_file = game::StandInWritesTheLogFile();
   options.other_platform_advice = OtherPlatformAdvice(root_);
   standin::host().Configure(options);
   standin::host().SetEventPrinter([](const std::string& line) {

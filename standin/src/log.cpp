@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include <utf8/path.h>
 
 #include "abandon.h"
+#include "os.h"
 #include "standin/control.h"
 
 namespace standin {
@@ -73,6 +75,21 @@ class ConsoleWriter final : public LineWriter {
 
 // The log file is named in UTF-8, which the platform's file functions in its code page do not
 // read on Windows: a stream opened by path takes the name whole.
+// The host's own file in its folder `current_dir`, as its logger names it (spdlog 0.16's daily
+// name of "logs/ArkApi_<process id>.log", in the start's local time).
+std::string HostLogFile(const std::string& current_dir) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char stamp[sizeof "YYYY-MM-DD_hh-mm"];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M", &local);
+  return current_dir + "/logs/ArkApi_" + std::to_string(ProcessId()) + "_" + stamp + ".log";
+}
+
 class StreamWriter final : public LineWriter {
  public:
   explicit StreamWriter(const std::string& file)
@@ -176,7 +193,11 @@ class LogSinks {
     foreign_.clear();
     Add(std::make_unique<RecordingWriter>(lines_));
     if (options.console_log) Add(std::make_unique<ConsoleWriter>());
-    if (!options.log_file.empty()) Add(std::make_unique<StreamWriter>(options.log_file));
+    file_.clear();
+    if (options.log_file) {
+      file_ = HostLogFile(options.current_dir);
+      Add(std::make_unique<StreamWriter>(file_));
+    }
     sinks_.assign(host_sinks_.begin(), host_sinks_.end());
     logger_ = std::make_shared<spdlog::logger>("ArkApi", sinks_.begin(), sinks_.end());
 #if !defined(SPDLOG_VER_MAJOR)
@@ -243,6 +264,7 @@ class LogSinks {
 
   HostControl& host_;
   std::vector<LogLine>& lines_;
+  std::string file_;
   std::vector<std::shared_ptr<HostSink>> host_sinks_;
   std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks_;
   // Sinks that modules added to the list, with the module that added each.
@@ -255,6 +277,7 @@ Log::~Log() = default;
 void Log::Configure(const HostOptions& options) { sinks_->Configure(options); }
 std::vector<std::shared_ptr<spdlog::sinks::sink>>& Log::Sinks() { return sinks_->sinks_; }
 void Log::Write(int level, std::string_view text) { sinks_->Write(level, text); }
+const std::string& Log::File() const { return sinks_->file_; }
 int Log::ParkFormattersOf(uint64_t module) { return sinks_->ParkFormattersOf(module); }
 void Log::NoteNewSinks(uint64_t module) { sinks_->NoteNewSinks(module); }
 int Log::ParkSinksOf(uint64_t module) { return sinks_->ParkSinksOf(module); }

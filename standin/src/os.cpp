@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace standin {
@@ -153,6 +154,14 @@ const char* ForeignModuleKind() {
   return "a Linux module";
 #else
   return "a Windows module";
+#endif
+}
+
+unsigned long ProcessId() {
+#if defined(_WIN32)
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
 #endif
 }
 

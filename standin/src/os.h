@@ -30,6 +30,9 @@ std::vector<std::string> ForeignModuleFileNames(const std::string& name);
 // What such a module is: "a Windows module" here, "a Linux module" on Windows.
 const char* ForeignModuleKind();
 
+// This process's id, as the host's GetCurrentProcessId gives it.
+unsigned long ProcessId();
+
 // A UTF-8 name in the code page of the host's char functions: the ANSI code page on Windows, "?"
 // for what it has no room for, as GetModuleFileNameA gives it; unchanged elsewhere.
 std::string ToHostCodePage(std::string_view utf8);

@@ -230,8 +230,13 @@ async function main() {
   await check('the server ends cleanly, and never printed the password', async () => {
     assert.equal(status, 0, server.out + server.err);
     assert.ok(!server.out.includes(password) && !server.err.includes(password));
-    assert.ok(!fs.readFileSync(path.join(root, 'ShooterGame', 'Binaries', 'Win64', 'ArkApi',
-                                         'Logs', 'ArkApi.log'), 'utf8').includes(password));
+    // The host's log files, one for each server process that ran on the root.
+    const logs = path.join(root, 'ShooterGame', 'Binaries', 'Win64', 'logs');
+    const files = fs.readdirSync(logs);
+    assert.ok(files.length > 0);
+    for (const file of files) {
+      assert.ok(!fs.readFileSync(path.join(logs, file), 'utf8').includes(password), file);
+    }
   });
 }
 

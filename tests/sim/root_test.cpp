@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,9 +19,9 @@
 #include "sim/root.h"
 #include "sim/script.h"
 #include "sim/server.h"
-#include "sim_test_support.h"
 #include "sim/terminal.h"
 #include "sim/world_file.h"
+#include "sim_test_support.h"
 #include "standin/control.h"
 #include "standin/plugins.h"
 
@@ -56,7 +57,16 @@ TEST(ServerRoot, ANewFolderIsLaidOutWithTheHostBesideTheExecutable) {
   EXPECT_EQ(HostDir(dir.Path()), host);
   EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Plugins/Mendwell/config.json"));
   EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Plugins/Mendwell/PluginInfo.json"));
-  EXPECT_TRUE(fs::is_regular_file(host / "ArkApi/Logs/ArkApi.log"));
+  // The host's log where the host writes it, named as it names it.
+  std::vector<std::string> logs;
+  for (const auto& entry : fs::directory_iterator(host / "logs")) {
+    logs.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(std::regex_match(logs[0], std::regex(R"(ArkApi_\d+_\d{4}-\d\d-\d\d_\d\d-\d\d\.log)")))
+      << logs[0];
+  EXPECT_NE(ReadAll(host / "logs" / logs[0]).find("Mendwell"), std::string::npos);
+  EXPECT_FALSE(fs::exists(host / "ArkApi/Logs"));
   EXPECT_TRUE(fs::is_regular_file(dir.Path() / "ShooterGame/Saved/world.json"));
   EXPECT_FALSE(fs::exists(dir.Path() / "ArkApi"));
   // A run that ended leaves no pid file; its lock files stay empty, locked only while one runs.

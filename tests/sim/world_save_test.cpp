@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 // A server root of its own, with nothing but the save's folder: its first run lays out the rest.
 class ServerRoot {
  public:
-  ServerRoot() { fs::create_directories(Saved()); }
+  ServerRoot() { LayOutFolders(Path()); }
   // A test may leave the save's folder read-only; the folder goes all the same.
   ~ServerRoot() {
     std::error_code ignored;

@@ -190,4 +190,6 @@ bool IsLoaded(const std::string& plugin) { return ArkApi::Tools::IsPluginLoaded(
 
 size_t HostBlocks() { return HostHeldBlocks(); }
 
+bool StandInWritesTheLogFile() { return false; }
+
 }  // namespace mendwell::sim::game

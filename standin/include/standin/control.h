@@ -23,7 +23,10 @@ namespace standin {
 struct HostOptions {
   std::string current_dir = ".";
   bool console_log = false;
-  std::string log_file;  // empty: no file sink
+  // The host's own log file, named as the host names it: <current_dir>/logs/
+  // ArkApi_<process id>_<YYYY-MM-DD_hh-mm>.log, the start's local time. Its folder must be there,
+  // as the host's package lays it out: the host does not make it.
+  bool log_file = false;
   // How to run what loads the other platform's modules, said when a plugin's folder holds only
   // such a module.
   std::string other_platform_advice;

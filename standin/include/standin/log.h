@@ -49,6 +49,8 @@ class STANDIN_EXPORT Log {
   void Clear() { lines_.clear(); }
   // Writes a line through the host's own logger, as the host's messages reach its sinks.
   void Write(int level, std::string_view text);
+  // The host's own log file (HostOptions::log_file), UTF-8; empty when it writes none.
+  const std::string& File() const;
 
   // ---- For the host's other pieces
 
