@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     world.AddItem(box, std::string(id) + ".pick", {.durability = 20});
     world.SetTeam(player, team);
     world.Aim(player, box);
+    // A second apart: the host drops a player's line within a second of their last.
+    Typed("a second", [&] { host.Timer().Advance(1); });
     Typed("the chat command", [&] { host.Registry().Chat(player, chat); });
   }
   world.SetTeam(player, 7);

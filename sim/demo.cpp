@@ -17,11 +17,12 @@ player alice
 tick
 expect log "Success structures loaded"
 
-echo "She aims at the dodo, then at the box, and types the chat command."
+echo "She aims at the dodo, then at the box, and types the chat command each time."
 aim alice dodo
 chat alice /mendwell
 expect reply alice "Mendwell" "Aim at a storage box and try again."
 aim alice toolbox
+tick
 chat alice /mendwell
 expect reply alice "Mendwell" "Automatic repair is ON for this box."
 expect desc toolbox "Tool box - Mendwell: ON"

@@ -435,7 +435,9 @@ constexpr Command kCommands[] = {
      ParseBeginDestroy},
     {"rename", "the game renames a box", "rename <container> [desc=\"<text>\"] [box=\"<text>\"]",
      "the game changes the container's names, not the plugin", ParseRename},
-    {"chat", "a player's chat line", "chat <player> <text>", "the player types that chat line",
+    {"chat", "a player's chat line", "chat <player> <text>",
+     "the player types that chat line; as the real host does, the host drops it unseen when it "
+     "comes within a game second of the player's last line it took (tick between two)",
      ParseChat},
     {"console", "a console command", "console <player>|- <text>",
      "a console command run by the player, or with no player (-); the host's own are "

@@ -133,6 +133,18 @@ bool Registry::RemoveOnChatMessageCallback(const FString& id) {
 // As the host's hook of the game's chat: the chat command that the line names, then every
 // chat-message callback, told whether a command took the line.
 bool Registry::Chat(AShooterPlayerController* player, std::string_view line) {
+  // The host's spam check (HooksImpl.cpp): a player's line within a second of the last one it
+  // took reaches no plugin and no one. The mark is the world's clock, so a line at its start
+  // leaves none, as the host tests for a last time above zero.
+  if (player != nullptr) {
+    const auto now = static_cast<double>(host_.Timer().Now());
+    if (player->LastChatMessageTime > 0 && now - player->LastChatMessageTime < 1.0) {
+      host_.Print("[chat] " + player->Id + ": " + std::string(line) +
+                  " (dropped by the host: within a second of the player's last line)");
+      return false;
+    }
+    player->LastChatMessageTime = now;
+  }
   bool taken = false;
   bool kept_back = false;
   {

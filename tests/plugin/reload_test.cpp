@@ -134,8 +134,10 @@ TEST_F(ReloadTest, AFailureAnswersInRedLogsTheTextAndKeepsTheConfig) {
     }
     EXPECT_TRUE(host_.Rcon().Send("Mendwell.Reload", 4));
     EXPECT_EQ(host_.Rcon().Answers(), Lines{c.logged}) << "over RCON, the same words";
-    // The plugin goes on with the configuration it had.
+    // The plugin goes on with the configuration it had; alice's line a second after her last,
+    // which the host would drop otherwise.
     alice_->Replies.clear();
+    host_.Timer().Advance(1);
     EXPECT_TRUE(host_.Registry().Chat(alice_, "/mendwell"));
     ASSERT_EQ(alice_->Replies.size(), 1u);
     EXPECT_EQ(alice_->Replies[0].sender, "Mendwell");
@@ -181,6 +183,7 @@ TEST_F(ReloadTest, SwitchedOffByAReloadTheCommandAndTheSweepDoNothing) {
   EXPECT_TRUE(host_.Registry().Console(alice_, "Mendwell.Reload"));
   EXPECT_EQ(Sent(alice_), Lines{"Reloaded config (0, 1, 0, 1)"});
 
+  host_.Timer().Advance(1);  // past the host's second between two lines of a player's
   EXPECT_TRUE(host_.Registry().Chat(alice_, "/mendwell"));
   host_.Timer().Advance(3);
   EXPECT_EQ(alice_->Replies.size(), 1u);

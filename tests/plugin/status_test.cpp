@@ -121,11 +121,12 @@ TEST_F(StatusTest, ACutShortSweepNamesOnlyAPlaceTheListStillHas) {
             "Mendwell is enabled, chat command \"/mendwell\"; 2 boxes tracked (2 entries); last "
             "sweep 1 entry, asked 1 repair, took 2.000 ms, cut short by the 0.5 ms budget: next at "
             "entry 2 of 2");
-  auto* alice = world_.AddPlayer("alice");
+  // Two players, as the host takes one line a second of each, and the sweep is not to run between.
   for (const char* id : {"b", "a"}) {
-    world_.Aim(alice, world_.FindAs<AActor>(id));
-    host_.Registry().Chat(alice, "/mendwell");
-    ASSERT_EQ(alice->Replies.back().text, "Automatic repair is OFF");
+    auto* player = world_.AddPlayer(std::string("player of ") + id);
+    world_.Aim(player, world_.FindAs<AActor>(id));
+    ASSERT_TRUE(host_.Registry().Chat(player, "/mendwell"));
+    ASSERT_EQ(player->Replies.back().text, "Automatic repair is OFF");
   }
   EXPECT_EQ(Status(),
             "Mendwell is enabled, chat command \"/mendwell\"; 0 boxes tracked (0 entries); last "

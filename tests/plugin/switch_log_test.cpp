@@ -28,8 +28,10 @@ class SwitchLogTest : public PluginTest {
     world_.SetPlayerName(alice_, "alice");
   }
 
+  // A second after the last, as the host drops a player's line within a second of their last.
   void Toggle(AShooterPlayerController* player, AActor* box) {
     world_.Aim(player, box);
+    host_.Timer().Advance(1);
     ASSERT_TRUE(host_.Registry().Chat(player, "/mendwell"));
   }
 

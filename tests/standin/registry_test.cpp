@@ -269,6 +269,40 @@ TEST_P(RoundTest, AModuleUnloadedDuringARoundIsReportedWhereTheRoundReachesItsCa
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTest, ::testing::Values(kTick, kTimer, kChatMessage),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The host's spam check: a player's chat line within a second of the last one it took reaches no
+// command and no chat callback; the next second's does. The mark is the world's clock, so lines
+// at its start leave none, as the host tests for a last time above zero.
+TEST_F(StrictHostTest, APlayersChatLineWithinASecondOfTheLastReachesNoPlugin) {
+  int commands = 0;
+  int callbacks = 0;
+  kChat.add("/go", [&] { ++commands; });
+  ArkApi::GetCommands().AddOnChatMessageCallback(
+      GameName("seen").Get(),
+      [&](AShooterPlayerController*, FString*, EChatSendMode::Type, bool, bool) {
+        ++callbacks;
+        return false;
+      });
+  AShooterPlayerController* alice = world_.AddPlayer("alice");
+  AShooterPlayerController* bob = world_.AddPlayer("bob");
+  const auto chat = [&](AShooterPlayerController* player) {
+    return host_.Registry().Chat(player, "/go");
+  };
+
+  EXPECT_TRUE(chat(alice));
+  EXPECT_TRUE(chat(alice)) << "at the clock's start";
+  host_.Timer().Advance(1);
+  EXPECT_TRUE(chat(alice));
+  EXPECT_FALSE(chat(alice)) << "within the second";
+  EXPECT_TRUE(chat(bob)) << "another player's";
+  host_.Timer().Advance(1);
+  EXPECT_TRUE(chat(alice));
+  EXPECT_EQ(commands, 5);
+  EXPECT_EQ(callbacks, 5);
+
+  ArkApi::GetCommands().RemoveOnChatMessageCallback(GameName("seen").Get());
+  kChat.remove("/go");
+}
+
 // The host's timer runs the delayed runs from a timer callback of its own, registered at the
 // timer's first use: a callback registered before that runs before them in each round.
 TEST_F(StrictHostTest, DelayedRunsRunAtThePlaceOfTheHostsOwnTimerCallback) {
