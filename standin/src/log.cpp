@@ -73,8 +73,6 @@ class ConsoleWriter final : public LineWriter {
   void Flush() override { std::cout.flush(); }
 };
 
-// The log file is named in UTF-8, which the platform's file functions in its code page do not
-// read on Windows: a stream opened by path takes the name whole.
 // The host's own file in its folder `current_dir`, as its logger names it (spdlog 0.16's daily
 // name of "logs/ArkApi_<process id>.log", in the start's local time).
 std::string HostLogFile(const std::string& current_dir) {
@@ -90,6 +88,8 @@ std::string HostLogFile(const std::string& current_dir) {
   return current_dir + "/logs/ArkApi_" + std::to_string(ProcessId()) + "_" + stamp + ".log";
 }
 
+// The log file is named in UTF-8, which the platform's file functions in its code page do not
+// read on Windows: a stream opened by path takes the name whole.
 class StreamWriter final : public LineWriter {
  public:
   explicit StreamWriter(const std::string& file)
