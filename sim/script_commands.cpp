@@ -462,7 +462,8 @@ constexpr Command kCommands[] = {
      "the same for the plugin's PluginInfo.json", ParsePluginInfo},
     {"stage", "stages a new plugin build", "stage",
      "copies the plugin's module to <module>.ArkApi beside it, as an operator uploads a new build: "
-     "the host takes it over the module at the plugin's next load, or at its automatic reload",
+     "the host takes it over the module at the next start (restart), or at the real host's "
+     "automatic reload",
      ParseStage},
     {"restart", "save, stop, start again", "restart",
      "save, unload every plugin, forget the world, load it from the save, load the plugins",

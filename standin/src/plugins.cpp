@@ -64,16 +64,6 @@ double ReadNumber(const nlohmann::json& doc, const char* key, double fallback, c
   return doc[key].get<double>();
 }
 
-bool DependenciesLoaded(const std::string& name) {
-  try {
-    const PluginInfo info = ReadPluginInfo(PluginFolder(PluginsHome(), name), name);
-    return std::all_of(info.dependencies.begin(), info.dependencies.end(),
-                       [](const std::string& d) { return host().Modules().IsLoaded(d); });
-  } catch (const std::exception&) {
-    return true;  // LoadPlugin reports it
-  }
-}
-
 std::string SecondWord(const FString* command) {
   const std::string line = command ? ToUtf8(*command) : std::string();
   const size_t end_of_first = line.find_first_of(" \t");
@@ -169,11 +159,6 @@ bool TryLoadPlugin(const std::string& name) {
     return refuse(fmt::format("it needs API version {} or later, and this host has API version {}",
                               info.min_api_version, kApiVersion));
   }
-  for (const std::string& dependency : info.dependencies) {
-    if (!host.Modules().IsLoaded(dependency)) {
-      return refuse(fmt::format("it needs the plugin {}, which is not loaded", dependency));
-    }
-  }
   const std::optional<fs::path> module = FindModule(folder, ModuleFileNames(name));
   if (!module) {
     if (std::optional<std::string> foreign = ForeignOnly(name)) return refuse(*foreign);
@@ -203,44 +188,79 @@ bool LoadPlugin(const std::string& name) {
 }
 
 bool UnloadPlugin(const std::string& name) {
-  if (!host().Modules().Unload(name)) {
+  if (!host().Modules().IsLoaded(name)) {
     Say(kLogError, fmt::format("Plugin {} not unloaded: it is not loaded", name));
     return false;
   }
+  // The host unloads only a plugin whose module is still in its folder (PluginManager.cpp's
+  // UnloadPlugin): one whose file was taken away stays loaded.
+  if (!FindModule(PluginFolder(PluginsHome(), name), ModuleFileNames(name))) {
+    Say(kLogError, fmt::format("Plugin {} not unloaded: its module is gone from its folder", name));
+    return false;
+  }
+  host().Modules().Unload(name);
   Say(kLogInfo, "Unloaded plugin " + name);
   return true;
 }
 
+namespace {
+
+// A build staged beside a plugin's module (<module>.ArkApi, as an operator uploads one) takes the
+// module's place at the start, and is gone then; what fails is a warning, and the plugin loads
+// what it has (PluginManager.cpp's LoadAllPlugins).
+void TakeStagedBuild(const std::string& name) {
+  const fs::path folder = PluginFolder(PluginsHome(), name);
+  for (const std::string& file : ModuleFileNames(name)) {
+    const fs::path module = folder / mendwell::utf8::PathFromUtf8(file);
+    fs::path staged = module;
+    staged += ".ArkApi";
+    std::error_code error;
+    if (!fs::exists(staged, error)) continue;
+    fs::copy_file(staged, module, fs::copy_options::overwrite_existing, error);
+    if (!error) fs::remove(staged, error);
+    if (error) {
+      Say(kLogWarn, fmt::format("(LoadAllPlugins) the staged build of {} was not taken: {}", name,
+                                error.message()));
+    }
+  }
+}
+
+}  // namespace
+
 void LoadAllPlugins() {
-  std::vector<std::string> waiting;
+  std::vector<std::string> folders;
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(PluginsDir(PluginsHome()), ignored)) {
     std::error_code unreadable;
     if (entry.is_directory(unreadable))
-      waiting.push_back(mendwell::utf8::Utf8Name(entry.path().filename()));
+      folders.push_back(mendwell::utf8::Utf8Name(entry.path().filename()));
   }
-  std::sort(waiting.begin(), waiting.end());
+  std::sort(folders.begin(), folders.end());
   // A module of the other platform means the operator runs the wrong program: nothing would
   // load, so the start fails and says which program to run.
-  for (const std::string& name : waiting) {
+  for (const std::string& name : folders) {
     if (std::optional<std::string> foreign = ForeignOnly(name)) {
       Refuse(name, *foreign);
       throw std::runtime_error(fmt::format("the plugin {} cannot load here: {}", name, *foreign));
     }
   }
-  for (bool progress = true; progress;) {
-    progress = false;
-    for (auto it = waiting.begin(); it != waiting.end();) {
-      if (DependenciesLoaded(*it)) {
-        LoadPlugin(*it);
-        it = waiting.erase(it);
-        progress = true;
-      } else {
-        ++it;
+  // In the folders' order, whatever each depends on (PluginManager.cpp's LoadAllPlugins): a
+  // plugin loaded before what it needs finds it missing. Only then does the host look at the
+  // dependencies, and only to say so.
+  std::vector<std::pair<std::string, std::vector<std::string>>> loaded;
+  for (const std::string& name : folders) {
+    TakeStagedBuild(name);
+    if (!LoadPlugin(name)) continue;
+    loaded.push_back({name, ReadPluginInfo(PluginFolder(PluginsHome(), name), name).dependencies});
+  }
+  for (const auto& [name, dependencies] : loaded) {
+    for (const std::string& dependency : dependencies) {
+      if (!host().Modules().IsLoaded(dependency)) {
+        Say(kLogError,
+            fmt::format("Plugin {} is  missing! {} might not work correctly", dependency, name));
       }
     }
   }
-  for (const std::string& name : waiting) LoadPlugin(name);  // each says what it lacks
 }
 
 void UnloadAllPlugins() {

@@ -83,6 +83,25 @@ TEST(ServerRoot, ANewFolderIsLaidOutWithTheHostBesideTheExecutable) {
 // A root with only some of its parts (the ini that the RCON section of README has one write
 // first, say) gets the rest laid out, and nothing that was there is replaced; the start says which
 // plugins loaded, or that none did.
+
+// An operator's upload of a new build beside the module is taken at the next start, as the host
+// takes it, and is gone then.
+TEST(ServerRoot, ABuildStagedBesideTheModuleIsTakenAtTheNextStart) {
+  const TempDir dir;
+  const auto staged = [&] {
+    std::vector<std::string> files;
+    for (const auto& entry :
+         fs::directory_iterator(HostDir(dir.Path()) / "ArkApi/Plugins/Mendwell")) {
+      if (entry.path().extension() == ".ArkApi") files.push_back(entry.path().filename().string());
+    }
+    return files;
+  };
+  ASSERT_EQ(RunInRoot(dir.Path(), "stage\n").status, 0);
+  EXPECT_EQ(staged().size(), 1u) << "nothing takes it while the server runs";
+  const ProgramRun next = RunInRoot(dir.Path(), "expect loaded Mendwell yes\n");
+  EXPECT_EQ(next.status, 0) << next.out << next.err;
+  EXPECT_TRUE(staged().empty());
+}
 TEST(ServerRoot, WhatARootLacksIsLaidOutAndWhatItHoldsIsKept) {
   const TempDir dir;
   const fs::path ini = dir.Path() / "ShooterGame/Saved/Config/WindowsServer/GameUserSettings.ini";

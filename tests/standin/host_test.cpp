@@ -8,6 +8,7 @@
 #include <arkapi/game_functions.h>
 
 #include "host_fixture.h"
+#include "standin/plugins.h"
 
 namespace standin::testing {
 namespace {
@@ -164,6 +165,21 @@ TEST_F(StrictHostTest, AModulesExportedStartAndEndRunAfterItsAttachAndBeforeItsD
             (Lines{"RemoveConsoleCommand broken.init", "RemoveConsoleCommand broken.entry"}));
   EXPECT_TRUE(host_.Registry().ConsoleCommands().empty());
   EXPECT_TRUE(host_.Violations().All().empty()) << host_.Violations().All().front();
+}
+
+// The host unloads only a plugin whose module is still in its folder: one whose file was taken
+// away stays loaded, and the refusal is logged.
+TEST_F(StrictHostTest, AnUnloadOfAPluginWhoseModuleIsGoneFromItsFolderIsRefused) {
+  std::string error;
+  // Loaded from the build; the host's folder holds no ArkApi/Plugins/Broken/.
+  ASSERT_TRUE(host_.Modules().Load("Broken", MENDWELL_MODULE_EXPORTS_PLUGIN_CALLS, &error))
+      << error;
+  EXPECT_FALSE(UnloadPlugin("Broken"));
+  EXPECT_TRUE(host_.Modules().IsLoaded("Broken"));
+  ASSERT_FALSE(host_.Log().Lines().empty());
+  EXPECT_EQ(host_.Log().Lines().back().message,
+            "Plugin Broken not unloaded: its module is gone from its folder");
+  ASSERT_TRUE(host_.Modules().Unload("Broken"));
 }
 
 struct FailedAttach {

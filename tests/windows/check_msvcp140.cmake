@@ -44,9 +44,10 @@ foreach(dll IN LISTS runtime_dlls)
 endforeach()
 message(STATUS "${RUNTIME}: ${export_count} names; it imports from ${runtime_dlls}")
 
-# Every module and program of the build, outside wine's prefixes and the package's copies.
+# Every module and program of the build, outside wine's prefixes and the copies that the package
+# and the scenarios' server roots hold (which other tests lay out and remove while this runs).
 file(GLOB_RECURSE files LIST_DIRECTORIES false ${BUILD}/*.dll ${BUILD}/*.exe)
-list(FILTER files EXCLUDE REGEX "/(wine[^/]*|package-test|CMakeFiles|msvcp140)/")
+list(FILTER files EXCLUDE REGEX "/(wine[^/]*|package-test|CMakeFiles|msvcp140|runs)/")
 set(all_names "")
 foreach(file IN LISTS files)
   imports_of(${file} msvcp140.dll names)

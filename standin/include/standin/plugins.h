@@ -35,8 +35,10 @@ STANDIN_EXPORT PluginInfo ReadPluginInfo(const std::filesystem::path& folder,
 // logged. Loads one plugin; false when it was refused.
 STANDIN_EXPORT bool LoadPlugin(const std::string& name);
 STANDIN_EXPORT bool UnloadPlugin(const std::string& name);
-// Every folder under ArkApi/Plugins, those a plugin depends on first. Throws
-// std::runtime_error, loading nothing, when a folder holds only the other platform's module.
+// Every folder under ArkApi/Plugins in the folders' order, each taking the build staged beside
+// its module first, whatever the plugins depend on; then says which dependencies are missing.
+// Throws std::runtime_error, loading nothing, when a folder holds only the other platform's
+// module.
 STANDIN_EXPORT void LoadAllPlugins();
 STANDIN_EXPORT void UnloadAllPlugins();
 
