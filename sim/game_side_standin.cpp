@@ -7,19 +7,20 @@
 
 namespace mendwell::sim::game {
 
+// As the host's hook of the engine's init: the plugins, then the host's own commands, and only
+// then the world; the game mode's begin-play once the world is loaded turns the status Ready.
 void Start(const std::function<void()>& load_world) {
+  standin::LoadAllPlugins();
   standin::AddPluginCommands();
   load_world();
-  standin::LoadAllPlugins();
-  // The game mode's begin-play, once the world is loaded: the host's status turns Ready.
   standin::host().BeginPlay();
 }
 
 void StopPlugins() { standin::UnloadAllPlugins(); }
 
 void Restart(const std::function<void()>& load_world) {
-  load_world();
   standin::LoadAllPlugins();
+  load_world();
   standin::host().BeginPlay();
 }
 

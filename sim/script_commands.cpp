@@ -444,7 +444,9 @@ constexpr Command kCommands[] = {
      "plugins.load <Name> and plugins.unload <Name>",
      ParseConsole},
     {"rcon", "a command over RCON", "rcon <text>",
-     "a command sent by an RCON client, as server tools send them", ParseRcon},
+     "a command sent by an RCON client, as server tools send them; the host's own are "
+     "plugins.load <Name> and plugins.unload <Name>, answered in its words",
+     ParseRcon},
     {"rcon-noauth", "RCON without a password", "rcon-noauth <text>",
      "a command sent over an RCON connection that has not authenticated: the host hands it to no "
      "plugin",

@@ -6,10 +6,12 @@
 #include <optional>
 #include <stdexcept>
 
+#include <arkapi/game_functions.h>
 #include <fmt/format.h>
 #include <utf8/path.h>
 #include <nlohmann/json.hpp>
 
+#include "members.h"
 #include "os.h"
 #include "standin/control.h"
 
@@ -125,14 +127,15 @@ PluginInfo ReadPluginInfo(const fs::path& folder, const std::string& name) {
 
 namespace {
 
-bool Refuse(const std::string& name, const std::string& why) {
+bool Refuse(const std::string& name, const std::string& why, std::string* reason) {
   Say(kLogError, fmt::format("Plugin {} not loaded: {}", name, why));
+  if (reason != nullptr) *reason = why;
   return false;
 }
 
-bool TryLoadPlugin(const std::string& name) {
+bool TryLoadPlugin(const std::string& name, std::string* reason) {
   HostControl& host = standin::host();
-  const auto refuse = [&](const std::string& why) { return Refuse(name, why); };
+  const auto refuse = [&](const std::string& why) { return Refuse(name, why, reason); };
   // A name comes from a console command: it may name a folder of ArkApi/Plugins and nothing else.
   const bool plain_name = !name.empty() && name != "." && name != ".." &&
                           name.find_first_of("/\\:") == std::string::npos &&
@@ -177,26 +180,27 @@ bool TryLoadPlugin(const std::string& name) {
 
 }  // namespace
 
-bool LoadPlugin(const std::string& name) {
+bool LoadPlugin(const std::string& name, std::string* reason) {
   // A name the filesystem cannot take (too long, say) is a plugin that is not there, not a
   // failure of the host's console command or of the server's start.
   try {
-    return TryLoadPlugin(name);
+    return TryLoadPlugin(name, reason);
   } catch (const std::exception& error) {
-    return Refuse(name, fmt::format("its folder cannot be read: {}", error.what()));
+    return Refuse(name, fmt::format("its folder cannot be read: {}", error.what()), reason);
   }
 }
 
-bool UnloadPlugin(const std::string& name) {
-  if (!host().Modules().IsLoaded(name)) {
-    Say(kLogError, fmt::format("Plugin {} not unloaded: it is not loaded", name));
+bool UnloadPlugin(const std::string& name, std::string* reason) {
+  const auto refuse = [&](const std::string& why) {
+    Say(kLogError, fmt::format("Plugin {} not unloaded: {}", name, why));
+    if (reason != nullptr) *reason = why;
     return false;
-  }
+  };
+  if (!host().Modules().IsLoaded(name)) return refuse("it is not loaded");
   // The host unloads only a plugin whose module is still in its folder (PluginManager.cpp's
   // UnloadPlugin): one whose file was taken away stays loaded.
   if (!FindModule(PluginFolder(PluginsHome(), name), ModuleFileNames(name))) {
-    Say(kLogError, fmt::format("Plugin {} not unloaded: its module is gone from its folder", name));
-    return false;
+    return refuse("its module is gone from its folder");
   }
   host().Modules().Unload(name);
   Say(kLogInfo, "Unloaded plugin " + name);
@@ -240,7 +244,7 @@ void LoadAllPlugins() {
   // load, so the start fails and says which program to run.
   for (const std::string& name : folders) {
     if (std::optional<std::string> foreign = ForeignOnly(name)) {
-      Refuse(name, *foreign);
+      Refuse(name, *foreign, nullptr);
       throw std::runtime_error(fmt::format("the plugin {} cannot load here: {}", name, *foreign));
     }
   }
@@ -268,23 +272,77 @@ void UnloadAllPlugins() {
   for (auto it = names.rbegin(); it != names.rend(); ++it) UnloadPlugin(*it);
 }
 
+namespace {
+
+// The host's own commands answer in its words (ArkBaseApi.cpp), around the stand-in's reason.
+std::string LoadCommand(const FString* command) {
+  const std::string name = SecondWord(command);
+  if (name.empty()) {
+    Say(kLogError, "Usage: plugins.load <Name>");
+    return "Plugin not found";
+  }
+  std::string reason;
+  return LoadPlugin(name, &reason) ? "Successfully loaded plugin"
+                                   : "Failed to load plugin - " + reason;
+}
+
+std::string UnloadCommand(const FString* command) {
+  const std::string name = SecondWord(command);
+  if (name.empty()) {
+    Say(kLogError, "Usage: plugins.unload <Name>");
+    return "Plugin not found";
+  }
+  std::string reason;
+  return UnloadPlugin(name, &reason) ? "Successfully unloaded plugin"
+                                     : "Failed to unload plugin - " + reason;
+}
+
+// To the player who typed it, in green, through the game's function, as the host's
+// SendServerMessage does; the server's own console gets nothing.
+void AnswerOnConsole(APlayerController* player, const std::string& text) {
+  if (player == nullptr) return;
+  using Send = ArkApi::Game::FunctionType<"AShooterPlayerController.ClientServerChatDirectMessage">;
+  FString message{};
+  AssignString(message, text);
+  reinterpret_cast<Send*>(LookupFunction("AShooterPlayerController.ClientServerChatDirectMessage"))(
+      static_cast<AShooterPlayerController*>(player), &message, FLinearColor{0, 1, 0, 1}, false);
+  FreeString(message);
+}
+
+// To the connection, under the request's id, through the game's function.
+void AnswerOverRcon(RCONClientConnection* connection, const RCONPacket* packet,
+                    const std::string& text) {
+  using Send = ArkApi::Game::FunctionType<"RCONClientConnection.SendMessageW">;
+  FString reply{};
+  AssignString(reply, text);
+  reinterpret_cast<Send*>(LookupFunction("RCONClientConnection.SendMessageW"))(
+      connection, packet->Id, 0, &reply);
+  FreeString(reply);
+}
+
+void AddRconCommand(const char* name, RconCommandHandler handler) {
+  FString text{};
+  AssignString(text, name);
+  ArkApi::GetCommands().AddRconCommand(text, handler);
+  FreeString(text);
+}
+
+}  // namespace
+
 void AddPluginCommands() {
-  AddConsoleCommand("plugins.load", [](APlayerController*, FString* command, bool) {
-    const std::string name = SecondWord(command);
-    if (name.empty()) {
-      Say(kLogError, "Usage: plugins.load <Name>");
-    } else {
-      LoadPlugin(name);
-    }
+  AddConsoleCommand("plugins.load", [](APlayerController* player, FString* command, bool) {
+    AnswerOnConsole(player, LoadCommand(command));
   });
-  AddConsoleCommand("plugins.unload", [](APlayerController*, FString* command, bool) {
-    const std::string name = SecondWord(command);
-    if (name.empty()) {
-      Say(kLogError, "Usage: plugins.unload <Name>");
-    } else {
-      UnloadPlugin(name);
-    }
+  AddConsoleCommand("plugins.unload", [](APlayerController* player, FString* command, bool) {
+    AnswerOnConsole(player, UnloadCommand(command));
   });
+  AddRconCommand("plugins.load", [](RCONClientConnection* connection, RCONPacket* packet, UWorld*) {
+    AnswerOverRcon(connection, packet, LoadCommand(&packet->Body));
+  });
+  AddRconCommand("plugins.unload",
+                 [](RCONClientConnection* connection, RCONPacket* packet, UWorld*) {
+                   AnswerOverRcon(connection, packet, UnloadCommand(&packet->Body));
+                 });
 }
 
 }  // namespace standin

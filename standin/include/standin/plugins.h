@@ -32,9 +32,10 @@ STANDIN_EXPORT PluginInfo ReadPluginInfo(const std::filesystem::path& folder,
                                          const std::string& name);
 
 // Below the host's own folder (HostOptions::current_dir), as the real host does it, each
-// logged. Loads one plugin; false when it was refused.
-STANDIN_EXPORT bool LoadPlugin(const std::string& name);
-STANDIN_EXPORT bool UnloadPlugin(const std::string& name);
+// logged. Loads or unloads one plugin; false when it was refused, and then `reason`, when given,
+// says why.
+STANDIN_EXPORT bool LoadPlugin(const std::string& name, std::string* reason = nullptr);
+STANDIN_EXPORT bool UnloadPlugin(const std::string& name, std::string* reason = nullptr);
 // Every folder under ArkApi/Plugins in the folders' order, each taking the build staged beside
 // its module first, whatever the plugins depend on; then says which dependencies are missing.
 // Throws std::runtime_error, loading nothing, when a folder holds only the other platform's
