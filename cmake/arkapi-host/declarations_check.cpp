@@ -16,24 +16,12 @@ struct UGameplayStatics;
 template <typename T>
 struct TWeakObjectPtr;
 
+#include "member_function.h"
 #include "sdk_facts.h"
 
 namespace {
 
-// A game function as the plugin calls it (the object first) in the SDK's member form; none for a
-// function without an object.
-template <typename Free, typename Class>
-struct AsMember {
-  using type = void;
-};
-template <typename Result, typename Object, typename... Args, typename Class>
-struct AsMember<Result(Object*, Args...), Class> {
-  using type = std::conditional_t<std::is_const_v<Object>, Result (Class::*)(Args...) const,
-                                  Result (Class::*)(Args...)>;
-};
-
-template <ArkApi::Game::MemberName Name, typename Class>
-using MemberFunction = typename AsMember<ArkApi::Game::FunctionType<Name>, Class>::type;
+using arkapi_host::MemberFunction;
 template <ArkApi::Game::MemberName Name>
 using Static = ArkApi::Game::FunctionType<Name>*;
 

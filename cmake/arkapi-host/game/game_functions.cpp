@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string>
 #include <tuple>
-#include <type_traits>
 #include <unordered_set>
 
 #include "engine.h"
+#include "member_function.h"
 #include "members.h"
 
 // After the standard library: wine's headers define what it refuses.
@@ -148,22 +148,12 @@ void RCONClientConnection::SendMessageW(int id, int type, FString* message) {
 
 namespace {
 
-// A row's definition above: a member function of the row's class, the object first in the row's
-// type, or a static one, of the row's type as it stands.
-template <typename Type, typename Class>
-struct MemberFunctionOf {
-  using Form = std::nullptr_t;
-};
-template <typename Result, typename Object, typename... Args, typename Class>
-struct MemberFunctionOf<Result(Object*, Args...), Class> {
-  using Form = std::conditional_t<std::is_const_v<Object>, Result (Class::*)(Args...) const,
-                                  Result (Class::*)(Args...)>;
-};
-
+// A row's definition above: a member function of the row's class (the object first in the row's
+// type), or a static one, of the row's type as it stands.
 template <ArkApi::Game::MemberName Name, typename Class>
 struct Definition {
   using Type = ArkApi::Game::FunctionType<Name>;
-  using MemberForm = typename MemberFunctionOf<Type, Class>::Form;
+  using MemberForm = arkapi_host::MemberFunction<Name, Class>;
   constexpr Definition(MemberForm function) : member(function) {}  // NOLINT
   constexpr Definition(Type* function) : plain(function) {}        // NOLINT
   MemberForm member = nullptr;
